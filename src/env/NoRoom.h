@@ -1,0 +1,13 @@
+#pragma once
+// The warning shown whenever the master block has no room for a change.
+
+namespace corvane {
+
+class Frontend;
+
+// Beep (asterisk), empty the command edit box, the box with string table
+// entries 17 and 18 joined, owned by the main window and titled with its
+// caption, then flash the main window.
+void ReportNoRoom(Frontend& frontend);
+
+}  // namespace corvane

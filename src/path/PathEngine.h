@@ -1,0 +1,98 @@
+#pragma once
+// The path engine: the working directory list of one command line, the
+// engine's shared flags and buffers, and the operations on them (edit,
+// verification, reports, load and store).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "env/EnvContext.h"
+
+namespace corvane {
+
+// Rooms of the EngineState text fields, in characters.
+constexpr std::size_t kTargetNameRoom = 39;
+constexpr std::size_t kStartCwdRoom = 255;
+constexpr std::size_t kFileNameRoom = 127;
+constexpr std::size_t kReasonRoom = 127;
+
+struct DirNode {
+  std::string text;
+  uint16_t length = 0;
+  uint16_t redundant = 0;
+  uint16_t invalid = 0;
+  std::string reason;  // at most kReasonRoom characters
+  std::unique_ptr<DirNode> next;
+};
+
+struct EngineState {
+  std::unique_ptr<DirNode> dirList;
+  std::string targetName = "PATH";
+  uint16_t maxLength = 0;
+  uint16_t quiet = 0;
+  uint16_t batchQuiet = 0;
+  uint16_t loadMode = 0;
+  uint16_t insertMode = 0;
+  uint16_t checkInvalid = 0;
+  uint16_t checkRedundant = 1;
+  int16_t pathStyle = 0;
+  std::string startCwd;
+  std::string fileName;
+};
+
+struct PathEngine {
+  // pathStyle starts from the settings' path style value.
+  explicit PathEngine(EnvContext& env);
+  PathEngine(const PathEngine&) = delete;
+  PathEngine& operator=(const PathEngine&) = delete;
+  ~PathEngine();
+
+  EnvContext& env;
+  EngineState state;
+  // The run-time error number right after the last failing attribute query
+  // of VerifyDirNode; FormatReason consumes it.
+  int savedErrorNumber = 0;
+};
+
+// An operation that takes one directory text: PathAdd or PathRemove.
+enum class DirectoryOperation { Add, Remove };
+void ApplyDirectoryOperation(PathEngine& engine, DirectoryOperation op, std::string_view text);
+
+// Directory list.
+uint16_t ClearList(PathEngine& engine);
+std::size_t CountNodes(const PathEngine& engine);
+
+// Edit operations.
+void PathAdd(PathEngine& engine, std::string_view text);
+uint16_t PathRemove(PathEngine& engine, std::string_view text);
+uint16_t PathInsertBefore(PathEngine& engine, std::string_view newText, std::string_view refText);
+uint16_t PathInsertAfter(PathEngine& engine, std::string_view newText, std::string_view refText);
+uint16_t PathReplace(PathEngine& engine, std::string_view newText, std::string_view oldText);
+void PathRemoveDrive(PathEngine& engine, char drive);
+void PathAddMatching(PathEngine& engine, std::string_view wildcard, DirectoryOperation op);
+void PathRemoveMatching(PathEngine& engine, std::string_view pattern, DirectoryOperation op);
+uint16_t PathMatch(std::string_view pattern, std::string_view text);
+
+// Verification.
+uint16_t VerifyDirNode(PathEngine& engine, DirNode& node);
+uint16_t DirectoryExists(DosFileSystem& dos, std::string& text);
+uint16_t FormatReason(PathEngine& engine, DirNode& node);
+void MarkRedundant(PathEngine& engine);
+void RemoveRedundant(PathEngine& engine);
+void RemoveInvalid(PathEngine& engine);
+void ReportProblems(PathEngine& engine);
+
+// Reports and status figures.
+void ReportMemoryError(Frontend& frontend);
+void ShowPathDos(PathEngine& engine);
+void ShowPathColumns(PathEngine& engine);
+void ShowPathLines(PathEngine& engine);
+void ShowStatusFigures(PathEngine& engine);
+
+// Load and store.
+uint16_t LoadList(PathEngine& engine);
+void StoreList(PathEngine& engine);
+
+}  // namespace corvane

@@ -1,0 +1,78 @@
+#pragma once
+// DOS text files. Reading takes CR LF or LF as a line end (given back as
+// "\n", as text mode does) and stops at a byte 1Ah. Writing turns every
+// "\n" into CR LF, into a temporary file that Commit() renames over the old
+// one, so a failed write never leaves a half-written file in its place.
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+class DosFileSystem;
+
+class DosTextReader {
+ public:
+  // Opens a DOS file name (relative names against the current directory of
+  // their drive). None, with the file system's lastError(), when it cannot.
+  static std::optional<DosTextReader> Open(DosFileSystem& dos, std::string_view dosName);
+  static std::optional<DosTextReader> OpenHost(const std::filesystem::path& hostPath);
+
+  // Reads like fgets with room for maxChars characters: up to and including
+  // the next "\n", or maxChars characters, whichever comes first; the rest
+  // of a longer line is the next read. False at the end of the file.
+  bool ReadLine(std::string& line, std::size_t maxChars);
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+  bool ended_ = false;
+};
+
+class DosTextWriter {
+ public:
+  // Creates (or will replace) a DOS file. None, with lastError(), when the
+  // file cannot be created.
+  static std::optional<DosTextWriter> Create(DosFileSystem& dos, std::string_view dosName);
+  static std::optional<DosTextWriter> CreateHost(const std::filesystem::path& hostPath);
+
+  DosTextWriter(DosTextWriter&&) noexcept;
+  DosTextWriter& operator=(DosTextWriter&&) noexcept;
+  ~DosTextWriter();  // without Commit: the temporary file is removed
+
+  // Text mode: each "\n" is written as CR LF. False once any write failed.
+  bool Write(std::string_view text);
+  // Flushes, closes and renames the temporary file over the target. False
+  // when anything failed; the old file then stays as it was.
+  bool Commit();
+
+ private:
+  DosTextWriter() = default;
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+}  // namespace corvane
+
+namespace corvane {
+
+// The position of the first character at or after pos that is not white
+// space (blank, tab, LF, vertical tab, form feed, CR); text.size() when none.
+inline std::size_t SkipBlanks(std::string_view text, std::size_t pos = 0) {
+  while (pos < text.size()) {
+    char c = text[pos];
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r') break;
+    ++pos;
+  }
+  return pos;
+}
+
+}  // namespace corvane

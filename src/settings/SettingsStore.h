@@ -1,0 +1,61 @@
+#pragma once
+// The user's settings, held in memory under their key names, with the values
+// derived from them; loaded from and stored into the section "Corvane" of the
+// private profile file "quillon.ini".
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+class DosFileSystem;
+
+constexpr std::string_view kSettingsFileName = "quillon.ini";
+constexpr std::string_view kSettingsSection = "Corvane";
+
+struct SettingsStore {
+  // Text keys, each cut to its room when read.
+  std::string defaultDirectory = "C:\\PTH";  // room 127
+  std::string autowinPth = "INSERT";         // room 24
+  std::string editor = "NOTEPAD";            // room 39
+  std::string lowerCase = "OFF";             // room 4
+  std::string undoBuffer = "10";             // room 9
+  std::string invalid = "ON";                // room 4
+  std::string redundant = "ON";              // room 4
+  std::string exitWarning = "ON";            // room 4
+  std::string pathStyle = "DOS";             // room 4
+  std::string startupMode = "Normal";        // room 4 (so "Norm" once read)
+  std::string hidden = "OFF";                // room 4, never written
+
+  // Integer keys, never written.
+  uint16_t pollInterval = 500;  // WXPriority x 100, milliseconds
+  int captive = 0;
+  int restoreOnExit = 1;
+
+  // Derived values.
+  int16_t pathStyleValue = 0;  // 0 DOS, 1 columns, 2 one per line
+  int16_t undoLimit = 10;
+  std::string helpFilePath;
+
+  // "ON" without regard to case.
+  bool LowerCaseOn() const;
+  bool InvalidOn() const;
+  bool RedundantOn() const;
+};
+
+// Loads every key from the profile file, applies the derived values, writes
+// the ten editable keys back, works out UndoLimit, changes directory to
+// DefaultDirectory (failure ignored) and builds the help file path from the
+// program's own path. Cannot fail.
+void LoadSettings(SettingsStore& settings, const std::filesystem::path& profileFile,
+                  DosFileSystem& dos, std::string_view programPath);
+
+// Writes the ten editable keys and works out UndoLimit again.
+void StoreSettings(SettingsStore& settings, const std::filesystem::path& profileFile);
+
+// UndoLimit from an UndoBuffer text.
+int16_t UndoLimitFromText(std::string_view text);
+
+}  // namespace corvane
