@@ -3,6 +3,13 @@
 // the whole ended by an empty string. All operations work in place on the
 // bytes and scan afresh on every call: other programs may change the block
 // between any two calls. No byte at or past the capacity is read or written.
+//
+// A block that another program left damaged is read as far as the capacity:
+// a string cut by the capacity ends there, and a block without its closing
+// empty string inside the capacity has its end marker at the capacity (free
+// space 0, so nothing can be added). A block whose first byte is zero is
+// empty, whatever follows. Removing a string from such a block ends it
+// properly again.
 
 #include <cstdint>
 #include <optional>
@@ -37,13 +44,14 @@ class EnvironmentBlock {
   uint16_t SetVariable(std::string& text);     // 0 done, 1 no room, 2 bad syntax
   uint16_t RemoveVariable(std::string& name);  // 0 removed, 1 no such variable
   uint16_t FreeSpace() const;
-  // Offset of the string named exactly "PATH", or of the closing empty string.
+  // Offset of the string named exactly "PATH", or of the closing empty string
+  // (the capacity when the block has none inside it).
   uint16_t FindPathString() const;
 
   // The string starting at an offset, up to its zero byte or the capacity.
   std::string_view StringAt(uint16_t offset) const;
-  // The value of the variable found by FindVariable (text after the first
-  // '=' of its string); none when absent.
+  // The value of the variable found by FindVariable (the text behind the
+  // name and its '='); none when absent.
   std::optional<std::string_view> ValueOf(std::string& name) const;
   // Every string in block order.
   std::vector<std::string> Strings() const;

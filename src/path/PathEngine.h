@@ -25,6 +25,13 @@ struct DirNode {
   uint16_t invalid = 0;
   std::string reason;  // at most kReasonRoom characters
   std::unique_ptr<DirNode> next;
+
+  // Frees the nodes behind this one one at a time, so that dropping a long
+  // list (or a detached part of one) never recurses node by node.
+  ~DirNode() {
+    std::unique_ptr<DirNode> rest = std::move(next);
+    while (rest) rest = std::move(rest->next);
+  }
 };
 
 struct EngineState {
@@ -54,6 +61,12 @@ struct PathEngine {
   // The run-time error number right after the last failing attribute query
   // of VerifyDirNode; FormatReason consumes it.
   int savedErrorNumber = 0;
+  // Memory errors reported by the engine's operations so far; a caller that
+  // must stop after one compares the count before and after a call.
+  uint32_t memoryErrors = 0;
+  // Set when a memory error cut LoadList short: the list then lacks
+  // directories of the variable, so StoreList leaves the variable as it is.
+  bool loadIncomplete = false;
 };
 
 // An operation that takes one directory text: PathAdd or PathRemove.
@@ -86,6 +99,8 @@ void ReportProblems(PathEngine& engine);
 
 // Reports and status figures.
 void ReportMemoryError(Frontend& frontend);
+// The same, counted in engine.memoryErrors; the engine's own operations use it.
+void ReportMemoryError(PathEngine& engine);
 void ShowPathDos(PathEngine& engine);
 void ShowPathColumns(PathEngine& engine);
 void ShowPathLines(PathEngine& engine);

@@ -22,7 +22,11 @@ constexpr int DOS_ERANGE = 34;   // "Result too large"
 constexpr int DOS_EDEADLOCK = 36;  // "Resource deadlock would occur"
 
 // The standard text of an error number ("Error 0" for 0); "Unknown error" for
-// a number outside the run-time's list.
+// every number without a text of its own in the run-time's list.
 std::string_view DosErrorText(int number);
+
+// The run-time's number for a host errno value (EINVAL, its catch-all, for
+// one it has no number for).
+int DosErrorFromErrno(int hostErrno);
 
 }  // namespace corvane

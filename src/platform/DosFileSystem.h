@@ -89,10 +89,24 @@ class DosFileSystem {
   void setLastError(int number) { lastError_ = number; }
 
  private:
+  // Takes a DOS path apart against the current drive and directories: its
+  // drive letter and its upper-case components below the root. 0, or a DOS
+  // error number (a missing drive, ".." above the root, an empty text unless
+  // allowEmpty).
+  int Parse(std::string_view dosPath, bool allowEmpty, char& drive,
+            std::vector<std::string>& components) const;
+  std::string CurrentDirOf(char drive) const;
+  bool Fail(int number) {
+    lastError_ = number;
+    return false;
+  }
+
   DriveMap drives_;
   int currentDrive_ = 2;                  // C:
   std::map<char, std::string> currentDirs_;  // per drive, "\\" or "\\DOS"
   int lastError_ = 0;
+  unsigned userId_ = 0;   // whose write permission makes a file writable
+  unsigned groupId_ = 0;
 };
 
 }  // namespace corvane

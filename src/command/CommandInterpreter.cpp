@@ -1,0 +1,498 @@
+#include "command/CommandInterpreter.h"
+
+#include <algorithm>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "command/ArgumentSplit.h"
+#include "command/PathListFile.h"
+#include "command/UndoHistory.h"
+#include "env/EnvironmentBlock.h"
+#include "path/PathEngine.h"
+#include "platform/DosFileSystem.h"
+#include "platform/Format.h"
+#include "platform/Frontend.h"
+#include "platform/TextFile.h"
+#include "setmode/SetMode.h"
+#include "settings/SettingsStore.h"
+
+namespace corvane {
+
+namespace {
+
+constexpr std::string_view kNoDirToAdd = "\r\nNo directory specified to add.";
+constexpr std::string_view kNoDirToRemove = "\r\nNo directory specified to remove.";
+constexpr std::string_view kNoDirToInsert = "\r\nNo directory specified to insert.";
+constexpr std::string_view kDirsAdded = "\r\nDirectories in %s added to path.";
+constexpr std::string_view kDirsRemoved = "\r\nDirectories in %s removed from path.";
+constexpr std::string_view kDirsInserted = "\r\nDirectories in %s inserted in path.";
+constexpr std::string_view kPathReadFrom = "\r\nPath read from %s.";
+constexpr std::string_view kPathRestored = "\r\nPath Restored.";
+constexpr std::string_view kPathSaved = "\r\nCurrent path saved.";
+constexpr std::string_view kPathRemoved = "\r\nPath Removed.";
+constexpr std::string_view kPathReplaced = "\r\nPath Replaced.";
+constexpr std::string_view kInvalidSwitch = "\r\nInvalid Switch %s.";
+constexpr std::string_view kProcessingScript = "\r\nProcessing Script...%s";
+constexpr std::string_view kCannotReadScript = "--->ERROR:\aCannot read script file.";
+
+// Element 0 of the vector of a script line.
+constexpr std::string_view kScriptElement0 = "QUILLON SOFTWARE";
+// A script line is read at most this many characters at a time.
+constexpr std::size_t kScriptLineRoom = 255;
+
+constexpr std::string_view kTargetSwitch = "/ENV=";
+constexpr std::string_view kPathName = "PATH";
+
+// Only the ASCII letters a to z change.
+void UpperCaseInPlace(char* text) {
+  for (; *text != '\0'; ++text) {
+    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+  }
+}
+
+// The hourglass for the whole of a dispatch, also when it ends early.
+class BusyCursor {
+ public:
+  explicit BusyCursor(Frontend& frontend) : frontend_(frontend) {
+    frontend_.Request(WindowRequest::BeginBusy);
+  }
+  ~BusyCursor() { frontend_.Request(WindowRequest::EndBusy); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  Frontend& frontend_;
+};
+
+// The insert-at-front procedure of the one-text insert forms: the current
+// list is kept aside while the new entries collect in an empty one, and is
+// hung behind them again when the argument is done.
+class InsertAtFront {
+ public:
+  explicit InsertAtFront(EngineState& state) : state_(state), kept_(std::move(state.dirList)) {
+    state_.insertMode = 1;
+  }
+  ~InsertAtFront() {
+    if (!state_.dirList) {
+      state_.dirList = std::move(kept_);
+    } else {
+      DirNode* last = state_.dirList.get();
+      while (last->next) last = last->next.get();
+      last->next = std::move(kept_);
+    }
+    state_.insertMode = 0;
+  }
+  InsertAtFront(const InsertAtFront&) = delete;
+  InsertAtFront& operator=(const InsertAtFront&) = delete;
+
+ private:
+  EngineState& state_;
+  std::unique_ptr<DirNode> kept_;
+};
+
+// Sets a flag for one scope and clears it afterwards, whatever it was before.
+class FlagOn {
+ public:
+  explicit FlagOn(uint16_t& flag) : flag_(flag) { flag_ = 1; }
+  ~FlagOn() { flag_ = 0; }
+  FlagOn(const FlagOn&) = delete;
+  FlagOn& operator=(const FlagOn&) = delete;
+
+ private:
+  uint16_t& flag_;
+};
+
+class DepthCount {
+ public:
+  explicit DepthCount(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthCount() { --depth_; }
+  DepthCount(const DepthCount&) = delete;
+  DepthCount& operator=(const DepthCount&) = delete;
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+CommandInterpreter::CommandInterpreter(PathEngine& engine, UndoHistory& history)
+    : engine(engine), history(history) {}
+
+void CommandInterpreter::TokenizeCommand(std::string& commandBuffer) {
+  std::string element0;  // the empty text
+  std::vector<char*> vector{element0.data()};
+  SplitInPlace(commandBuffer, " ", vector);
+  RunCommandLine(vector.size(), vector);
+}
+
+uint16_t CommandInterpreter::RunCommandLine(std::size_t count, std::span<char* const> vector) {
+  EngineState& state = engine.state;
+  Frontend& frontend = engine.env.frontend;
+  try {
+    state.checkInvalid = engine.env.settings.InvalidOn() ? 1 : 0;
+    state.checkRedundant = engine.env.settings.RedundantOn() ? 1 : 0;
+    engine.savedErrorNumber = 0;
+    state.batchQuiet = 0;
+    state.insertMode = 0;
+
+    // Our own copy of the vector, as long as the line needs: no argument is
+    // left out.
+    count = std::min(count, vector.size());
+    std::vector<char*> arguments(vector.begin(), vector.begin() + static_cast<std::ptrdiff_t>(count));
+
+    state.targetName = kPathName;
+    std::optional<std::string> refusedName;
+    for (std::size_t i = 1; i < count; ++i) {
+      if (arguments[i] == nullptr) continue;
+      UpperCaseInPlace(arguments[i]);
+      std::string_view argument(arguments[i]);
+      if (!argument.starts_with(kTargetSwitch)) continue;
+      std::string_view name = argument.substr(kTargetSwitch.size());
+      if (name.size() > kTargetNameRoom) {
+        // A name cut to its room would be another variable's.
+        if (!refusedName) refusedName = std::string(name);
+      } else {
+        state.targetName = name;
+      }
+    }
+
+    frontend.Clear();
+    ClearList(engine);
+    if (refusedName) {
+      // Without its target the line must not edit PATH in its place.
+      frontend.AppendError(Wsprintf(kTargetNameTooLong, {*refusedName}));
+      return 0;
+    }
+    LoadList(engine);
+    if (count > 1) {
+      state.startCwd = engine.env.dos.CurrentDirectory(0).value_or(std::string());
+      {
+        BusyCursor busy(frontend);
+        Dispatch(count, arguments);
+      }
+    }
+    StoreList(engine);
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(frontend);
+  }
+  return 0;
+}
+
+void CommandInterpreter::Dispatch(std::size_t count, std::span<char* const> vector) {
+  count = std::min(count, vector.size());
+  for (std::size_t i = 1; i < count; ++i) {
+    if (vector[i] != nullptr) DispatchArgument(vector[i]);
+  }
+}
+
+void CommandInterpreter::DispatchArgument(char* text) {
+  UpperCaseInPlace(text);
+  std::string_view argument(text);
+  // An empty text is no argument (it would otherwise replace the path).
+  if (argument.empty()) return;
+  switch (argument[0]) {
+    case '+':
+    case '-':
+      AddOrRemove(argument);
+      break;
+    case '^':
+      Insert(argument);
+      break;
+    case '@':
+      history.RecordCommand(argument, 'R');
+      if (TakeFileName(argument.substr(1)) && FileReplace()) {
+        engine.env.frontend.Append(Wsprintf(kPathReadFrom, {engine.state.fileName}));
+      }
+      break;
+    case '/':
+      Switch(argument);
+      break;
+    case '?':
+      engine.env.frontend.Request(WindowRequest::Help);
+      break;
+    case '&':
+      EnvFile(argument);
+      break;
+    default:
+      Replace(argument);
+      break;
+  }
+}
+
+void CommandInterpreter::AddOrRemove(std::string_view argument) {
+  const bool add = argument[0] == '+';
+  const DirectoryOperation operation = add ? DirectoryOperation::Add : DirectoryOperation::Remove;
+  history.RecordCommand(argument, add ? '-' : '+');
+  Frontend& frontend = engine.env.frontend;
+  if (argument.size() == 1) {
+    frontend.AppendError(add ? kNoDirToAdd : kNoDirToRemove);
+    return;
+  }
+  if (argument[1] == '.') {
+    const std::string cwd = engine.state.startCwd;
+    ApplyDirectoryOperation(engine, operation, cwd);
+    return;
+  }
+  if (argument[1] == '@') {
+    if (!TakeFileName(argument.substr(2))) return;
+    const std::string file = engine.state.fileName;
+    if (ReadPathFile(engine, file, operation) == 0) {
+      frontend.Append(Wsprintf(add ? kDirsAdded : kDirsRemoved, {file}));
+    }
+    return;
+  }
+  ForEachPiece(argument.substr(1), ';', [&](std::string_view piece) {
+    ApplyDirectoryOperation(engine, operation, piece);
+  });
+}
+
+void CommandInterpreter::Insert(std::string_view argument) {
+  history.RecordCommand(argument, '-');
+  if (argument.size() == 1) {
+    engine.env.frontend.AppendError(kNoDirToInsert);
+    return;
+  }
+  const char form = argument[1];
+  if (form == '+' || form == '^' || form == '-') {
+    InsertTwoTexts(argument);
+    return;
+  }
+  InsertAtFront front(engine.state);
+  if (form == '.') {
+    const std::string cwd = engine.state.startCwd;
+    PathAdd(engine, cwd);
+  } else if (form == '@') {
+    if (!TakeFileName(argument.substr(2))) return;
+    const std::string file = engine.state.fileName;
+    if (ReadPathFile(engine, file, DirectoryOperation::Add) == 0) {
+      engine.env.frontend.Append(Wsprintf(kDirsInserted, {file}));
+    }
+  } else {
+    ForEachPiece(argument.substr(1), ';', [&](std::string_view piece) { PathAdd(engine, piece); });
+  }
+}
+
+void CommandInterpreter::InsertTwoTexts(std::string_view argument) {
+  // The first text runs from after the prefix (commas skipped) to the first
+  // comma, the second is everything after that comma; both must be there.
+  std::string_view rest = argument.substr(2);
+  const std::size_t start = rest.find_first_not_of(',');
+  const std::size_t comma = start == std::string_view::npos ? start : rest.find(',', start);
+  if (comma == std::string_view::npos || comma + 1 == rest.size()) {
+    engine.env.frontend.AppendError(Wsprintf(kInsertTextsMissing, {argument.substr(0, 2)}));
+    return;
+  }
+  const std::string_view first = rest.substr(start, comma - start);
+  const std::string_view second = rest.substr(comma + 1);
+  FlagOn inserting(engine.state.insertMode);
+  switch (argument[1]) {
+    case '+':
+      PathInsertAfter(engine, first, second);
+      break;
+    case '^':
+      PathInsertBefore(engine, first, second);
+      break;
+    default:  // '-': the old text first, the new one second
+      PathReplace(engine, second, first);
+      break;
+  }
+}
+
+void CommandInterpreter::Replace(std::string_view argument) {
+  history.RecordCommand(argument, 'R');
+  EngineState& state = engine.state;
+  ClearList(engine);
+  struct QuietOffAfterwards {
+    uint16_t& quiet;
+    ~QuietOffAfterwards() { quiet = 0; }
+  } quietOff{state.quiet};
+
+  // Semicolons only: there is no first piece, and the list stays empty.
+  const std::size_t start = argument.find_first_not_of(';');
+  if (start == std::string_view::npos) return;
+  std::size_t end = argument.find(';', start);
+  if (end == std::string_view::npos) end = argument.size();
+  std::string_view first = argument.substr(start, end - start);
+  first.remove_prefix(std::min(first.find_first_not_of('='), first.size()));
+  if (first.empty()) return;
+
+  auto quietAdd = [&](std::string_view piece) {
+    FlagOn quiet(state.quiet);
+    PathAdd(engine, piece);
+  };
+  quietAdd(first);
+  if (end < argument.size()) ForEachPiece(argument.substr(end + 1), ';', quietAdd);
+  engine.env.frontend.Append(kPathReplaced);
+}
+
+void CommandInterpreter::Switch(std::string_view argument) {
+  Frontend& frontend = engine.env.frontend;
+  EngineState& state = engine.state;
+  if (argument.size() < 2) {
+    InvalidSwitch(argument);
+    return;
+  }
+  switch (argument[1]) {
+    case 'R':
+      history.RecordCommand(argument, 'R');
+      if (argument.size() == 2) {
+        DefaultSaveName(engine);
+      } else if (argument[2] != '=') {
+        InvalidSwitch(argument);
+        return;
+      } else if (!TakeFileName(argument.substr(3))) {
+        return;
+      }
+      if (FileReplace()) frontend.Append(kPathRestored);
+      break;
+    case 'S':
+      if (argument.starts_with("/SCR=")) {
+        RunScript(std::string(argument.substr(5)));
+        return;
+      }
+      if (argument.size() == 2) {
+        DefaultSaveName(engine);
+      } else if (argument[2] != '=') {
+        InvalidSwitch(argument);
+        return;
+      } else if (!TakeFileName(argument.substr(3))) {
+        return;
+      }
+      if (SavePathFile(engine, std::string(state.fileName)) == 1) frontend.Append(kPathSaved);
+      break;
+    case 'C':
+      history.RecordCommand(argument, 'R');
+      state.checkInvalid = 1;
+      RemoveInvalid(engine);
+      break;
+    case 'D':
+      history.RecordCommand(argument, 'R');
+      state.checkRedundant = 1;
+      MarkRedundant(engine);
+      RemoveRedundant(engine);
+      break;
+    case 'X':
+      RemovePathOrDrive(argument);
+      break;
+    case 'U':
+      if (argument == "/UNHIDE") {
+        frontend.Request(WindowRequest::Unhide);
+      } else {
+        RemovePathOrDrive(argument);
+      }
+      break;
+    case 'N':
+      state.pathStyle = 0;
+      break;
+    case 'W':
+      state.pathStyle = 1;
+      break;
+    case 'L':
+      state.pathStyle = 2;
+      break;
+    case 'E':
+      // "/EXIT" closes at once; the rest of the line still runs afterwards.
+      if (argument == "/EXIT") frontend.Request(WindowRequest::Close);
+      break;
+    case 'H':
+      frontend.Request(argument == "/HIDE" ? WindowRequest::Hide : WindowRequest::Help);
+      break;
+    case 'M':
+      if (argument == "/MIN") {
+        frontend.Request(WindowRequest::Minimize);
+      } else if (argument == "/MAX") {
+        frontend.Request(WindowRequest::Restore);
+      }
+      break;
+    case 'F':
+    case 'Q':
+    case 'V':
+      break;
+    default:
+      InvalidSwitch(argument);
+      break;
+  }
+}
+
+void CommandInterpreter::RemovePathOrDrive(std::string_view argument) {
+  history.RecordCommand(argument, 'R');
+  if (argument.size() > 2) {
+    PathRemoveDrive(engine, argument[2]);
+    return;
+  }
+  // Always PATH, whatever the target of the line.
+  std::string name(kPathName);
+  engine.env.master.RemoveVariable(name);
+  ClearList(engine);
+  engine.env.frontend.Append(kPathRemoved);
+}
+
+void CommandInterpreter::EnvFile(std::string_view argument) {
+  EnvContext& env = engine.env;
+  if (argument.starts_with("&+@")) {
+    LoadEnvFile(env, argument.substr(3));
+  } else if (argument.starts_with("&-@")) {
+    RemoveEnvFileVariables(env, argument.substr(3));
+  } else if (argument.starts_with("&/S")) {
+    // The name starts at the fifth character, whatever the fourth is.
+    if (argument.size() < 5) {
+      env.frontend.AppendError(kNoEnvSaveFile);
+    } else {
+      SaveEnvFile(env, argument.substr(4));
+    }
+  } else if (argument.starts_with("&/X")) {
+    ClearEnvironment(env);
+  } else if (argument.starts_with("&@")) {
+    ClearEnvironment(env);
+    LoadEnvFile(env, argument.substr(2));
+  } else {
+    InvalidSwitch(argument);
+  }
+}
+
+bool CommandInterpreter::FileReplace() {
+  ClearList(engine);
+  const std::string file = engine.state.fileName;
+  return ReadPathFile(engine, file, DirectoryOperation::Add) == 0;
+}
+
+bool CommandInterpreter::TakeFileName(std::string_view name) {
+  if (name.size() > kFileNameRoom) {
+    // A name cut to its room would name another file.
+    engine.env.frontend.AppendError(Wsprintf(kFileNameTooLong, {name}));
+    return false;
+  }
+  engine.state.fileName = name;
+  return true;
+}
+
+void CommandInterpreter::InvalidSwitch(std::string_view argument) {
+  engine.env.frontend.AppendError(Wsprintf(kInvalidSwitch, {argument}));
+}
+
+void CommandInterpreter::RunScript(std::string_view fileName) {
+  Frontend& frontend = engine.env.frontend;
+  frontend.Append(Wsprintf(kProcessingScript, {fileName}));
+  if (scriptDepth >= kScriptDepthLimit) {
+    frontend.AppendError(kScriptsTooDeep);
+    return;
+  }
+  std::optional<DosTextReader> reader = DosTextReader::Open(engine.env.dos, fileName);
+  if (!reader) {
+    frontend.AppendError(kCannotReadScript);
+    return;
+  }
+  DepthCount depth(scriptDepth);
+  std::string element0(kScriptElement0);
+  std::string line;
+  std::vector<char*> vector;
+  while (reader->ReadLine(line, kScriptLineRoom)) {
+    // The vector grows with the line: every argument of it runs.
+    vector.assign(1, element0.data());
+    SplitInPlace(line, " \r\n", vector);
+    Dispatch(vector.size(), vector);
+  }
+}
+
+}  // namespace corvane

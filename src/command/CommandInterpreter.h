@@ -1,0 +1,73 @@
+#pragma once
+// The interpreter of the path command language: splits a command line into
+// arguments, frames it with the load and store of the target variable, and
+// runs every argument through one dispatch table; also runs script files of
+// such command lines.
+//
+// An argument vector is a count and pointers to zero-terminated texts owned by
+// the caller; element 0 is never read. The interpreter upper-cases the texts
+// in place (TokenizeCommand also puts zero bytes between the arguments of the
+// command buffer) but never frees them.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+struct PathEngine;
+class UndoHistory;
+
+// How deep scripts may run scripts (a script that runs itself stops here).
+constexpr int kScriptDepthLimit = 16;
+
+// Errors of cases the command language leaves without an answer.
+constexpr std::string_view kTargetNameTooLong =
+    "\r\nERROR: Variable name too long (at most 39 characters): %s";
+constexpr std::string_view kFileNameTooLong =
+    "\r\nERROR: File name too long (at most 127 characters): %s";
+constexpr std::string_view kInsertTextsMissing =
+    "\r\nERROR: %s needs two directories separated by a comma.";
+constexpr std::string_view kNoEnvSaveFile = "\r\nERROR: No file specified to save the environment to.";
+constexpr std::string_view kScriptsTooDeep = "\r\nERROR: Scripts nested too deeply (at most 16 levels).";
+
+struct CommandInterpreter {
+  CommandInterpreter(PathEngine& engine, UndoHistory& history);
+  CommandInterpreter(const CommandInterpreter&) = delete;
+  CommandInterpreter& operator=(const CommandInterpreter&) = delete;
+
+  // Splits the command buffer at blanks, in place, and runs the pieces as
+  // one command line. The text ends at its first zero byte.
+  void TokenizeCommand(std::string& commandBuffer);
+  // Runs one command line of count - 1 arguments (elements 1 to count - 1 of
+  // vector; count is bounded by the vector's size). Result 0.
+  uint16_t RunCommandLine(std::size_t count, std::span<char* const> vector);
+  // Runs elements 1 to count - 1 of vector on the current list.
+  void Dispatch(std::size_t count, std::span<char* const> vector);
+  // Runs every line of a script file through Dispatch.
+  void RunScript(std::string_view fileName);
+
+  PathEngine& engine;
+  UndoHistory& history;
+  // Scripts running at this moment, one inside the other.
+  int scriptDepth = 0;
+
+ private:
+  void DispatchArgument(char* argument);
+  void AddOrRemove(std::string_view argument);
+  void Insert(std::string_view argument);
+  void InsertTwoTexts(std::string_view argument);
+  void Replace(std::string_view argument);
+  void Switch(std::string_view argument);
+  void RemovePathOrDrive(std::string_view argument);
+  void EnvFile(std::string_view argument);
+  // Reads a path list file into the emptied list; true when it was read whole.
+  bool FileReplace();
+  // fileName becomes name; false (after the error) when it has no room.
+  bool TakeFileName(std::string_view name);
+  void InvalidSwitch(std::string_view argument);
+};
+
+}  // namespace corvane

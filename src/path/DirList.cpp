@@ -1,0 +1,65 @@
+// The working directory list of one command line and its engine record.
+
+#include <utility>
+
+#include "path/PathEngine.h"
+#include "path/PathInternal.h"
+#include "settings/SettingsStore.h"
+
+namespace corvane {
+
+PathEngine::PathEngine(EnvContext& context) : env(context) {
+  state.pathStyle = env.settings.pathStyleValue;
+}
+
+PathEngine::~PathEngine() { ClearList(*this); }
+
+uint16_t ClearList(PathEngine& engine) {
+  std::unique_ptr<DirNode>& head = engine.state.dirList;
+  while (head) {
+    std::unique_ptr<DirNode> first = std::move(head);
+    head = std::move(first->next);
+  }  // each node goes with its text as soon as the head has moved on
+  return 0;
+}
+
+std::size_t CountNodes(const PathEngine& engine) {
+  std::size_t count = 0;
+  for (const DirNode* node = engine.state.dirList.get(); node; node = node->next.get()) ++count;
+  return count;
+}
+
+void ApplyDirectoryOperation(PathEngine& engine, DirectoryOperation op, std::string_view text) {
+  path_detail::ApplyOperation(engine, op, text);
+}
+
+namespace path_detail {
+
+bool IsWildcardText(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+Link LastLink(EngineState& state) {
+  Link link = &state.dirList;
+  while (*link) link = &(*link)->next;
+  return link;
+}
+
+std::unique_ptr<DirNode> MakeNode(std::string_view text) {
+  auto node = std::make_unique<DirNode>();
+  node->text.assign(text);
+  // A directory text comes from a block or a command of far fewer than
+  // 65536 characters; a longer one would wrap here, and the store measures
+  // the text itself.
+  node->length = static_cast<uint16_t>(text.size() & 0xFFFF);
+  return node;
+}
+
+void LinkAt(Link& link, std::unique_ptr<DirNode> node) noexcept {
+  node->next = std::move(*link);
+  *link = std::move(node);
+  link = &(*link)->next;
+}
+
+}  // namespace path_detail
+}  // namespace corvane

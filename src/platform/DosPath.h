@@ -1,0 +1,35 @@
+#pragma once
+// DOS path texts taken apart lexically: the drive ("C:"), the separators "\"
+// and "/", and the components "." and "..". Nothing here touches the host.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+struct DosDriveSplit {
+  char drive = 0;           // upper-case letter; 0 when the text names a non-letter drive
+  bool driveGiven = false;  // the text began with "X:"
+  std::string_view rest;    // the text after the drive
+};
+
+// Splits a leading "X:" off; without one the drive is currentDrive.
+DosDriveSplit SplitDrive(std::string_view text, char currentDrive);
+
+inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The ASCII letters a to z as A to Z; every other byte as it is.
+std::string UpperAscii(std::string_view text);
+
+// Applies the components of rest, upper-cased, to components: "." stays, ".."
+// goes up one level, a trailing "." of a name without extension is dropped
+// ("DOS." is "DOS"). False when ".." would go above the root.
+bool ApplyDosComponents(std::vector<std::string>& components, std::string_view rest);
+
+// "\\" for the root, else "\\DOS\\X".
+std::string JoinDosDirectory(const std::vector<std::string>& components);
+// "C:\\" for the root, else "C:\\DOS\\X".
+std::string JoinDosPath(char drive, const std::vector<std::string>& components);
+
+}  // namespace corvane

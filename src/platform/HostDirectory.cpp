@@ -1,0 +1,111 @@
+#include "platform/HostDirectory.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "platform/DosErrors.h"
+#include "platform/DosFileSystem.h"
+#include "platform/ShortNames.h"
+
+namespace corvane {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+int StatInto(const std::string& path, ResolvedHost& resolved) {
+  return ::stat(path.c_str(), &resolved.info) == 0 ? 0 : errno;
+}
+
+bool AllShortNames(const std::vector<std::string>& components) {
+  return std::all_of(components.begin(), components.end(),
+                     [](const std::string& name) { return IsShortName(name); });
+}
+
+}  // namespace
+
+int ReadHostDirectory(const std::string& folder, std::vector<HostEntry>& entries) {
+  entries.clear();
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) return errno;
+  std::vector<std::string> names;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  if (errno != 0) return errno;
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> dosNames = PresentShortNames(names);
+  entries.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (!dosNames[i].empty()) entries.push_back({std::move(names[i]), std::move(dosNames[i])});
+  return 0;
+}
+
+int ResolveHostPath(const std::string& root, const std::vector<std::string>& components,
+                    ResolvedHost& resolved) {
+  resolved.hostName.clear();
+  // Drive folders hold upper-case names, so the whole path as typed usually
+  // exists as it is. An all-capitals valid 8.3 host name always presents as
+  // itself, so this hit is the entry a scan would find.
+  if (AllShortNames(components)) {
+    resolved.path = root;
+    for (const std::string& name : components) {
+      resolved.path.push_back('/');
+      resolved.path += name;
+    }
+    int error = StatInto(resolved.path, resolved);
+    if (error == 0) {
+      if (!components.empty()) resolved.hostName = components.back();
+      return 0;
+    }
+    if (components.empty()) return DosErrorFromErrno(error);
+  }
+  resolved.path = root;
+  std::vector<HostEntry> entries;
+  for (const std::string& name : components) {
+    std::string folder = resolved.path;
+    if (IsShortName(name)) {
+      std::string exact = folder + "/" + name;
+      int error = StatInto(exact, resolved);
+      if (error == 0) {
+        resolved.path = std::move(exact);
+        resolved.hostName = name;
+        continue;
+      }
+      if (error != ENOENT && error != ENOTDIR) return DosErrorFromErrno(error);
+    }
+    int error = ReadHostDirectory(folder, entries);
+    if (error != 0) return DosErrorFromErrno(error);
+    auto found = std::find_if(entries.begin(), entries.end(),
+                              [&](const HostEntry& entry) { return entry.dosName == name; });
+    if (found == entries.end()) return DOS_ENOENT;
+    resolved.path = folder + "/" + found->hostName;
+    resolved.hostName = found->hostName;
+    error = StatInto(resolved.path, resolved);
+    if (error != 0) return DosErrorFromErrno(error);
+  }
+  return 0;
+}
+
+uint8_t DosAttributes(const struct ::stat& info, std::string_view hostName, unsigned userId,
+                      unsigned groupId) {
+  uint8_t attributes = 0;
+  if (S_ISDIR(info.st_mode)) attributes |= ATTR_DIRECTORY;
+  mode_t write = S_IWOTH;
+  if (userId == 0 || info.st_uid == userId)
+    write = S_IWUSR;
+  else if (info.st_gid == groupId)
+    write = S_IWGRP;
+  if ((info.st_mode & write) == 0) attributes |= ATTR_READONLY;
+  if (!hostName.empty() && hostName.front() == '.') attributes |= ATTR_HIDDEN;
+  return attributes;
+}
+
+}  // namespace corvane

@@ -1,0 +1,42 @@
+#pragma once
+// One host folder as DOS sees it: its entries in sorted host-name order, each
+// with the name DOS presents for it (ShortNames.h), and the resolution of DOS
+// path components onto host names below a drive's folder.
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+struct HostEntry {
+  std::string hostName;
+  std::string dosName;
+};
+
+// Reads a folder's entries without "." and "..". 0, or the host errno.
+int ReadHostDirectory(const std::string& folder, std::vector<HostEntry>& entries);
+
+struct ResolvedHost {
+  std::string path;      // the host path
+  std::string hostName;  // its last host name; empty for the drive's folder
+  struct ::stat info {};
+};
+
+// Resolves upper-case DOS components below root: the exact spelling first
+// (one stat for the whole path), and only where that misses, a scan of the
+// folder for the entry whose DOS name is the component. 0, or a DOS error number.
+int ResolveHostPath(const std::string& root, const std::vector<std::string>& components,
+                    ResolvedHost& resolved);
+
+// The DOS attributes of a host entry: directory; read-only when the write
+// permission that applies to the user (owner's for the owner and for root,
+// group's for the group, others' else) is not given; hidden for a host name
+// beginning with ".".
+uint8_t DosAttributes(const struct ::stat& info, std::string_view hostName, unsigned userId,
+                      unsigned groupId);
+
+}  // namespace corvane

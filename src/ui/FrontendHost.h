@@ -1,0 +1,54 @@
+#pragma once
+// What a front end drives: the running program seen from outside the
+// window, as a user (or a script) reaches it. The application implements
+// it; the batch and console front ends call it.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// PATH mode (at start) or SET mode.
+enum class Mode { Path, Set };
+
+// The text of the mode label: "PATH" or "SET".
+std::string_view ModeName(Mode mode);
+
+// One entry of the undo history: the command applied and the command that
+// undoes it.
+struct UndoEntry {
+  std::string command;
+  std::string inverse;
+};
+
+class FrontendHost {
+ public:
+  virtual ~FrontendHost() = default;
+
+  // Text typed into the command edit box, then Enter (main window command 1
+  // in the current mode).
+  virtual void EnterCommand(std::string_view text) = 0;
+  // A click on the Mode button.
+  virtual void ClickMode() = 0;
+  // The exit command: WM_CLOSE with Captive and the exit question.
+  virtual void Exit() = 0;
+  // Windows shuts down: WM_QUERYENDSESSION; unless refused (another program
+  // objected), the session ends and the program with it, at once.
+  virtual void EndSession(bool refused) = 0;
+  // The program is told to end by its host (end of input, an interrupt): it
+  // quits as the exit command does, without Captive and without the question.
+  virtual void QuitWithoutQuestion() = 0;
+
+  virtual Mode CurrentMode() const = 0;
+  // The strings of the master block in block order (none before it is known).
+  virtual std::vector<std::string> EnvironmentStrings() const = 0;
+  // The undo history, newest first.
+  virtual std::vector<UndoEntry> UndoEntries() const = 0;
+  // Whether the program has ended.
+  virtual bool Exited() const = 0;
+  // Why start-up ended the program, if it did; empty otherwise.
+  virtual std::string StartupError() const = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,23 @@
+#pragma once
+// A front end as the application sees it: everything the engine needs
+// (Frontend) plus the pieces of the main window that only the application
+// drives: the variable list of SET mode and the mode label.
+
+#include <string>
+#include <vector>
+
+#include "platform/Frontend.h"
+#include "ui/FrontendHost.h"
+
+namespace corvane {
+
+class FrontendView : public Frontend {
+ public:
+  // The variable list was refilled: every string of the master block, in
+  // block order (the list sorts them itself).
+  virtual void FillVariableList(const std::vector<std::string>& strings) = 0;
+  // The mode label now reads the mode's name.
+  virtual void ShowMode(Mode mode) = 0;
+};
+
+}  // namespace corvane

@@ -1,0 +1,117 @@
+#include "ui/LineReader.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string_view>
+
+#include "ui/SignalPipe.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+
+}  // namespace
+
+LineReader::LineReader(int fd, SignalPipe* signals, std::size_t limit)
+    : fd_(fd), signals_(signals), limit_(limit) {}
+
+bool LineReader::Fill() {
+  for (;;) {
+    if (signals_) {
+      if (std::optional<int> caught = signals_->Take()) {
+        pendingSignal_ = *caught;
+        return true;
+      }
+    }
+    struct pollfd fds[2] = {{fd_, POLLIN, 0}, {signals_ ? signals_->fd() : -1, POLLIN, 0}};
+    int ready = poll(fds, signals_ ? 2 : 1, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (signals_ && (fds[1].revents & POLLIN)) continue;  // taken at the top
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+      char chunk[kReadChunk];
+      ssize_t got = read(fd_, chunk, sizeof chunk);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) return false;
+      buffer_.append(chunk, static_cast<std::size_t>(got));
+      return true;
+    }
+  }
+}
+
+LineReader::Result LineReader::Next() {
+  Result result;
+  for (;;) {
+    if (pendingSignal_ == 0 && signals_) {
+      if (std::optional<int> caught = signals_->Take()) pendingSignal_ = *caught;
+    }
+    if (pendingSignal_ != 0) {
+      result.status = Status::Signal;
+      result.signalNumber = pendingSignal_;
+      pendingSignal_ = 0;
+      return result;
+    }
+    std::size_t end = buffer_.find('\n');
+    if (skipping_) {
+      if (end == std::string::npos) {
+        buffer_.clear();
+      } else {
+        buffer_.erase(0, end + 1);
+        skipping_ = false;
+        result.status = Status::TooLong;
+        return result;
+      }
+    } else if (end != std::string::npos) {
+      if (end > limit_) {
+        buffer_.erase(0, end + 1);
+        result.status = Status::TooLong;
+        return result;
+      }
+      result.line = buffer_.substr(0, end);
+      buffer_.erase(0, end + 1);
+      if (!result.line.empty() && result.line.back() == '\r') result.line.pop_back();
+      result.status = Status::Line;
+      return result;
+    } else if (buffer_.size() > limit_) {
+      buffer_.clear();
+      skipping_ = true;
+    }
+    if (ended_) {
+      // A last line without its line end still counts.
+      if (!skipping_ && !buffer_.empty()) {
+        result.line.swap(buffer_);
+        if (!result.line.empty() && result.line.back() == '\r') result.line.pop_back();
+        result.status = Status::Line;
+        return result;
+      }
+      if (skipping_) {
+        skipping_ = false;
+        result.status = Status::TooLong;
+        return result;
+      }
+      result.status = Status::End;
+      return result;
+    }
+    if (!Fill()) ended_ = true;
+  }
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace corvane

@@ -1,0 +1,53 @@
+#pragma once
+// Lines from a file descriptor, read with poll() together with a signal
+// pipe, so that a signal ends a wait for input at once. A line ends at "\n";
+// a carriage return before it is dropped. A line longer than the limit is
+// reported as too long and its rest skipped up to the next "\n".
+
+#include <cstddef>
+#include <string>
+
+namespace corvane {
+
+class SignalPipe;
+
+constexpr std::size_t kDefaultLineLimit = 1 << 20;
+
+class LineReader {
+ public:
+  enum class Status {
+    Line,     // line holds the text, without its line end
+    TooLong,  // a line past the limit was skipped
+    Signal,   // signalNumber holds a signal that was caught
+    End,      // end of input (or an input error)
+  };
+  struct Result {
+    Status status = Status::End;
+    std::string line;
+    int signalNumber = 0;
+  };
+
+  // signals may be null: then only the input is polled.
+  LineReader(int fd, SignalPipe* signals, std::size_t limit = kDefaultLineLimit);
+
+  // Waits for the next line or signal. A signal caught before the call is
+  // reported before any buffered line.
+  Result Next();
+
+ private:
+  bool Fill();  // false at end of input; sets pendingSignal_ when one came
+
+  int fd_;
+  SignalPipe* signals_;
+  std::size_t limit_;
+  std::string buffer_;
+  bool ended_ = false;
+  bool skipping_ = false;
+  int pendingSignal_ = 0;
+};
+
+// Writes all of text to fd, going on after interruptions. False when the
+// reader has gone or the write failed.
+bool WriteAll(int fd, std::string_view text);
+
+}  // namespace corvane

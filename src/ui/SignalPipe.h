@@ -1,0 +1,51 @@
+#pragma once
+// Signals as readable bytes: while a SignalPipe lives, SIGINT, SIGQUIT,
+// SIGTERM and SIGHUP are caught and each writes its number into a pipe that
+// the input loop polls together with its input, so a signal that arrives
+// while the program waits for a line is handled at once, and one that
+// arrives while a command runs is handled as soon as the command is done.
+// SIGPIPE is ignored meanwhile: a reader that went away shows up as a
+// failed write, which the front end can answer by quitting properly.
+
+#include <signal.h>
+
+#include <array>
+#include <optional>
+
+namespace corvane {
+
+// What the program does on a signal.
+enum class SignalAction {
+  EndSession,  // SIGTERM, SIGHUP: the host session ends (as WM_QUERYENDSESSION)
+  Quit,        // SIGINT, SIGQUIT: quit as the exit command does, without the question
+};
+
+SignalAction ActionOfSignal(int signalNumber);
+
+class SignalPipe {
+ public:
+  // SIGINT, SIGQUIT, SIGTERM, SIGHUP.
+  static constexpr std::size_t kCaughtCount = 4;
+
+  // Installs the handlers. Only one SignalPipe may live at a time: the
+  // handler reaches the pipe through the one process-wide slot a signal
+  // handler can use; a second one throws std::logic_error.
+  SignalPipe();
+  ~SignalPipe();
+  SignalPipe(const SignalPipe&) = delete;
+  SignalPipe& operator=(const SignalPipe&) = delete;
+
+  // The read end, for poll().
+  int fd() const { return readFd_; }
+  // The next signal caught, if any; never blocks.
+  std::optional<int> Take();
+
+ private:
+  int readFd_ = -1;
+  int writeFd_ = -1;
+  // The dispositions the handlers replaced, put back on destruction.
+  std::array<struct sigaction, kCaughtCount> savedCaught_{};
+  struct sigaction savedPipe_{};
+};
+
+}  // namespace corvane
