@@ -139,7 +139,8 @@ uint16_t CommandInterpreter::RunCommandLine(std::size_t count, std::span<char* c
     // Our own copy of the vector, as long as the line needs: no argument is
     // left out.
     count = std::min(count, vector.size());
-    std::vector<char*> arguments(vector.begin(), vector.begin() + static_cast<std::ptrdiff_t>(count));
+    std::vector<char*> arguments(vector.begin(),
+                                 vector.begin() + static_cast<std::ptrdiff_t>(count));
 
     state.targetName = kPathName;
     std::optional<std::string> refusedName;
@@ -242,9 +243,8 @@ void CommandInterpreter::AddOrRemove(std::string_view argument) {
     }
     return;
   }
-  ForEachPiece(argument.substr(1), ';', [&](std::string_view piece) {
-    ApplyDirectoryOperation(engine, operation, piece);
-  });
+  ForEachPiece(argument.substr(1), ';',
+               [&](std::string_view piece) { ApplyDirectoryOperation(engine, operation, piece); });
 }
 
 void CommandInterpreter::Insert(std::string_view argument) {

@@ -30,8 +30,10 @@ constexpr std::string_view kFileNameTooLong =
     "\r\nERROR: File name too long (at most 127 characters): %s";
 constexpr std::string_view kInsertTextsMissing =
     "\r\nERROR: %s needs two directories separated by a comma.";
-constexpr std::string_view kNoEnvSaveFile = "\r\nERROR: No file specified to save the environment to.";
-constexpr std::string_view kScriptsTooDeep = "\r\nERROR: Scripts nested too deeply (at most 16 levels).";
+constexpr std::string_view kNoEnvSaveFile =
+    "\r\nERROR: No file specified to save the environment to.";
+constexpr std::string_view kScriptsTooDeep =
+    "\r\nERROR: Scripts nested too deeply (at most 16 levels).";
 
 struct CommandInterpreter {
   CommandInterpreter(PathEngine& engine, UndoHistory& history);

@@ -2,7 +2,9 @@
 
 namespace corvane {
 
-void MemoryHistoryList::InsertTop(std::string_view text) { entries_.emplace_front(text); }
+void MemoryHistoryList::InsertTop(std::string_view text) {
+  entries_.emplace_front(text);
+}
 
 bool MemoryHistoryList::Delete(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return false;

@@ -28,8 +28,10 @@ UndoHistory::UndoHistory(const EnvironmentBlock& master, const SettingsStore& se
                          std::unique_ptr<HistoryList> undoCommands)
     : master_(master),
       settings_(settings),
-      previousCommands_(std::move(previousCommands)),
-      undoCommands_(std::move(undoCommands)) {}
+      previousCommands_(previousCommands ? std::move(previousCommands)
+                                         : std::make_unique<MemoryHistoryList>()),
+      undoCommands_(undoCommands ? std::move(undoCommands)
+                                 : std::make_unique<MemoryHistoryList>()) {}
 
 std::string UndoHistory::FormInverse(std::string_view text, char inverseLetter) const {
   if (inverseLetter == 'R') {

@@ -25,7 +25,7 @@ class UndoHistory {
   // The lists are kept in memory.
   UndoHistory(const EnvironmentBlock& master, const SettingsStore& settings);
   // The lists are kept in the given storage (the window front end's list
-  // boxes 102 and 700); both must be non-null.
+  // boxes 102 and 700); a null one is kept in memory.
   UndoHistory(const EnvironmentBlock& master, const SettingsStore& settings,
               std::unique_ptr<HistoryList> previousCommands,
               std::unique_ptr<HistoryList> undoCommands);

@@ -52,7 +52,8 @@ ScanResult Scan(std::span<const uint8_t> area, Match match, bool toEnd, std::siz
 }
 
 ScanResult ScanAll(std::span<const uint8_t> area) {
-  return Scan(area, [](std::size_t, std::size_t) { return false; }, true);
+  return Scan(
+      area, [](std::size_t, std::size_t) { return false; }, true);
 }
 
 std::size_t EndMarkerOf(std::size_t closing, std::size_t capacity) {
@@ -61,10 +62,13 @@ std::size_t EndMarkerOf(std::size_t closing, std::size_t capacity) {
 }
 
 // The length of a zero-terminated text held in a std::string.
-std::size_t TextLength(const std::string& text) { return std::strlen(text.c_str()); }
+std::size_t TextLength(const std::string& text) {
+  return std::strlen(text.c_str());
+}
 
-// Matches a string that begins with `prefix` and is longer than it; with
-// equalsAfter, the byte right after the prefix must be '='.
+// Matches a string that begins with the n bytes of `prefix`; with
+// equalsAfter, the byte right after them must also be '=' (a name and its
+// separator).
 auto PrefixMatch(std::span<const uint8_t> area, const char* prefix, std::size_t n,
                  bool equalsAfter) {
   return [area, prefix, n, equalsAfter](std::size_t offset, std::size_t length) {
@@ -102,7 +106,9 @@ std::size_t RemoveAt(std::span<uint8_t> area, Found found, std::size_t closing) 
   std::size_t end = found.offset + count;
   for (std::size_t i = end; i < capacity && i < end + 2; ++i) area[i] = 0;
   // The strings in front of the removed one are unchanged: scan from there.
-  return Scan(area, [](std::size_t, std::size_t) { return false; }, true, found.offset).closing;
+  return Scan(
+             area, [](std::size_t, std::size_t) { return false; }, true, found.offset)
+      .closing;
 }
 
 }  // namespace
@@ -116,7 +122,9 @@ void UpperCaseAscii(std::string& text, std::size_t count) {
 EnvironmentBlock::EnvironmentBlock(std::span<uint8_t> area, const SettingsStore& settings)
     : area_(area.first(std::min(area.size(), kMaxCapacity))), settings_(settings) {}
 
-uint16_t EnvironmentBlock::Capacity() const { return static_cast<uint16_t>(area_.size()); }
+uint16_t EnvironmentBlock::Capacity() const {
+  return static_cast<uint16_t>(area_.size());
+}
 
 std::optional<uint16_t> EnvironmentBlock::FindVariable(std::string& name) const {
   if (!settings_.LowerCaseOn()) UpperCaseAscii(name);
@@ -136,8 +144,7 @@ uint16_t EnvironmentBlock::SetVariable(std::string& text) {
 
   ScanResult result = Scan(area_, PrefixMatch(area_, text.c_str(), k, false), true);
   const std::size_t capacity = area_.size();
-  const auto freeSpace =
-      static_cast<int64_t>(capacity - EndMarkerOf(result.closing, capacity));
+  const auto freeSpace = static_cast<int64_t>(capacity - EndMarkerOf(result.closing, capacity));
   const auto textLength = static_cast<int64_t>(length);
   const bool empty = capacity > 0 && result.closing == 0;
   bool fits;

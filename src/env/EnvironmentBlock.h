@@ -29,6 +29,9 @@ constexpr uint16_t ENV_BAD_SYNTAX = 2;
 constexpr uint16_t ENV_BAD_FORMAT = 4;
 constexpr uint16_t ENV_CANNOT_OPEN = 7;
 
+// What the callers of SetVariable report for ENV_BAD_SYNTAX.
+constexpr std::string_view kBadSyntaxMessage = "\r\nERROR: Bad Syntax !\r\n";
+
 class EnvironmentBlock {
  public:
   // settings decides the name-case rule (LowerCase); the area's size is the

@@ -8,6 +8,7 @@
 
 #include "platform/DosErrors.h"
 #include "platform/DosFileSystem.h"
+#include "platform/DosPath.h"
 #include "platform/ShortNames.h"
 
 namespace corvane {
@@ -24,6 +25,28 @@ int StatInto(const std::string& path, ResolvedHost& resolved) {
 bool AllShortNames(const std::vector<std::string>& components) {
   return std::all_of(components.begin(), components.end(),
                      [](const std::string& name) { return IsShortName(name); });
+}
+
+constexpr int kNotFound = -1;
+
+// The host entry of folder that a valid 8.3 name stands for, without working
+// out aliases: of the host names that upper-case to it, the first in sorted
+// order (valid names are never given to aliases). 0, kNotFound, or the host errno.
+int FindCaseVariant(const std::string& folder, const std::string& name, std::string& hostName) {
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) return errno;
+  bool found = false;
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string_view host(entry->d_name);
+    if (host.size() == name.size() && UpperAscii(host) == name && (!found || host < hostName)) {
+      hostName = host;
+      found = true;
+    }
+    errno = 0;
+  }
+  if (errno != 0) return errno;
+  return found ? 0 : kNotFound;
 }
 
 }  // namespace
@@ -70,24 +93,32 @@ int ResolveHostPath(const std::string& root, const std::vector<std::string>& com
   resolved.path = root;
   std::vector<HostEntry> entries;
   for (const std::string& name : components) {
+    // Every DOS name, alias or not, is a valid 8.3 name.
+    if (!IsShortName(name)) return DOS_ENOENT;
     std::string folder = resolved.path;
-    if (IsShortName(name)) {
-      std::string exact = folder + "/" + name;
-      int error = StatInto(exact, resolved);
-      if (error == 0) {
-        resolved.path = std::move(exact);
-        resolved.hostName = name;
-        continue;
-      }
-      if (error != ENOENT && error != ENOTDIR) return DosErrorFromErrno(error);
+    std::string exact = folder + "/" + name;
+    int error = StatInto(exact, resolved);
+    if (error == 0) {
+      resolved.path = std::move(exact);
+      resolved.hostName = name;
+      continue;
     }
-    int error = ReadHostDirectory(folder, entries);
-    if (error != 0) return DosErrorFromErrno(error);
-    auto found = std::find_if(entries.begin(), entries.end(),
-                              [&](const HostEntry& entry) { return entry.dosName == name; });
-    if (found == entries.end()) return DOS_ENOENT;
-    resolved.path = folder + "/" + found->hostName;
-    resolved.hostName = found->hostName;
+    if (error != ENOENT && error != ENOTDIR) return DosErrorFromErrno(error);
+    std::string hostName;
+    error = FindCaseVariant(folder, name, hostName);
+    if (error > 0) return DosErrorFromErrno(error);
+    // Only an alias needs the names of the whole folder.
+    if (error == kNotFound && name.find('~') != std::string::npos) {
+      error = ReadHostDirectory(folder, entries);
+      if (error != 0) return DosErrorFromErrno(error);
+      auto found = std::find_if(entries.begin(), entries.end(),
+                                [&](const HostEntry& entry) { return entry.dosName == name; });
+      if (found != entries.end()) hostName = found->hostName;
+      error = found != entries.end() ? 0 : kNotFound;
+    }
+    if (error == kNotFound) return DOS_ENOENT;
+    resolved.path = folder + "/" + hostName;
+    resolved.hostName = hostName;
     error = StatInto(resolved.path, resolved);
     if (error != 0) return DosErrorFromErrno(error);
   }

@@ -25,7 +25,10 @@ class DosTextReader {
   // Reads like fgets with room for maxChars characters: up to and including
   // the next "\n", or maxChars characters, whichever comes first; the rest
   // of a longer line is the next read. False at the end of the file.
+  // With maxChars 0 nothing can be read: false.
   bool ReadLine(std::string& line, std::size_t maxChars);
+  // Whether reading stopped at a read error rather than at the end.
+  bool Failed() const { return file_ && std::ferror(file_.get()) != 0; }
 
  private:
   struct Closer {

@@ -1,6 +1,8 @@
 #pragma once
 // SET mode: assignment and removal of one variable, and whole environments
-// kept in .env files.
+// kept in .env files. The .env operations turn env.settings' LowerCase "ON"
+// around each entry, so env.master must take its name rule from those same
+// settings.
 
 #include <cstdint>
 #include <string>

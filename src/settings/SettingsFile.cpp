@@ -47,8 +47,8 @@ const SettingsStore& Defaults() {
 }
 
 void ReadKey(SettingsStore& settings, const TextKey& key, const std::filesystem::path& file) {
-  settings.*key.field = GetPrivateProfileString(kSettingsSection, key.name,
-                                                Defaults().*key.field, key.room, file);
+  settings.*key.field =
+      GetPrivateProfileString(kSettingsSection, key.name, Defaults().*key.field, key.room, file);
 }
 
 void WriteEditableKeys(const SettingsStore& settings, const std::filesystem::path& file) {
@@ -61,7 +61,8 @@ void WriteEditableKeys(const SettingsStore& settings, const std::filesystem::pat
 
 void LoadSettings(SettingsStore& settings, const std::filesystem::path& profileFile,
                   DosFileSystem& dos, std::string_view programPath) {
-  for (std::size_t i = 0; i < kStartupModeKey; ++i) ReadKey(settings, kEditableKeys[i], profileFile);
+  for (std::size_t i = 0; i < kStartupModeKey; ++i)
+    ReadKey(settings, kEditableKeys[i], profileFile);
   settings.pathStyleValue = PathStyleValueFromText(settings.pathStyle);
 
   ReadKey(settings, kEditableKeys[kStartupModeKey], profileFile);
@@ -69,8 +70,8 @@ void LoadSettings(SettingsStore& settings, const std::filesystem::path& profileF
   if (EqualsIgnoringCase(settings.hidden, "ON")) settings.startupMode = kHiddenMode;
 
   // The poll interval is a 16-bit count of milliseconds: the product wraps.
-  int tenths = GetPrivateProfileInt(kSettingsSection, kPollIntervalKey, kPollIntervalDefault,
-                                    profileFile);
+  int tenths =
+      GetPrivateProfileInt(kSettingsSection, kPollIntervalKey, kPollIntervalDefault, profileFile);
   settings.pollInterval =
       static_cast<uint16_t>((static_cast<uint32_t>(tenths) * kMillisecondsPerTenth) & 0xFFFFu);
   settings.captive =

@@ -7,7 +7,9 @@ constexpr std::string_view kOn = "ON";
 constexpr std::string_view kHelpFileName = "Corvane.hlp";
 constexpr int16_t kDefaultUndoLimit = 10;
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -18,9 +20,15 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool SettingsStore::LowerCaseOn() const { return EqualsIgnoringCase(lowerCase, kOn); }
-bool SettingsStore::InvalidOn() const { return EqualsIgnoringCase(invalid, kOn); }
-bool SettingsStore::RedundantOn() const { return EqualsIgnoringCase(redundant, kOn); }
+bool SettingsStore::LowerCaseOn() const {
+  return EqualsIgnoringCase(lowerCase, kOn);
+}
+bool SettingsStore::InvalidOn() const {
+  return EqualsIgnoringCase(invalid, kOn);
+}
+bool SettingsStore::RedundantOn() const {
+  return EqualsIgnoringCase(redundant, kOn);
+}
 
 int16_t PathStyleValueFromText(std::string_view text) {
   if (EqualsIgnoringCase(text, "List")) return 1;

@@ -33,6 +33,9 @@ class LineReader {
   // Waits for the next line or signal. A signal caught before the call is
   // reported before any buffered line.
   Result Next();
+  // Hands a signal taken by Next back, to be reported by the next call (for
+  // a caller that could not act on it where it met it).
+  void PutBackSignal(int signalNumber) { pendingSignal_ = signalNumber; }
 
  private:
   bool Fill();  // false at end of input; sets pendingSignal_ when one came

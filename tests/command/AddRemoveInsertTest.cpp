@@ -7,28 +7,32 @@ namespace corvane::testing {
 namespace {
 
 using AddRemove = RowTest;
-TEST_P(AddRemove, Row) { RunRow(); }
+TEST_P(AddRemove, Row) {
+  RunRow();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, AddRemove,
-    ::testing::Values(
-        RowCase{"C:\\X", "+c:\\a", "C:\\X;C:\\A", "\r\nC:\\A added to path."},
-        RowCase{"C:\\X", "+C:\\A;;C:\\B;", "C:\\X;C:\\A;C:\\B",
-                "\r\nC:\\A added to path.\r\nC:\\B added to path."},
-        RowCase{"C:\\X", "+;;", "C:\\X", ""},
-        RowCase{"C:\\X", "+", "C:\\X", "\r\nNo directory specified to add.", 1},
-        RowCase{"C:\\X", "+C:\\NOTHERE", "C:\\X",
-                "\r\nC:\\NOTHERE not added. -->ERROR:No such file or directory", 1},
-        RowCase{"C:\\X;C:\\Y;C:\\X", "-c:\\x", "C:\\Y",
-                "\r\nC:\\X removed from path.\r\nC:\\X removed from path."},
-        RowCase{"C:\\X;C:\\Y", "-C:\\X;C:\\Y", nullptr,
-                "\r\nC:\\X removed from path.\r\nC:\\Y removed from path."},
-        RowCase{"C:\\X;C:\\Y", "-C:\\Q", "C:\\X;C:\\Y",
-                "\r\nC:\\Q not removed. -->ERROR: Could not find in path.", 1},
-        RowCase{"C:\\X;C:\\Y", "-", "C:\\X;C:\\Y", "\r\nNo directory specified to remove.", 1}));
+    ::testing::Values(RowCase{"C:\\X", "+c:\\a", "C:\\X;C:\\A", "\r\nC:\\A added to path."},
+                      RowCase{"C:\\X", "+C:\\A;;C:\\B;", "C:\\X;C:\\A;C:\\B",
+                              "\r\nC:\\A added to path.\r\nC:\\B added to path."},
+                      RowCase{"C:\\X", "+;;", "C:\\X", ""},
+                      RowCase{"C:\\X", "+", "C:\\X", "\r\nNo directory specified to add.", 1},
+                      RowCase{"C:\\X", "+C:\\NOTHERE", "C:\\X",
+                              "\r\nC:\\NOTHERE not added. -->ERROR:No such file or directory", 1},
+                      RowCase{"C:\\X;C:\\Y;C:\\X", "-c:\\x", "C:\\Y",
+                              "\r\nC:\\X removed from path.\r\nC:\\X removed from path."},
+                      RowCase{"C:\\X;C:\\Y", "-C:\\X;C:\\Y", nullptr,
+                              "\r\nC:\\X removed from path.\r\nC:\\Y removed from path."},
+                      RowCase{"C:\\X;C:\\Y", "-C:\\Q", "C:\\X;C:\\Y",
+                              "\r\nC:\\Q not removed. -->ERROR: Could not find in path.", 1},
+                      RowCase{"C:\\X;C:\\Y", "-", "C:\\X;C:\\Y",
+                              "\r\nNo directory specified to remove.", 1}));
 
 using Insert = RowTest;
-TEST_P(Insert, Row) { RunRow(); }
+TEST_P(Insert, Row) {
+  RunRow();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Insert,
@@ -61,6 +65,10 @@ struct MissingTextCase {
   const char* line;
   const char* prefix;
 };
+
+std::ostream& operator<<(std::ostream& out, const MissingTextCase& c) {
+  return out << c.line;
+}
 
 class InsertWithoutTexts : public CommandTest,
                            public ::testing::WithParamInterface<MissingTextCase> {};

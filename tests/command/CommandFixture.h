@@ -180,7 +180,9 @@ struct RowCase {
   std::size_t beeps = 0;
 };
 
-inline std::ostream& operator<<(std::ostream& out, const RowCase& c) { return out << c.line; }
+inline std::ostream& operator<<(std::ostream& out, const RowCase& c) {
+  return out << c.line;
+}
 
 class RowTest : public CommandTest, public ::testing::WithParamInterface<RowCase> {
  protected:

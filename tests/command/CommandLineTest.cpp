@@ -140,7 +140,8 @@ TEST_F(CommandLine, EmptyTargetNameIsBadSyntaxAndTheNextLineStartsClean) {
   EXPECT_NE(frontend.transcript.find("\r\nERROR: Bad Syntax !\r\n"), std::string::npos);
   EXPECT_EQ(PathValue(), "C:\\DOS");
   Run("");
-  EXPECT_EQ(frontend.transcript, Listing("C:\\DOS")) << "the list left by the failed store is freed";
+  EXPECT_EQ(frontend.transcript, Listing("C:\\DOS"))
+      << "the list left by the failed store is freed";
 }
 
 TEST_F(CommandLine, FlagsStartFromTheSettingsAtEveryLine) {
@@ -178,8 +179,9 @@ TEST_F(CommandLine, StartCwdIsTheCurrentDirectoryWhenTheLineStarts) {
 TEST_F(CommandLine, BusyCursorFramesTheDispatch) {
   SetPath("C:\\X");
   Run("+C:\\A /HIDE");
-  EXPECT_EQ(frontend.requests, (std::vector<WindowRequest>{WindowRequest::BeginBusy, WindowRequest::Hide,
-                                                           WindowRequest::EndBusy}));
+  EXPECT_EQ(frontend.requests,
+            (std::vector<WindowRequest>{WindowRequest::BeginBusy, WindowRequest::Hide,
+                                        WindowRequest::EndBusy}));
 }
 
 // Which arguments are recorded, with which inverse.
@@ -187,6 +189,10 @@ struct RecordCase {
   const char* line;
   History entries;  // newest first
 };
+
+std::ostream& operator<<(std::ostream& out, const RecordCase& c) {
+  return out << c.line;
+}
 
 class Recording : public CommandTest, public ::testing::WithParamInterface<RecordCase> {};
 
@@ -201,32 +207,33 @@ const History kNothing;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Recording,
-    ::testing::Values(
-        RecordCase{"+C:\\A -C:\\B", {{"-C:\\B", "+C:\\B"}, {"+C:\\A", "-C:\\A"}}},
-        RecordCase{"+", {{"+", "-"}}}, RecordCase{"-", {{"-", "+"}}}, RecordCase{"^", {{"^", "-"}}},
-        RecordCase{"+.", {{"+.", "-."}}}, RecordCase{"-@F.PTH", {{"-@F.PTH", "+@F.PTH"}}},
-        RecordCase{"^+C:\\NEW,C:\\DOS", {{"^+C:\\NEW,C:\\DOS", "-+C:\\NEW,C:\\DOS"}}},
-        RecordCase{"^+C:\\NEW", {{"^+C:\\NEW", "-+C:\\NEW"}}},
-        RecordCase{"^@F.PTH", {{"^@F.PTH", "-@F.PTH"}}},
-        RecordCase{"/D", {{"/D", "C:\\DOS;C:\\DOS"}}},
-        RecordCase{"/C /D", {{"/D", "C:\\DOS;C:\\DOS"}, {"/C", "C:\\DOS;C:\\DOS"}}},
-        RecordCase{"/RX", {{"/RX", "C:\\DOS;C:\\DOS"}}},
-        RecordCase{"/R=F.PTH", {{"/R=F.PTH", "C:\\DOS;C:\\DOS"}}},
-        RecordCase{"@F.PTH", {{"@F.PTH", "C:\\DOS;C:\\DOS"}}},
-        RecordCase{"/XC", {{"/XC", "C:\\DOS;C:\\DOS"}}},
-        RecordCase{"/UC", {{"/UC", "C:\\DOS;C:\\DOS"}}},
-        RecordCase{"C:\\A", {{"C:\\A", "C:\\DOS;C:\\DOS"}}},
-        RecordCase{"=", {{"=", "C:\\DOS;C:\\DOS"}}},
-        // /X removes PATH from the block at once: a later 'R' inverse finds
-        // no PATH and empties the path again.
-        RecordCase{"/X C:\\A", {{"C:\\A", "="}, {"/X", "C:\\DOS;C:\\DOS"}}},
-        RecordCase{"/S=F.PTH", kNothing}, RecordCase{"/SX", kNothing}, RecordCase{"/N", kNothing},
-        RecordCase{"/W /L", kNothing}, RecordCase{"/ENV=PATH", kNothing},
-        RecordCase{"/EXIT", kNothing}, RecordCase{"/HIDE /H", kNothing},
-        RecordCase{"/MIN /MAX /M", kNothing}, RecordCase{"/UNHIDE", kNothing},
-        RecordCase{"/F /Q /V", kNothing}, RecordCase{"/G /", kNothing}, RecordCase{"?", kNothing},
-        RecordCase{"&/X", kNothing}, RecordCase{"&Q", kNothing},
-        RecordCase{"/SCR=NONE.TXT", kNothing}));
+    ::testing::Values(RecordCase{"+C:\\A -C:\\B", {{"-C:\\B", "+C:\\B"}, {"+C:\\A", "-C:\\A"}}},
+                      RecordCase{"+", {{"+", "-"}}}, RecordCase{"-", {{"-", "+"}}},
+                      RecordCase{"^", {{"^", "-"}}}, RecordCase{"+.", {{"+.", "-."}}},
+                      RecordCase{"-@F.PTH", {{"-@F.PTH", "+@F.PTH"}}},
+                      RecordCase{"^+C:\\NEW,C:\\DOS", {{"^+C:\\NEW,C:\\DOS", "-+C:\\NEW,C:\\DOS"}}},
+                      RecordCase{"^+C:\\NEW", {{"^+C:\\NEW", "-+C:\\NEW"}}},
+                      RecordCase{"^@F.PTH", {{"^@F.PTH", "-@F.PTH"}}},
+                      RecordCase{"/D", {{"/D", "C:\\DOS;C:\\DOS"}}},
+                      RecordCase{"/C /D", {{"/D", "C:\\DOS;C:\\DOS"}, {"/C", "C:\\DOS;C:\\DOS"}}},
+                      RecordCase{"/RX", {{"/RX", "C:\\DOS;C:\\DOS"}}},
+                      RecordCase{"/R=F.PTH", {{"/R=F.PTH", "C:\\DOS;C:\\DOS"}}},
+                      RecordCase{"@F.PTH", {{"@F.PTH", "C:\\DOS;C:\\DOS"}}},
+                      RecordCase{"/XC", {{"/XC", "C:\\DOS;C:\\DOS"}}},
+                      RecordCase{"/UC", {{"/UC", "C:\\DOS;C:\\DOS"}}},
+                      RecordCase{"C:\\A", {{"C:\\A", "C:\\DOS;C:\\DOS"}}},
+                      RecordCase{"=", {{"=", "C:\\DOS;C:\\DOS"}}},
+                      // /X removes PATH from the block at once: a later 'R' inverse finds
+                      // no PATH and empties the path again.
+                      RecordCase{"/X C:\\A", {{"C:\\A", "="}, {"/X", "C:\\DOS;C:\\DOS"}}},
+                      RecordCase{"/S=F.PTH", kNothing}, RecordCase{"/SX", kNothing},
+                      RecordCase{"/N", kNothing}, RecordCase{"/W /L", kNothing},
+                      RecordCase{"/ENV=PATH", kNothing}, RecordCase{"/EXIT", kNothing},
+                      RecordCase{"/HIDE /H", kNothing}, RecordCase{"/MIN /MAX /M", kNothing},
+                      RecordCase{"/UNHIDE", kNothing}, RecordCase{"/F /Q /V", kNothing},
+                      RecordCase{"/G /", kNothing}, RecordCase{"?", kNothing},
+                      RecordCase{"&/X", kNothing}, RecordCase{"&Q", kNothing},
+                      RecordCase{"/SCR=NONE.TXT", kNothing}));
 
 TEST_F(CommandLine, UndoingAnRInverseWithoutPathRemovesPathAgain) {
   SetBlock({"COMSPEC=C:\\COMMAND.COM"});

@@ -12,7 +12,9 @@ class Files : public RowTest {
     drive.WriteFile("BAD.PTH", "C:\\DOS\r\nC:\\A\tB\r\nC:\\WINDOWS\r\n");
   }
 };
-TEST_P(Files, Row) { RunRow(); }
+TEST_P(Files, Row) {
+  RunRow();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Files,
@@ -72,6 +74,10 @@ struct LongNameCase {
   bool recorded;
 };
 
+std::ostream& operator<<(std::ostream& out, const LongNameCase& c) {
+  return out << c.prefix;
+}
+
 class FileNameTooLong : public CommandTest, public ::testing::WithParamInterface<LongNameCase> {};
 
 // A name cut to its 127 characters would name another file: refused whole.
@@ -82,8 +88,8 @@ TEST_P(FileNameTooLong, IsRefusedAndChangesNothing) {
   SetPath("C:\\X;C:\\Y");
   const std::size_t entries = drive.EntryCount();
   Run(std::string(GetParam().prefix) + name);
-  EXPECT_EQ(frontend.transcript,
-            "\r\nERROR: File name too long (at most 127 characters): " + name + Listing("C:\\X;C:\\Y"));
+  EXPECT_EQ(frontend.transcript, "\r\nERROR: File name too long (at most 127 characters): " + name +
+                                     Listing("C:\\X;C:\\Y"));
   EXPECT_EQ(PathValue(), "C:\\X;C:\\Y");
   EXPECT_EQ(StandardBeeps(), 1u);
   EXPECT_EQ(drive.EntryCount(), entries) << "no file written";

@@ -6,7 +6,9 @@ namespace corvane::testing {
 namespace {
 
 using Replace = RowTest;
-TEST_P(Replace, Row) { RunRow(); }
+TEST_P(Replace, Row) {
+  RunRow();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Replace,
@@ -15,7 +17,8 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"C:\\X", "==C:\\DOS", "C:\\DOS", "\r\nPath Replaced."},
         RowCase{"C:\\X", ";;C:\\DOS;;C:\\A;", "C:\\DOS;C:\\A", "\r\nPath Replaced."},
         RowCase{"C:\\X", "C:\\DOS;C:\\NOTHERE", "C:\\DOS",
-                "\r\nC:\\NOTHERE not added. -->ERROR:No such file or directory\r\nPath Replaced.", 1},
+                "\r\nC:\\NOTHERE not added. -->ERROR:No such file or directory\r\nPath Replaced.",
+                1},
         // Only '=' characters, or semicolons only: the path is emptied and
         // the store removes the variable, without a replace message.
         RowCase{"C:\\X", "=", nullptr, ""}, RowCase{"C:\\X", "===", nullptr, ""},

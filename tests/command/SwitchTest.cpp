@@ -8,13 +8,16 @@ namespace corvane::testing {
 namespace {
 
 using Switches = RowTest;
-TEST_P(Switches, Row) { RunRow(); }
+TEST_P(Switches, Row) {
+  RunRow();
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Switches,
     ::testing::Values(
         RowCase{"C:\\DOS;C:\\NOTHERE", "/C", "C:\\DOS", "\r\nInvalid   : C:\\NOTHERE *REMOVED*"},
-        RowCase{"C:\\DOS;C:\\X;c:\\dos", "/d", "C:\\DOS;C:\\X", "\r\nRedundant : c:\\dos *REMOVED*"},
+        RowCase{"C:\\DOS;C:\\X;c:\\dos", "/d", "C:\\DOS;C:\\X",
+                "\r\nRedundant : c:\\dos *REMOVED*"},
         RowCase{"C:\\DOS;C:\\X", "/X", nullptr, "\r\nPath Removed."},
         RowCase{"C:\\DOS;C:\\X", "/U", nullptr, "\r\nPath Removed."},
         RowCase{"C:\\DOS;C:\\X", "/X C:\\A", "C:\\A", "\r\nPath Removed.\r\nPath Replaced."},
@@ -48,6 +51,10 @@ struct StyleCase {
   const char* listing;
 };
 
+std::ostream& operator<<(std::ostream& out, const StyleCase& c) {
+  return out << c.line;
+}
+
 class PathStyle : public CommandTest, public ::testing::WithParamInterface<StyleCase> {};
 
 TEST_P(PathStyle, SwitchSetsTheStyleOfThisAndLaterListings) {
@@ -62,10 +69,9 @@ TEST_P(PathStyle, SwitchSetsTheStyleOfThisAndLaterListings) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, PathStyle,
-    ::testing::Values(
-        StyleCase{"/L", 2, "\r\nThe current path is:\r\n\r\nC:\\X\r\nC:\\DOS\r\n"},
-        StyleCase{"/WIDE", 1, "\r\nThe current path is:\r\n\r\nC:\\X\tC:\\DOS\t\r\n"},
-        StyleCase{"/L /N", 0, "\r\nThe PATH is:\r\n\r\nC:\\X;C:\\DOS\r\n"}));
+    ::testing::Values(StyleCase{"/L", 2, "\r\nThe current path is:\r\n\r\nC:\\X\r\nC:\\DOS\r\n"},
+                      StyleCase{"/WIDE", 1, "\r\nThe current path is:\r\n\r\nC:\\X\tC:\\DOS\t\r\n"},
+                      StyleCase{"/L /N", 0, "\r\nThe PATH is:\r\n\r\nC:\\X;C:\\DOS\r\n"}));
 
 }  // namespace
 }  // namespace corvane::testing

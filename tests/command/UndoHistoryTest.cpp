@@ -1,5 +1,3 @@
-#include "command/UndoHistory.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "command/HistoryList.h"
+#include "command/UndoHistory.h"
 #include "env/EnvironmentBlock.h"
 #include "settings/SettingsStore.h"
 
@@ -39,7 +38,8 @@ class UndoHistoryTest : public ::testing::Test {
   Entries All() const {
     Entries entries;
     for (int i = 0; history->PreviousCommand(i); ++i) {
-      entries.emplace_back(*history->PreviousCommand(i), history->UndoCommand(i).value_or("<none>"));
+      entries.emplace_back(*history->PreviousCommand(i),
+                           history->UndoCommand(i).value_or("<none>"));
     }
     return entries;
   }
@@ -64,13 +64,13 @@ TEST_P(LetterInverse, ReplacesOnlyTheFirstCharacter) {
   EXPECT_EQ(All(), (Entries{{GetParam().text, GetParam().inverse}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Letters, LetterInverse,
-    ::testing::Values(InverseCase{"+C:\\TOOLS", '-', "-C:\\TOOLS"},
-                      InverseCase{"-C:\\TOOLS", '+', "+C:\\TOOLS"},
-                      InverseCase{"^C:\\TOOLS", '-', "-C:\\TOOLS"},
-                      InverseCase{"^+C:\\NEW,C:\\OLD", '-', "-+C:\\NEW,C:\\OLD"},
-                      InverseCase{"+", '-', "-"}));
+INSTANTIATE_TEST_SUITE_P(Letters, LetterInverse,
+                         ::testing::Values(InverseCase{"+C:\\TOOLS", '-', "-C:\\TOOLS"},
+                                           InverseCase{"-C:\\TOOLS", '+', "+C:\\TOOLS"},
+                                           InverseCase{"^C:\\TOOLS", '-', "-C:\\TOOLS"},
+                                           InverseCase{"^+C:\\NEW,C:\\OLD", '-',
+                                                       "-+C:\\NEW,C:\\OLD"},
+                                           InverseCase{"+", '-', "-"}));
 
 TEST_F(UndoHistoryTest, LongCommandTextGetsItsWholeInverse) {
   MakeBlock({"PATH=C:\\DOS"});
@@ -85,7 +85,8 @@ TEST_F(UndoHistoryTest, LongCommandTextGetsItsWholeInverse) {
 }
 
 TEST_F(UndoHistoryTest, RInverseIsTheValueOfPathNotOfALookalike) {
-  MakeBlock({"PATHX=C:\\WRONG", "COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS;C:\\DOS", "TEMP=C:\\TEMP"});
+  MakeBlock(
+      {"PATHX=C:\\WRONG", "COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS;C:\\DOS", "TEMP=C:\\TEMP"});
   history->RecordCommand("/D", 'R');
   EXPECT_EQ(All(), (Entries{{"/D", "C:\\DOS;C:\\DOS"}}));
 }
@@ -124,7 +125,8 @@ TEST_F(UndoHistoryTest, KeepsTheNewestPairsUpToTheLimit) {
   MakeBlock({"PATH=C:\\DOS"});
   settings.undoLimit = 3;
   for (int i = 1; i <= 5; ++i) history->RecordCommand("+C:\\D" + std::to_string(i), '-');
-  EXPECT_EQ(All(), (Entries{{"+C:\\D5", "-C:\\D5"}, {"+C:\\D4", "-C:\\D4"}, {"+C:\\D3", "-C:\\D3"}}));
+  EXPECT_EQ(All(),
+            (Entries{{"+C:\\D5", "-C:\\D5"}, {"+C:\\D4", "-C:\\D4"}, {"+C:\\D3", "-C:\\D3"}}));
 }
 
 TEST_F(UndoHistoryTest, ASmallerLimitTrimsAtTheNextRecording) {
@@ -197,10 +199,10 @@ TEST_F(UndoHistoryTest, KeepsItsListsInTheGivenStorageInTheOrderOfTheListBoxes) 
                     std::make_unique<LoggingList>(log, "700"));
   boxes.RecordCommand("+C:\\A", '-');
   boxes.RecordCommand("/D", 'R');
-  EXPECT_EQ(log, (std::vector<std::string>{
-                     "102 insert +C:\\A", "700 insert -C:\\A", "700 delete 1", "102 delete 1",
-                     "102 insert /D", "700 insert C:\\DOS", "700 delete 1", "700 delete 1",
-                     "102 delete 1", "102 delete 1"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"102 insert +C:\\A", "700 insert -C:\\A", "700 delete 1",
+                                           "102 delete 1", "102 insert /D", "700 insert C:\\DOS",
+                                           "700 delete 1", "700 delete 1", "102 delete 1",
+                                           "102 delete 1"}));
   EXPECT_EQ(boxes.PreviousCommand(0), "/D");
   EXPECT_EQ(boxes.UndoCommand(0), "C:\\DOS");
   EXPECT_FALSE(boxes.PreviousCommand(1));

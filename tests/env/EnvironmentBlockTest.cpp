@@ -1,5 +1,3 @@
-#include "env/EnvironmentBlock.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "env/BlockFixture.h"
+#include "env/EnvironmentBlock.h"
 #include "settings/SettingsStore.h"
 
 namespace corvane {
@@ -53,8 +52,8 @@ class FindVariableTest : public ::testing::TestWithParam<FindCase> {};
 TEST_P(FindVariableTest, FindsTheNamedStringOnly) {
   const FindCase& c = GetParam();
   SettingsStore settings = WithLowerCase(c.lowerCase);
-  GuardedBlock guarded(BlockBytes({"PATHEXT=.COM", "PATH=C:\\DOS", "windir=C:\\WINDOWS",
-                                   "==X", "A=B=C", "\xe9t\xe9=1"}),
+  GuardedBlock guarded(BlockBytes({"PATHEXT=.COM", "PATH=C:\\DOS", "windir=C:\\WINDOWS", "==X",
+                                   "A=B=C", "\xe9t\xe9=1"}),
                        96);
   EnvironmentBlock block = guarded.Block(settings);
   std::string name = c.name;
@@ -66,25 +65,25 @@ TEST_P(FindVariableTest, FindsTheNamedStringOnly) {
   EXPECT_EQ(name, c.nameAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, FindVariableTest,
-    ::testing::Values(
-        // A longer name with the same first letters never matches, even first.
-        FindCase{"PATH", "OFF", "PATH=C:\\DOS", "PATH"},
-        FindCase{"PAT", "OFF", std::nullopt, "PAT"},
-        FindCase{"path", "OFF", "PATH=C:\\DOS", "PATH"},
-        // Lower-case names stored by others are found only with LowerCase on.
-        FindCase{"windir", "OFF", std::nullopt, "WINDIR"},
-        FindCase{"windir", "on", "windir=C:\\WINDOWS", "windir"},
-        FindCase{"WINDIR", "ON", std::nullopt, "WINDIR"},
-        FindCase{"path", "ON", std::nullopt, "path"},
-        // A name may begin with '='; the empty name names nothing.
-        FindCase{"=", "OFF", "==X", "="}, FindCase{"", "OFF", std::nullopt, ""},
-        // A name holding '=' matches by its bytes and the '=' behind them.
-        FindCase{"A=B", "OFF", "A=B=C", "A=B"},
-        // Bytes from 128 up are never changed.
-        FindCase{"\xe9t\xe9", "OFF", std::nullopt, "\xe9T\xe9"},
-        FindCase{"\xe9t\xe9", "ON", "\xe9t\xe9=1", "\xe9t\xe9"}));
+INSTANTIATE_TEST_SUITE_P(Names, FindVariableTest,
+                         ::testing::Values(
+                             // A longer name with the same first letters never matches, even first.
+                             FindCase{"PATH", "OFF", "PATH=C:\\DOS", "PATH"},
+                             FindCase{"PAT", "OFF", std::nullopt, "PAT"},
+                             FindCase{"path", "OFF", "PATH=C:\\DOS", "PATH"},
+                             // Lower-case names stored by others are found only with LowerCase on.
+                             FindCase{"windir", "OFF", std::nullopt, "WINDIR"},
+                             FindCase{"windir", "on", "windir=C:\\WINDOWS", "windir"},
+                             FindCase{"WINDIR", "ON", std::nullopt, "WINDIR"},
+                             FindCase{"path", "ON", std::nullopt, "path"},
+                             // A name may begin with '='; the empty name names nothing.
+                             FindCase{"=", "OFF", "==X", "="},
+                             FindCase{"", "OFF", std::nullopt, ""},
+                             // A name holding '=' matches by its bytes and the '=' behind them.
+                             FindCase{"A=B", "OFF", "A=B=C", "A=B"},
+                             // Bytes from 128 up are never changed.
+                             FindCase{"\xe9t\xe9", "OFF", std::nullopt, "\xe9T\xe9"},
+                             FindCase{"\xe9t\xe9", "ON", "\xe9t\xe9=1", "\xe9t\xe9"}));
 
 TEST(EnvironmentBlock, ValueOfIsTheTextBehindTheNameAndItsEquals) {
   SettingsStore settings;
@@ -138,14 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
         SetCase{"c=", "OFF", ENV_DONE, "C=", {"A=1", "PATH=C:\\DOS", "B=2", "C="}},
         // Setting again moves the variable behind the others.
         SetCase{"a=new", "OFF", ENV_DONE, "A=new", {"PATH=C:\\DOS", "B=2", "A=new"}},
-        SetCase{"path=c:\\dos", "OFF", ENV_DONE, "PATH=c:\\dos",
-                {"A=1", "B=2", "PATH=c:\\dos"}},
-        SetCase{"path=c:\\dos", "ON", ENV_DONE, "path=c:\\dos",
+        SetCase{"path=c:\\dos", "OFF", ENV_DONE, "PATH=c:\\dos", {"A=1", "B=2", "PATH=c:\\dos"}},
+        SetCase{"path=c:\\dos",
+                "ON",
+                ENV_DONE,
+                "path=c:\\dos",
                 {"A=1", "PATH=C:\\DOS", "B=2", "path=c:\\dos"}},
         // Only the name and its '=' are compared: 'A=1x' is not 'A=1'.
         SetCase{"A=1x", "OFF", ENV_DONE, "A=1x", {"PATH=C:\\DOS", "B=2", "A=1x"}},
-        SetCase{"\xe9x=v", "OFF", ENV_DONE, "\xe9X=v",
-                {"A=1", "PATH=C:\\DOS", "B=2", "\xe9X=v"}}));
+        SetCase{"\xe9x=v", "OFF", ENV_DONE, "\xe9X=v", {"A=1", "PATH=C:\\DOS", "B=2", "\xe9X=v"}}));
 
 struct RoomCase {
   const char* label;
@@ -240,13 +240,14 @@ TEST_P(RemoveVariableTest, KeepsTheOthersInOrder) {
   EXPECT_TRUE(guarded.CanariesIntact());
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, RemoveVariableTest,
-                         ::testing::Values(RemoveCase{"A", ENV_DONE, {"BB=22", "C=3"}, 9},
-                                           RemoveCase{"bb", ENV_DONE, {"A=1", "C=3"}, 7},
-                                           // The end marker moves to where the last began.
-                                           RemoveCase{"C", ENV_DONE, {"A=1", "BB=22"}, 9},
-                                           RemoveCase{"B", ENV_NO_ROOM, {"A=1", "BB=22", "C=3"}, 13},
-                                           RemoveCase{"", ENV_NO_ROOM, {"A=1", "BB=22", "C=3"}, 13}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, RemoveVariableTest,
+    ::testing::Values(RemoveCase{"A", ENV_DONE, {"BB=22", "C=3"}, 9},
+                      RemoveCase{"bb", ENV_DONE, {"A=1", "C=3"}, 7},
+                      // The end marker moves to where the last began.
+                      RemoveCase{"C", ENV_DONE, {"A=1", "BB=22"}, 9},
+                      RemoveCase{"B", ENV_NO_ROOM, {"A=1", "BB=22", "C=3"}, 13},
+                      RemoveCase{"", ENV_NO_ROOM, {"A=1", "BB=22", "C=3"}, 13}));
 
 TEST(EnvironmentBlock, RemovingTheOnlyStringLeavesAnEmptyBlock) {
   SettingsStore settings;

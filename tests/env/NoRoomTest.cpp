@@ -1,10 +1,9 @@
-#include "env/NoRoom.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "env/NoRoom.h"
 #include "support/RecordingFrontend.h"
 
 namespace corvane {

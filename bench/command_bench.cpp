@@ -1,0 +1,212 @@
+// The command interpreter's own cost: one command line of 50 arguments over a
+// PATH of 200 directories, against the same edit operations called directly
+// (LoadList, the 50 operations, StoreList). Both start every iteration from
+// the same block; the difference is the interpreter's overhead, printed at
+// the end of the run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command/CommandInterpreter.h"
+#include "command/UndoHistory.h"
+#include "env/EnvContext.h"
+#include "env/EnvironmentBlock.h"
+#include "path/PathEngine.h"
+#include "platform/DosFileSystem.h"
+#include "platform/Frontend.h"
+#include "settings/SettingsStore.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kPathDirectories = 200;
+constexpr int kAdds = 20;
+constexpr int kRemoves = 20;
+constexpr int kInserts = 5;
+constexpr int kInsertsAfter = 5;
+constexpr std::size_t kCapacity = 16384;
+
+// Discards everything: neither side pays for keeping a transcript.
+class NullFrontend : public Frontend {
+ public:
+  void Append(std::string_view) override {}
+  void Clear() override {}
+  void MessageBeep(Beep) override {}
+  int MessageBox(bool, std::string_view, std::string_view, unsigned) override { return IDOK; }
+  void ClearCommandEdit() override {}
+  void FlashWindow() override {}
+  void SetStatusField(int, int) override {}
+  void Request(WindowRequest) override {}
+};
+
+std::string Dir(int number) {
+  return "C:\\DIR" + std::to_string(number);
+}
+
+// A temporary drive C with every directory the command line names.
+class Machine {
+ public:
+  Machine() {
+    const int directories = kPathDirectories + kAdds + kInserts + kInsertsAfter;
+    for (int i = 0; i < directories; ++i) {
+      std::filesystem::create_directories(root_ / ("DIR" + std::to_string(i)));
+    }
+    for (int i = 0; i < kPathDirectories; ++i) path_ += (i ? ";" : "") + Dir(i);
+    settings.invalid = "ON";
+    settings.redundant = "ON";
+    Reset();
+  }
+  ~Machine() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+
+  void Reset() {
+    master.Clear();
+    std::string text = "PATH=" + path_;
+    master.SetVariable(text);
+  }
+
+  static std::filesystem::path UniqueRoot() {
+    std::random_device random;
+    std::ostringstream name;
+    name << "corvane-cmd-bench-" << std::hex << random() << random();
+    return std::filesystem::temp_directory_path() / name.str();
+  }
+
+  // Declared first: the drive map below is made from it.
+  std::filesystem::path root_ = UniqueRoot();
+  std::string path_;
+  SettingsStore settings;
+  std::vector<uint8_t> area = std::vector<uint8_t>(kCapacity, 0);
+  EnvironmentBlock master{area, settings};
+  NullFrontend frontend;
+  DosFileSystem dos{DriveMap{{'C', root_}}};
+  EnvContext env{master, settings, frontend, dos};
+  PathEngine engine{env};
+};
+
+// The 50 arguments: adds, removes, inserts at the front, inserts after.
+std::string CommandLine() {
+  std::string line;
+  int next = kPathDirectories;
+  for (int i = 0; i < kAdds; ++i) line += " +" + Dir(next++);
+  for (int i = 0; i < kRemoves; ++i) line += " -" + Dir(i);
+  for (int i = 0; i < kInserts; ++i) line += " ^" + Dir(next++);
+  for (int i = 0; i < kInsertsAfter; ++i) line += " ^+" + Dir(next++) + "," + Dir(100 + i);
+  return line;
+}
+
+// The length of PATH's value once the 50 arguments have run: both sides must
+// have made every edit.
+std::size_t EditedLength(const std::string& path) {
+  std::size_t length = path.size();
+  for (int i = 0; i < kRemoves; ++i) length -= Dir(i).size() + 1;
+  const int added = kAdds + kInserts + kInsertsAfter;
+  for (int i = 0; i < added; ++i) length += Dir(kPathDirectories + i).size() + 1;
+  return length;
+}
+
+void InterpreterCommandLine(benchmark::State& state) {
+  Machine machine;
+  UndoHistory history(machine.master, machine.settings);
+  CommandInterpreter interpreter(machine.engine, history);
+  const std::string line = CommandLine();
+  for (auto _ : state) {
+    machine.Reset();
+    std::string commandBuffer = line;
+    interpreter.TokenizeCommand(commandBuffer);
+  }
+  std::string name = "PATH";
+  if (machine.master.ValueOf(name).value_or("").size() != EditedLength(machine.path_)) {
+    state.SkipWithError("the command line did not make its edits");
+  }
+}
+
+void DirectOperations(benchmark::State& state) {
+  Machine machine;
+  EngineState& engineState = machine.engine.state;
+  for (auto _ : state) {
+    machine.Reset();
+    engineState.checkInvalid = 1;
+    engineState.checkRedundant = 1;
+    engineState.targetName = "PATH";
+    ClearList(machine.engine);
+    LoadList(machine.engine);
+    int next = kPathDirectories;
+    for (int i = 0; i < kAdds; ++i) PathAdd(machine.engine, Dir(next++));
+    for (int i = 0; i < kRemoves; ++i) PathRemove(machine.engine, Dir(i));
+    for (int i = 0; i < kInserts; ++i) {
+      // Insert at the front: the new entry collects in an empty list and the
+      // old list is hung behind it.
+      std::unique_ptr<DirNode> kept = std::move(engineState.dirList);
+      engineState.insertMode = 1;
+      PathAdd(machine.engine, Dir(next++));
+      if (engineState.dirList) {
+        engineState.dirList->next = std::move(kept);
+      } else {
+        engineState.dirList = std::move(kept);
+      }
+      engineState.insertMode = 0;
+    }
+    for (int i = 0; i < kInsertsAfter; ++i) {
+      engineState.insertMode = 1;
+      PathInsertAfter(machine.engine, Dir(next++), Dir(100 + i));
+      engineState.insertMode = 0;
+    }
+    StoreList(machine.engine);
+  }
+  std::string name = "PATH";
+  if (machine.master.ValueOf(name).value_or("").size() != EditedLength(machine.path_)) {
+    state.SkipWithError("the command line did not make its edits");
+  }
+}
+
+// Repeated, so that the overhead is taken from the least disturbed run of each.
+BENCHMARK(DirectOperations)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(InterpreterCommandLine)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+
+// Keeps the fastest repetition's real time per iteration of each benchmark
+// for the overhead line.
+class OverheadReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
+        const std::string& name = run.run_name.function_name;
+        const double time = run.GetAdjustedRealTime();
+        const auto known = times.find(name);
+        if (known == times.end() || time < known->second) times[name] = time;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+}  // namespace corvane
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  corvane::OverheadReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto direct = reporter.times.find("DirectOperations");
+  const auto interpreter = reporter.times.find("InterpreterCommandLine");
+  if (direct != reporter.times.end() && interpreter != reporter.times.end() && direct->second > 0) {
+    const double overhead = (interpreter->second / direct->second - 1.0) * 100.0;
+    std::printf("interpreter overhead: %.1f%% (target: under 25%%)\n", overhead);
+  }
+  return 0;
+}

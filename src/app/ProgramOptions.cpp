@@ -1,0 +1,85 @@
+#include "app/ProgramOptions.h"
+
+namespace corvane {
+
+ParsedOptions ParseProgramOptions(std::span<const char* const> arguments) {
+  ParsedOptions parsed;
+  ProgramOptions options;
+  if (!arguments.empty() && arguments[0]) options.programPath = arguments[0];
+  bool frontendGiven = false;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    std::string_view argument = arguments[i];
+    if (argument == "--") {
+      for (std::size_t w = i + 1; w < arguments.size(); ++w) {
+        if (w > i + 1) options.commandLine.push_back(' ');
+        options.commandLine.append(arguments[w]);
+      }
+      break;
+    }
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+    } else if (argument == "--batch" || argument == "--console") {
+      FrontendKind kind = argument == "--batch" ? FrontendKind::Batch : FrontendKind::Console;
+      if (frontendGiven && kind != options.frontend) {
+        parsed.error = "--batch and --console exclude each other";
+        return parsed;
+      }
+      options.frontend = kind;
+      frontendGiven = true;
+    } else if (argument == "--machine" || argument.starts_with("--machine=")) {
+      std::string_view folder;
+      if (argument == "--machine") {
+        if (i + 1 >= arguments.size()) {
+          parsed.error = "--machine needs a folder";
+          return parsed;
+        }
+        folder = arguments[++i];
+      } else {
+        folder = argument.substr(std::string_view("--machine=").size());
+      }
+      if (folder.empty()) {
+        parsed.error = "--machine needs a folder";
+        return parsed;
+      }
+      options.machineFolder = std::filesystem::path(folder);
+    } else {
+      parsed.error = "unknown argument '" + std::string(argument) +
+                     "' (the command line for Corvane goes after --)";
+      return parsed;
+    }
+  }
+  parsed.options = std::move(options);
+  return parsed;
+}
+
+std::string ProgramHelp(std::string_view programName) {
+  std::string name(programName.empty() ? "corvane" : programName);
+  return "Usage: " + name + " [--batch | --console] [--machine DIR] [-- WORD...]\n" +
+         "\n"
+         "Corvane, the path and environment manager for Windows 3.1, on a simulated\n"
+         "Windows 3.1 PC kept in a folder (a machine). It shares one DOS master\n"
+         "environment between DOS, Windows and every task while it runs, runs the\n"
+         "start-up path file autowin.pth and the WORDs given after --, and puts the\n"
+         "start-up environment back when it quits.\n"
+         "\n"
+         "  --machine DIR  the machine to manage; without it the default machine,\n"
+         "                 made on first use under $XDG_DATA_HOME/corvane/machines/default\n"
+         "                 (~/.local/share/... when XDG_DATA_HOME is unset)\n"
+         "  --console      the interactive terminal front end (the default: the window\n"
+         "                 front end is not part of this build yet, so the console\n"
+         "                 starts with or without a display)\n"
+         "  --batch        JSON Lines in, JSON Lines out, for scripts and tests; see\n"
+         "                 docs/frontends.md for the protocol\n"
+         "  --help         this text\n"
+         "  -- WORD...     the program's own command line, run after autowin.pth\n"
+         "\n"
+         "Only one copy runs on a machine at a time; a second one says so and ends.\n"
+         "SIGTERM and SIGHUP end the session as a shut-down of Windows does (the\n"
+         "RestoreOnExit setting decides what stays); SIGINT quits without the exit\n"
+         "question.\n"
+         "\n"
+         "Exit codes: 0 after a quit or the end of the session, 1 when start-up fails,\n"
+         "2 for bad arguments, 3 when another copy runs on the machine.\n";
+}
+
+}  // namespace corvane

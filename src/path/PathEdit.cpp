@@ -1,0 +1,229 @@
+// The edit operations on the working directory list: add, remove, insert
+// before or after, replace, remove by drive.
+//
+// A node is made (and verified) in full before it is linked, and linking only
+// moves pointers, so a memory error leaves the list as it was, or with every
+// node linked so far in place.
+
+#include <new>
+#include <string>
+
+#include "path/PathEngine.h"
+#include "path/PathInternal.h"
+#include "platform/Format.h"
+#include "platform/Frontend.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kAdded = "\r\n%s added to path.";
+constexpr std::string_view kInserted = "\r\n%s inserted in path.";
+constexpr std::string_view kNotAdded = "\r\n%s not added. %s";
+constexpr std::string_view kNotInserted = "\r\n%s not inserted. %s";
+constexpr std::string_view kRemoved = "\r\n%s removed from path.";
+constexpr std::string_view kNotRemoved = "\r\n%s not removed. -->ERROR: Could not find in path.";
+constexpr std::string_view kCouldNotFind = "\r\nERROR: Could not find %s in path.";
+constexpr std::string_view kInsertedBefore = "\r\n%s inserted before %s.";
+constexpr std::string_view kInsertedAfter = "\r\n%s inserted after %s.";
+constexpr std::string_view kReplacedBy = "\r\n%s replaced by %s.";
+constexpr std::string_view kDriveEntry = "\r\n%s\t";
+constexpr std::string_view kRemovedMark = " *REMOVED*";
+
+bool Informing(const EngineState& state) { return !state.batchQuiet && !state.quiet; }
+
+// The link that holds the first node of exactly that text, or the last link.
+path_detail::Link FindLink(EngineState& state, std::string_view text) {
+  path_detail::Link link = &state.dirList;
+  while (*link && (*link)->text != text) link = &(*link)->next;
+  return link;
+}
+
+void ReportNotFound(PathEngine& engine, std::string_view text) {
+  if (!engine.state.batchQuiet) engine.env.frontend.AppendError(Wsprintf(kCouldNotFind, {text}));
+}
+
+}  // namespace
+
+namespace path_detail {
+
+AddOutcome AddAt(PathEngine& engine, std::string_view text, Link& link, bool insertWording) {
+  AddOutcome outcome;
+  const uint32_t errorsBefore = engine.memoryErrors;
+  if (IsWildcardText(text)) {
+    ForEachMatchingDirectory(engine, text, [&](std::string_view found) {
+      const AddOutcome one = AddAt(engine, found, link, insertWording);
+      outcome.linked += one.linked;
+      return !one.outOfMemory;
+    });
+    outcome.outOfMemory = engine.memoryErrors != errorsBefore;
+    return outcome;
+  }
+  EngineState& state = engine.state;
+  Frontend& frontend = engine.env.frontend;
+  try {
+    std::unique_ptr<DirNode> node = MakeNode(text);
+    VerifyDirNode(engine, *node);
+    if (!state.loadMode && state.checkInvalid && node->invalid) {
+      if (!state.batchQuiet)
+        frontend.AppendError(
+            Wsprintf(insertWording ? kNotInserted : kNotAdded, {node->text, node->reason}));
+      return outcome;
+    }
+    LinkAt(link, std::move(node));
+    ++outcome.linked;
+    if (Informing(state)) frontend.Append(Wsprintf(insertWording ? kInserted : kAdded, {text}));
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(engine);
+  }
+  outcome.outOfMemory = engine.memoryErrors != errorsBefore;
+  return outcome;
+}
+
+uint16_t RemoveExact(PathEngine& engine, std::string_view text) {
+  EngineState& state = engine.state;
+  Frontend& frontend = engine.env.frontend;
+  bool removed = false;
+  try {
+    // The text may be one of the nodes' own; keep it past their removal.
+    const std::string wanted(text);
+    Link link = &state.dirList;
+    while (*link) {
+      if ((*link)->text != wanted) {
+        link = &(*link)->next;
+        continue;
+      }
+      std::unique_ptr<DirNode> gone = std::move(*link);
+      *link = std::move(gone->next);
+      removed = true;
+      if (Informing(state)) frontend.Append(Wsprintf(kRemoved, {gone->text}));
+    }
+    if (!removed && !state.batchQuiet) frontend.AppendError(Wsprintf(kNotRemoved, {wanted}));
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(engine);
+  }
+  return removed ? 1 : 0;
+}
+
+bool ApplyOperation(PathEngine& engine, DirectoryOperation op, std::string_view text) {
+  const uint32_t errorsBefore = engine.memoryErrors;
+  if (op == DirectoryOperation::Add)
+    PathAdd(engine, text);
+  else
+    PathRemove(engine, text);
+  return engine.memoryErrors == errorsBefore;
+}
+
+}  // namespace path_detail
+
+void PathAdd(PathEngine& engine, std::string_view text) {
+  path_detail::Link link = path_detail::LastLink(engine.state);
+  path_detail::AddAt(engine, text, link, engine.state.insertMode != 0);
+}
+
+uint16_t PathRemove(PathEngine& engine, std::string_view text) {
+  if (path_detail::IsWildcardText(text)) {
+    PathRemoveMatching(engine, text, DirectoryOperation::Remove);
+    return 0;
+  }
+  return path_detail::RemoveExact(engine, text);
+}
+
+uint16_t PathInsertBefore(PathEngine& engine, std::string_view newText, std::string_view refText) {
+  EngineState& state = engine.state;
+  try {
+    std::unique_ptr<DirNode> node = path_detail::MakeNode(newText);
+    path_detail::Link link = FindLink(state, refText);
+    if (!*link) {
+      node.reset();
+      ReportNotFound(engine, refText);
+      return 0;
+    }
+    if (link != &state.dirList) {
+      path_detail::LinkAt(link, std::move(node));
+    } else {
+      // In front of the first directory the new text goes in as an add would.
+      node.reset();
+      const path_detail::AddOutcome added = path_detail::AddAt(engine, newText, link, true);
+      if (added.linked == 0 || added.outOfMemory) return 1;
+    }
+    if (Informing(state))
+      engine.env.frontend.Append(Wsprintf(kInsertedBefore, {newText, refText}));
+    return 1;
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(engine);
+  }
+  return 0;
+}
+
+uint16_t PathInsertAfter(PathEngine& engine, std::string_view newText, std::string_view refText) {
+  EngineState& state = engine.state;
+  try {
+    std::unique_ptr<DirNode> node = path_detail::MakeNode(newText);
+    path_detail::Link link = FindLink(state, refText);
+    if (!*link) {
+      node.reset();
+      ReportNotFound(engine, refText);
+      return 0;
+    }
+    path_detail::Link behind = &(*link)->next;
+    if (*behind) {
+      path_detail::LinkAt(behind, std::move(node));
+    } else {
+      // Behind the last directory the new text goes in as an add would.
+      node.reset();
+      const path_detail::AddOutcome added = path_detail::AddAt(engine, newText, behind, false);
+      if (added.linked == 0 || added.outOfMemory) return 1;
+    }
+    if (Informing(state)) engine.env.frontend.Append(Wsprintf(kInsertedAfter, {newText, refText}));
+    return 1;
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(engine);
+  }
+  return 0;
+}
+
+uint16_t PathReplace(PathEngine& engine, std::string_view newText, std::string_view oldText) {
+  EngineState& state = engine.state;
+  try {
+    std::unique_ptr<DirNode> node = path_detail::MakeNode(newText);
+    path_detail::Link link = FindLink(state, oldText);
+    if (!*link) {
+      node.reset();
+      ReportNotFound(engine, oldText);
+      return 0;
+    }
+    std::unique_ptr<DirNode> old = std::move(*link);
+    node->next = std::move(old->next);
+    *link = std::move(node);
+    // The old text may be the old node's own; it is kept until the message.
+    if (Informing(state)) engine.env.frontend.Append(Wsprintf(kReplacedBy, {oldText, newText}));
+    return 1;
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(engine);
+  }
+  return 0;
+}
+
+void PathRemoveDrive(PathEngine& engine, char drive) {
+  EngineState& state = engine.state;
+  Frontend& frontend = engine.env.frontend;
+  try {
+    path_detail::Link link = &state.dirList;
+    while (*link) {
+      const std::string& text = (*link)->text;
+      if (text.size() < 2 || text[0] != drive || text[1] != ':') {
+        link = &(*link)->next;
+        continue;
+      }
+      if (!state.quiet) frontend.Append(Wsprintf(kDriveEntry, {text}));
+      std::unique_ptr<DirNode> gone = std::move(*link);
+      *link = std::move(gone->next);
+      gone.reset();
+      if (!state.quiet) frontend.Append(kRemovedMark);
+    }
+  } catch (const std::bad_alloc&) {
+    ReportMemoryError(engine);
+  }
+}
+
+}  // namespace corvane

@@ -1,0 +1,202 @@
+#include "ui/BatchFrontend.h"
+
+#include "ui/LineReader.h"
+#include "ui/SignalPipe.h"
+
+namespace corvane {
+namespace {
+
+constexpr unsigned kButtonsMask = 0x000F;
+
+std::string_view BeepName(Beep beep) { return beep == Beep::Asterisk ? "asterisk" : "standard"; }
+
+std::string_view AnswerName(int answer) { return answer == IDCANCEL ? "cancel" : "ok"; }
+
+// The protocol's name of a request; empty for the busy cursor, which the
+// results do not report.
+std::string_view RequestName(WindowRequest request) {
+  switch (request) {
+    case WindowRequest::Hide: return "hide";
+    case WindowRequest::Unhide: return "unhide";
+    case WindowRequest::Minimize: return "minimize";
+    case WindowRequest::Restore: return "restore";
+    case WindowRequest::Close: return "close";
+    case WindowRequest::Help: return "help";
+    case WindowRequest::BeginBusy:
+    case WindowRequest::EndBusy: return "";
+  }
+  return "";
+}
+
+bool IsJsonWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+void BatchFrontend::MessageBeep(Beep beep) { beeps_.push_back(beep); }
+
+int BatchFrontend::MessageBox(bool /*owned*/, std::string_view text, std::string_view caption,
+                              unsigned style) {
+  int answer = (style & kButtonsMask) == MB_OKCANCEL ? answer_ : IDOK;
+  boxes_.push_back({std::string(caption), std::string(text), style, answer});
+  return answer;
+}
+
+void BatchFrontend::Request(WindowRequest request) {
+  if (!RequestName(request).empty()) requests_.push_back(request);
+}
+
+void BatchFrontend::ResetEvents() {
+  boxes_.clear();
+  beeps_.clear();
+  requests_.clear();
+}
+
+JsonValue BatchFrontend::Result(const FrontendHost& host) const {
+  JsonValue result = JsonValue::MakeObject();
+  result.Set("transcript", JsonValue(transcript()));
+
+  JsonValue status = JsonValue::MakeObject();
+  for (const StatusFieldInfo& field : kStatusFields)
+    status.Set(field.label, JsonValue(this->status().Text(field.id)));
+  result.Set("status", std::move(status));
+
+  JsonValue boxes = JsonValue::MakeArray();
+  for (const BoxRecord& box : boxes_) {
+    JsonValue entry = JsonValue::MakeObject();
+    entry.Set("caption", JsonValue(box.caption));
+    entry.Set("text", JsonValue(box.text));
+    entry.Set("answer", JsonValue(AnswerName(box.answer)));
+    boxes.Push(std::move(entry));
+  }
+  result.Set("boxes", std::move(boxes));
+
+  JsonValue beeps = JsonValue::MakeArray();
+  for (Beep beep : beeps_) beeps.Push(JsonValue(BeepName(beep)));
+  result.Set("beeps", std::move(beeps));
+
+  JsonValue requests = JsonValue::MakeArray();
+  for (WindowRequest request : requests_) requests.Push(JsonValue(RequestName(request)));
+  result.Set("requests", std::move(requests));
+
+  result.Set("mode", JsonValue(ModeName(host.CurrentMode())));
+
+  JsonValue environment = JsonValue::MakeArray();
+  for (std::string& text : host.EnvironmentStrings()) environment.Push(JsonValue(std::move(text)));
+  result.Set("environment", std::move(environment));
+
+  JsonValue undo = JsonValue::MakeArray();
+  for (UndoEntry& entry : host.UndoEntries()) {
+    JsonValue item = JsonValue::MakeObject();
+    item.Set("command", JsonValue(std::move(entry.command)));
+    item.Set("inverse", JsonValue(std::move(entry.inverse)));
+    undo.Push(std::move(item));
+  }
+  result.Set("undo", std::move(undo));
+
+  result.Set("exited", JsonValue(host.Exited()));
+  return result;
+}
+
+JsonValue BatchFrontend::ErrorResult(const FrontendHost& host, std::string message) const {
+  JsonValue result = Result(host);
+  result.Set("error", JsonValue(std::move(message)));
+  return result;
+}
+
+JsonValue BatchFrontend::HandleLine(FrontendHost& host, std::string_view line) {
+  ResetEvents();
+  answer_ = IDOK;
+  std::size_t first = 0;
+  while (first < line.size() && IsJsonWhiteSpace(line[first])) ++first;
+  if (first < line.size() && line[first] == '{') {
+    JsonParseResult parsed = ParseJson(line);
+    if (!parsed.value) return ErrorResult(host, std::string(kBatchBadJson) + parsed.error);
+    return Carry(host, *parsed.value);
+  }
+  std::string error;
+  std::optional<std::string> bytes = Utf8ToBytes(line, &error);
+  if (!bytes) return ErrorResult(host, std::string(kBatchNotUtf8) + error);
+  host.EnterCommand(*bytes);
+  return Result(host);
+}
+
+JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
+  const JsonValue* type = request.Find("type");
+  if (!type || !type->IsString()) return ErrorResult(host, std::string(kBatchNoType));
+
+  if (const JsonValue* answer = request.Find("answer")) {
+    if (answer->IsString() && answer->AsString() == "ok") {
+      answer_ = IDOK;
+    } else if (answer->IsString() && answer->AsString() == "cancel") {
+      answer_ = IDCANCEL;
+    } else {
+      return ErrorResult(host, std::string(kBatchBadField) + "answer");
+    }
+  }
+
+  const std::string& name = type->AsString();
+  if (name == "command") {
+    const JsonValue* text = request.Find("text");
+    if (!text || !text->IsString()) return ErrorResult(host, std::string(kBatchBadField) + "text");
+    host.EnterCommand(text->AsString());
+  } else if (name == "mode") {
+    host.ClickMode();
+  } else if (name == "quit") {
+    host.Exit();
+  } else if (name == "endsession") {
+    bool refused = false;
+    if (const JsonValue* field = request.Find("refused")) {
+      if (!field->IsBool()) return ErrorResult(host, std::string(kBatchBadField) + "refused");
+      refused = field->AsBool();
+    }
+    host.EndSession(refused);
+  } else {
+    return ErrorResult(host, std::string(kBatchUnknownType) + name);
+  }
+  return Result(host);
+}
+
+void BatchFrontend::Run(FrontendHost& host, int inputFd, int outputFd, SignalPipe* signals) {
+  auto emit = [&](const JsonValue& result) {
+    std::string line = WriteJson(result);
+    line.push_back('\n');
+    return WriteAll(outputFd, line);
+  };
+  // The reader of the results has gone: nobody can drive the program any
+  // more, so it quits and puts the environment back.
+  auto readerGone = [&] {
+    if (!host.Exited()) host.QuitWithoutQuestion();
+  };
+
+  JsonValue startup = Result(host);
+  if (std::string error = host.StartupError(); !error.empty())
+    startup.Set("error", JsonValue(std::move(error)));
+  ResetEvents();
+  if (!emit(startup)) return readerGone();
+
+  LineReader reader(inputFd, signals);
+  while (!host.Exited()) {
+    LineReader::Result next = reader.Next();
+    switch (next.status) {
+      case LineReader::Status::Line:
+        if (!emit(HandleLine(host, next.line))) return readerGone();
+        break;
+      case LineReader::Status::TooLong:
+        ResetEvents();
+        if (!emit(ErrorResult(host, std::string(kBatchLineTooLong)))) return readerGone();
+        break;
+      case LineReader::Status::Signal:
+        if (ActionOfSignal(next.signalNumber) == SignalAction::EndSession) {
+          host.EndSession(false);
+        } else {
+          host.QuitWithoutQuestion();
+        }
+        return;
+      case LineReader::Status::End:
+        host.QuitWithoutQuestion();
+        return;
+    }
+  }
+}
+
+}  // namespace corvane

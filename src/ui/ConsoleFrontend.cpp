@@ -1,0 +1,346 @@
+#include "ui/ConsoleFrontend.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "ui/Json.h"
+#include "ui/SignalPipe.h"
+#include "ui/StatusFields.h"
+
+namespace corvane {
+namespace {
+
+constexpr unsigned kButtonsMask = 0x000F;
+constexpr std::size_t kBoxTextWidth = 70;
+constexpr int kLowSpaceThreshold = 32;
+
+constexpr std::string_view kPromptSuffix = "> ";
+constexpr std::string_view kAskOkCancel = "[O]K or [C]ancel? ";
+constexpr std::string_view kAskOk = "[O]K (press Enter) ";
+constexpr std::string_view kLowSpace = "  (low space)";
+constexpr std::string_view kEmptyHistory = "(The undo history is empty.)\n";
+constexpr std::string_view kUndoLabel = "    undo: ";
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// One byte as the terminal shows it, outside line ends.
+void AppendShown(std::string& out, uint8_t b) {
+  if (b == '\t') {
+    out.push_back('\t');
+  } else if (b < 0x20 || b == 0x7F) {
+    out.push_back('^');
+    out.push_back(static_cast<char>(b ^ 0x40u));
+  } else if (b >= 0x80 && b < 0xA0) {
+    out.append("M-^");
+    out.push_back(static_cast<char>((b - 0x80u) ^ 0x40u));
+  } else {
+    out.append(BytesToUtf8(std::string_view(reinterpret_cast<const char*>(&b), 1)));
+  }
+}
+
+// Columns a byte takes on the terminal, as AppendShown shows it.
+std::size_t ShownWidth(uint8_t b) {
+  if (b < 0x20 || b == 0x7F) return 2;
+  if (b >= 0x80 && b < 0xA0) return 4;
+  return 1;
+}
+
+std::size_t ShownWidth(std::string_view bytes) {
+  std::size_t width = 0;
+  for (char c : bytes) width += ShownWidth(static_cast<uint8_t>(c));
+  return width;
+}
+
+std::string ShownLine(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) AppendShown(out, c == '\t' ? ' ' : static_cast<uint8_t>(c));
+  return out;
+}
+
+// The lines of a box's text: split at its line ends and wrapped at blanks.
+std::vector<std::string> BoxLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    while (ShownWidth(line) > kBoxTextWidth) {
+      std::size_t cut = 0;
+      std::size_t width = 0;
+      while (cut < line.size() && width + ShownWidth(static_cast<uint8_t>(line[cut])) <= kBoxTextWidth)
+        width += ShownWidth(static_cast<uint8_t>(line[cut++]));
+      std::size_t blank = line.substr(0, cut).find_last_of(' ');
+      if (blank != std::string_view::npos && blank > 0) cut = blank;
+      lines.emplace_back(line.substr(0, cut));
+      line.remove_prefix(cut);
+      if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    }
+    lines.emplace_back(line);
+    if (end == text.size()) break;
+    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+  }
+  return lines;
+}
+
+std::string Trimmed(std::string_view text) {
+  std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::string();
+  std::size_t last = text.find_last_not_of(" \t");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string Lowered(std::string text) {
+  for (char& c : text) c = LowerAscii(c);
+  return text;
+}
+
+}  // namespace
+
+ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
+    : inputFd_(inputFd), outputFd_(outputFd), reader_(inputFd, signals) {}
+
+std::string ConsoleFrontend::TerminalText(std::string_view bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    auto b = static_cast<uint8_t>(bytes[i]);
+    if (b == '\r') {
+      out.push_back('\n');
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else if (b == '\n') {
+      out.push_back('\n');
+    } else {
+      AppendShown(out, b);
+    }
+  }
+  return out;
+}
+
+std::string ConsoleFrontend::FramedBox(std::string_view text, std::string_view caption) {
+  std::vector<std::string> lines = BoxLines(text);
+  std::size_t width = ShownWidth(caption) + 2;
+  for (const std::string& line : lines) width = std::max(width, ShownWidth(line));
+  std::string out = "+- " + ShownLine(caption) + " ";
+  out.append(width + 1 - ShownWidth(caption) - 2, '-');
+  out.append("+\n");
+  for (const std::string& line : lines) {
+    out.append("| ").append(ShownLine(line));
+    out.append(width - ShownWidth(line), ' ');
+    out.append(" |\n");
+  }
+  out.push_back('+');
+  out.append(width + 2, '-');
+  out.append("+\n");
+  return out;
+}
+
+std::string ConsoleFrontend::StatusLine() const {
+  std::string line;
+  for (const StatusFieldInfo& field : kStatusFields) {
+    if (!line.empty()) line.append("  ");
+    line.append(field.label).append(" ").append(ShownLine(status().Text(field.id)));
+  }
+  std::string free(status().Text(ID_ENVFREE));
+  char* end = nullptr;
+  long value = std::strtol(free.c_str(), &end, 10);
+  if (!free.empty() && end && *end == '\0' &&
+      static_cast<uint16_t>(static_cast<uint16_t>(value & 0xFFFF)) < kLowSpaceThreshold)
+    line.append(kLowSpace);
+  line.push_back('\n');
+  return line;
+}
+
+void ConsoleFrontend::Write(std::string_view text) {
+  if (text.empty()) return;
+  if (!outputFailed_ && !WriteAll(outputFd_, text)) outputFailed_ = true;
+  atLineStart_ = text.back() == '\n';
+}
+
+void ConsoleFrontend::EndLine() {
+  if (!atLineStart_) Write("\n");
+}
+
+void ConsoleFrontend::Appended(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    auto b = static_cast<uint8_t>(c);
+    if (b == '\n' && afterCr_) {
+      afterCr_ = false;
+      continue;
+    }
+    afterCr_ = b == '\r';
+    if (b == '\r' || b == '\n') {
+      // The line break that opens a fresh pane shows as nothing.
+      if (!paneFresh_) out.push_back('\n');
+      paneFresh_ = false;
+      continue;
+    }
+    paneFresh_ = false;
+    AppendShown(out, b);
+  }
+  Write(out);
+}
+
+void ConsoleFrontend::Cleared() {
+  EndLine();
+  paneFresh_ = true;
+  afterCr_ = false;
+}
+
+void ConsoleFrontend::MessageBeep(Beep) {
+  // The bell does not move the cursor.
+  bool atLineStart = atLineStart_;
+  Write("\a");
+  atLineStart_ = atLineStart;
+}
+
+int ConsoleFrontend::MessageBox(bool /*owned*/, std::string_view text, std::string_view caption,
+                                unsigned style) {
+  EndLine();
+  Write(FramedBox(text, caption));
+  bool question = (style & kButtonsMask) == MB_OKCANCEL;
+  // A box that only informs waits for Enter only at a terminal, so that
+  // piped input is not taken for an answer.
+  if (!question && !isatty(inputFd_)) return IDOK;
+  for (;;) {
+    Write(question ? kAskOkCancel : kAskOk);
+    LineReader::Result next = reader_.Next();
+    if (next.status == LineReader::Status::Signal) {
+      reader_.PutBackSignal(next.signalNumber);
+      EndLine();
+      return question ? IDCANCEL : IDOK;
+    }
+    if (next.status == LineReader::Status::End) {
+      EndLine();
+      return question ? IDCANCEL : IDOK;
+    }
+    atLineStart_ = true;
+    if (next.status != LineReader::Status::Line) continue;
+    std::string answer = Lowered(Trimmed(next.line));
+    if (answer.empty() || answer == "o" || answer == "ok") return IDOK;
+    if (question && (answer == "c" || answer == "cancel")) return IDCANCEL;
+  }
+}
+
+void ConsoleFrontend::Request(WindowRequest request) {
+  std::string_view note;
+  switch (request) {
+    case WindowRequest::Hide: note = "(window request: hide)"; break;
+    case WindowRequest::Unhide: note = "(window request: unhide)"; break;
+    case WindowRequest::Minimize: note = "(window request: minimize)"; break;
+    case WindowRequest::Restore: note = "(window request: restore)"; break;
+    case WindowRequest::Help: note = kConsoleNoHelpFile; break;
+    case WindowRequest::Close:
+    case WindowRequest::BeginBusy:
+    case WindowRequest::EndBusy: return;
+  }
+  EndLine();
+  Write(note);
+  Write("\n");
+}
+
+void ConsoleFrontend::FillVariableList(const std::vector<std::string>& strings) {
+  // The list box sorts its lines without regard to case.
+  std::vector<std::string> sorted(strings.begin(), strings.end());
+  std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
+    return Lowered(a) < Lowered(b);
+  });
+  EndLine();
+  std::string out;
+  for (const std::string& line : sorted) out.append("  ").append(ShownLine(line)).append("\n");
+  Write(out);
+}
+
+void ConsoleFrontend::ShowBanner() { Write(kConsoleBanner); }
+
+void ConsoleFrontend::ShowStatus() {
+  EndLine();
+  Write(StatusLine());
+}
+
+void ConsoleFrontend::ShowUndo(const FrontendHost& host) {
+  std::vector<UndoEntry> entries = host.UndoEntries();
+  if (entries.empty()) return Write(kEmptyHistory);
+  std::string out;
+  int number = 1;
+  for (const UndoEntry& entry : entries) {
+    out.append("  ").append(std::to_string(number++)).append(". ").append(ShownLine(entry.command));
+    out.append(kUndoLabel).append(ShownLine(entry.inverse)).append("\n");
+  }
+  Write(out);
+}
+
+void ConsoleFrontend::ShowEnvironment(const FrontendHost& host) {
+  std::string out;
+  for (const std::string& line : host.EnvironmentStrings())
+    out.append("  ").append(ShownLine(line)).append("\n");
+  Write(out);
+}
+
+bool ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) {
+  std::string command = Lowered(Trimmed(line));
+  if (command == ":mode") {
+    host.ClickMode();
+    if (host.CurrentMode() == Mode::Path) ShowStatus();
+  } else if (command == ":undo") {
+    ShowUndo(host);
+  } else if (command == ":env") {
+    ShowEnvironment(host);
+  } else if (command == ":quit") {
+    host.Exit();
+  } else if (command == ":help") {
+    Write(kConsoleHelp);
+  } else {
+    Write(std::string(kConsoleUnknown) + ShownLine(Trimmed(line)) + "\n");
+  }
+  EndLine();
+  return !host.Exited();
+}
+
+void ConsoleFrontend::Run(FrontendHost& host) {
+  if (host.Exited()) return EndLine();
+  ShowStatus();
+  while (!host.Exited()) {
+    if (outputFailed_) return host.QuitWithoutQuestion();
+    Write(std::string(ModeName(host.CurrentMode())) + std::string(kPromptSuffix));
+    LineReader::Result next = reader_.Next();
+    // The terminal echoed the line end of what was typed.
+    atLineStart_ = true;
+    switch (next.status) {
+      case LineReader::Status::Line: {
+        if (!next.line.empty() && next.line.front() == ':') {
+          ConsoleCommand(host, next.line);
+          break;
+        }
+        std::string error;
+        std::optional<std::string> bytes = Utf8ToBytes(next.line, &error);
+        if (!bytes) {
+          Write(std::string(kConsoleNotText) + error + "\n");
+          break;
+        }
+        host.EnterCommand(*bytes);
+        if (!host.Exited()) ShowStatus();
+        break;
+      }
+      case LineReader::Status::TooLong:
+        Write(std::string(kConsoleLineTooLong) + "\n");
+        break;
+      case LineReader::Status::Signal:
+        Write("\n");
+        if (ActionOfSignal(next.signalNumber) == SignalAction::EndSession) {
+          host.EndSession(false);
+        } else {
+          host.QuitWithoutQuestion();
+        }
+        return;
+      case LineReader::Status::End:
+        Write("\n");
+        return host.QuitWithoutQuestion();
+    }
+  }
+  EndLine();
+}
+
+}  // namespace corvane

@@ -1,0 +1,100 @@
+#pragma once
+// The console front end: the main window for people at a terminal. A prompt
+// shows the mode ("PATH> ", "SET> "); what the commands add to the output
+// pane is printed as it grows, CR LF as the terminal's line end; the five
+// status figures follow each command; message boxes are framed text whose
+// answer is typed in; beeps ring the terminal bell. Lines beginning with ':'
+// are the console's own commands (no command of the command language
+// begins with ':').
+//
+// Text is shown and read as UTF-8 of the characters U+0000..U+00FF, byte
+// for byte; control characters are shown in caret form (^[) so that the
+// environment's bytes can never drive the terminal.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/FrontendHost.h"
+#include "ui/LineReader.h"
+#include "ui/TextFrontend.h"
+
+namespace corvane {
+
+class SignalPipe;
+
+constexpr std::string_view kConsoleBanner =
+    "Corvane v1.31 console. Commands of the path language (PATH mode) or NAME=value\n"
+    "(SET mode); :help lists the console's own commands.\n";
+constexpr std::string_view kConsoleHelp =
+    "  :mode   click the Mode button (PATH <-> SET)\n"
+    "  :undo   list the undo history, newest first\n"
+    "  :env    list the strings of the master environment\n"
+    "  :quit   the exit command (with the exit question)\n"
+    "  :help   this list\n"
+    "  Any other line runs as typed into the command edit box, then Enter.\n"
+    "  End of input (Ctrl-D) or Ctrl-C quits without the question; either way\n"
+    "  the start-up environment is put back.\n";
+constexpr std::string_view kConsoleUnknown = "Unknown console command (type :help): ";
+constexpr std::string_view kConsoleNotText = "The line is not text of U+0000..U+00FF: ";
+constexpr std::string_view kConsoleLineTooLong = "The line is too long.";
+constexpr std::string_view kConsoleNoHelpFile =
+    "(The help file is not part of this build; type :help for the console's commands.)";
+
+class ConsoleFrontend : public TextFrontend {
+ public:
+  // Reads answers and lines from inputFd, writes to outputFd; signals may be
+  // null.
+  ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals);
+
+  void MessageBeep(Beep beep) override;
+  int MessageBox(bool owned, std::string_view text, std::string_view caption,
+                 unsigned style) override;
+  void ClearCommandEdit() override {}
+  void FlashWindow() override {}
+  void Request(WindowRequest request) override;
+  void FillVariableList(const std::vector<std::string>& strings) override;
+  void ShowMode(Mode) override {}
+
+  // The banner, shown before start-up runs.
+  void ShowBanner();
+  // What start-up showed is already on the terminal; then prompt and
+  // command until the program has ended, the input ends or a signal ends it.
+  void Run(FrontendHost& host);
+
+  // How a text shows on the terminal: CR LF (or a lone CR or LF) as "\n",
+  // tabs kept, other control characters in caret form (80h to 9Fh as M-^@
+  // .. M-^_), bytes from A0h as UTF-8.
+  static std::string TerminalText(std::string_view bytes);
+  // The framed text of a message box.
+  static std::string FramedBox(std::string_view text, std::string_view caption);
+  // The status line: the five fields by label.
+  std::string StatusLine() const;
+
+ protected:
+  void Appended(std::string_view text) override;
+  void Cleared() override;
+
+ private:
+  void Write(std::string_view text);
+  void EndLine();
+  // False when the program should stop reading (it has ended).
+  bool ConsoleCommand(FrontendHost& host, std::string_view line);
+  void ShowUndo(const FrontendHost& host);
+  void ShowEnvironment(const FrontendHost& host);
+  void ShowStatus();
+
+  int inputFd_;
+  int outputFd_;
+  LineReader reader_;
+  bool outputFailed_ = false;
+  // The terminal's cursor is at the start of a line.
+  bool atLineStart_ = true;
+  // Nothing has been shown of the pane since it was emptied: its opening
+  // line break is not printed.
+  bool paneFresh_ = true;
+  // A CR was printed as a line end; an LF right after it belongs to it.
+  bool afterCr_ = false;
+};
+
+}  // namespace corvane

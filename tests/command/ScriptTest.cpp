@@ -1,0 +1,125 @@
+// Scripts: text files of command lines run by /SCR= inside the command line
+// that names them.
+
+#include "command/CommandFixture.h"
+
+namespace corvane::testing {
+namespace {
+
+using Script = CommandTest;
+
+std::size_t Occurrences(const std::string& text, const std::string& piece) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+TEST_F(Script, LinesRunOnTheListOfTheCommandLine) {
+  drive.WriteFile("S.TXT", "+c:\\a\r\n-C:\\X /HIDE\r\n");
+  SetPath("C:\\X");
+  Run("/scr=s.txt");
+  EXPECT_EQ(frontend.transcript,
+            "\r\nProcessing Script...S.TXT\r\nC:\\A added to path.\r\nC:\\X removed from path." +
+                Listing("C:\\A"));
+  EXPECT_EQ(HistoryEntries(), (History{{"-C:\\X", "+C:\\X"}, {"+C:\\A", "-C:\\A"}}));
+  EXPECT_EQ(WindowRequests(), (std::vector<WindowRequest>{WindowRequest::Hide}));
+}
+
+TEST_F(Script, ArgumentsAroundAScriptShareOneStore) {
+  drive.WriteFile("S2.TXT", "+C:\\B\n");
+  SetPath("C:\\X");
+  Run("+C:\\A /SCR=S2.TXT +C:\\C");
+  EXPECT_EQ(PathValue(), "C:\\X;C:\\A;C:\\B;C:\\C");
+  EXPECT_EQ(Occurrences(frontend.transcript, "The PATH is"), 1u);
+}
+
+TEST_F(Script, MissingFileIsReportedAfterTheProcessingLine) {
+  SetPath("C:\\X");
+  Run("/SCR=NONE.TXT");
+  EXPECT_EQ(
+      frontend.transcript,
+      "\r\nProcessing Script...NONE.TXT--->ERROR:\aCannot read script file." + Listing("C:\\X"));
+  EXPECT_EQ(StandardBeeps(), 1u);
+}
+
+TEST_F(Script, EmptyAndBlankLinesDoNothingAndCtrlZEndsTheFile) {
+  drive.WriteFile("S.TXT", "\r\n\n   \r\n\r+C:\\A\r \r\n+C:\\B\r\n\x1a+C:\\C\r\n");
+  SetPath("C:\\X");
+  Run("/SCR=S.TXT");
+  EXPECT_EQ(PathValue(), "C:\\X;C:\\A;C:\\B");
+}
+
+TEST_F(Script, LineLongerThan255CharactersRunsAsTwoLines) {
+  // The first read ends with the '+' of the argument, so "+" and the rest of
+  // it run as two arguments.
+  drive.WriteFile("LONG.TXT", std::string(254, ' ') + "+C:\\A;C:\\B\r\n");
+  SetPath("C:\\X");
+  Run("/SCR=LONG.TXT");
+  EXPECT_EQ(frontend.transcript,
+            "\r\nProcessing Script...LONG.TXT\r\nNo directory specified to add.\r\nPath Replaced." +
+                Listing("C:\\A;C:\\B"));
+}
+
+TEST_F(Script, LineOfMoreThanThirtyOneArgumentsRunsThemAll) {
+  settings.invalid = "OFF";
+  std::string line;
+  std::string expected = "C:\\X";
+  for (int i = 1; i <= 40; ++i) {
+    line += "+C:\\D" + std::to_string(i) + " ";
+    expected += ";C:\\D" + std::to_string(i);
+  }
+  drive.WriteFile("MANY.TXT", line + "\r\n");
+  SetPath("C:\\X");
+  Run("/SCR=MANY.TXT");
+  EXPECT_EQ(PathValue(), expected);
+}
+
+TEST_F(Script, EnvSwitchInAScriptDoesNothing) {
+  drive.WriteFile("S.TXT", "/ENV=LIB +C:\\A\r\n");
+  SetBlock({"PATH=C:\\X", "LIB=C:\\Y"});
+  Run("/SCR=S.TXT");
+  EXPECT_EQ(PathValue(), "C:\\X;C:\\A");
+  EXPECT_EQ(Value("LIB"), "C:\\Y");
+}
+
+TEST_F(Script, ScriptThatRunsItselfStopsAtTheDepthLimit) {
+  drive.WriteFile("SELF.TXT", "/SCR=SELF.TXT\r\n");
+  SetPath("C:\\X");
+  Run("/SCR=SELF.TXT");
+  std::string expected;
+  for (int i = 0; i <= kScriptDepthLimit; ++i) expected += "\r\nProcessing Script...SELF.TXT";
+  expected += "\r\nERROR: Scripts nested too deeply (at most 16 levels).";
+  EXPECT_EQ(frontend.transcript, expected + Listing("C:\\X"));
+  EXPECT_EQ(StandardBeeps(), 1u);
+  EXPECT_EQ(interpreter.scriptDepth, 0);
+}
+
+TEST_F(Script, ScriptsRunningEachOtherStopAtTheDepthLimit) {
+  drive.WriteFile("ONE.TXT", "/SCR=TWO.TXT\r\n");
+  drive.WriteFile("TWO.TXT", "+C:\\A\r\n/SCR=ONE.TXT\r\n+C:\\B\r\n");
+  SetPath("C:\\X");
+  Run("/SCR=ONE.TXT");
+  EXPECT_EQ(Occurrences(frontend.transcript, "Processing Script..."),
+            static_cast<std::size_t>(kScriptDepthLimit + 1));
+  EXPECT_EQ(Occurrences(frontend.transcript, "Scripts nested too deeply"), 1u);
+  // TWO.TXT ran at every second level, and each run finished its lines.
+  std::string expected = "C:\\X";
+  for (int i = 0; i < kScriptDepthLimit / 2; ++i) expected += ";C:\\A";
+  for (int i = 0; i < kScriptDepthLimit / 2; ++i) expected += ";C:\\B";
+  EXPECT_EQ(PathValue(), expected);
+  EXPECT_EQ(interpreter.scriptDepth, 0);
+}
+
+TEST_F(Script, RunScriptCanBeCalledDirectly) {
+  drive.WriteFile("S.TXT", "+C:\\A\r\n");
+  SetPath("C:\\X");
+  LoadList(engine);
+  interpreter.RunScript("S.TXT");
+  StoreList(engine);
+  EXPECT_EQ(PathValue(), "C:\\X;C:\\A");
+}
+
+}  // namespace
+}  // namespace corvane::testing

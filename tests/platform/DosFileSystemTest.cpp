@@ -1,0 +1,273 @@
+#include "platform/DosFileSystem.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/DosDrivesFixture.h"
+#include "platform/DosErrors.h"
+
+namespace corvane {
+namespace {
+
+using DosFileSystemTest = testing::DosDrivesFixture;
+
+constexpr int kFailed = -1;
+
+TEST_F(DosFileSystemTest, ResolvesDosPathsOntoHostNames) {
+  struct Case {
+    std::string_view dosPath;
+    int attributes;  // kFailed: the query fails with lastError 2
+  };
+  const Case cases[] = {
+      {"C:\\WINDOWS", ATTR_DIRECTORY},
+      {"c:\\windows\\system", ATTR_DIRECTORY},
+      {"C:/WINDOWS/SYSTEM/", ATTR_DIRECTORY},
+      {"C:\\DOS\\..\\WINDOWS\\.\\FONTS", ATTR_DIRECTORY},
+      {"C:\\UTILS", ATTR_DIRECTORY},  // host "Utils"
+      {"c:\\utils\\", ATTR_DIRECTORY},
+      {"C:\\README.TXT", 0},  // host "readme.txt"
+      {"C:\\AUTOEXEC.BAT", 0},
+      {"C:\\DOS.", ATTR_DIRECTORY},
+      {"C:\\PROGRA~1", ATTR_DIRECTORY},  // host "Program Files"
+      {"C:\\CONFIG~1", ATTR_DIRECTORY | ATTR_HIDDEN},  // host ".config"
+      {"C:\\WINDOWS\\CACHE~1", ATTR_DIRECTORY | ATTR_HIDDEN},
+      {"D:\\DATA", ATTR_DIRECTORY},
+      {"C:\\Program Files", kFailed},  // DOS knows only the alias
+      {"C:\\PROGRAMFILES", kFailed},
+      {"C:\\.config", kFailed},
+      {"C:\\NOTHERE", kFailed},
+      {"c:\\nothere\\dos", kFailed},
+      {"C:\\AUTOEXEC.BAT\\DOS", kFailed},
+      {"C:\\..", kFailed},
+      {"C:\\WIN*", kFailed},
+      {"Q:\\DOS", kFailed},  // no such drive
+      {"1:\\DOS", kFailed},
+      {"E:\\DOS", kFailed},  // a drive whose folder is missing
+      {"", kFailed},
+      {std::string_view("C:\\DOS\0X", 8), kFailed},
+  };
+  DosFileSystem dos = MakeDos();
+  for (const Case& c : cases) {
+    dos.setLastError(0);
+    auto attributes = dos.GetFileAttributes(c.dosPath);
+    if (c.attributes == kFailed) {
+      EXPECT_FALSE(attributes) << c.dosPath;
+      EXPECT_EQ(dos.lastError(), DOS_ENOENT) << c.dosPath;
+    } else {
+      ASSERT_TRUE(attributes) << c.dosPath;
+      EXPECT_EQ(*attributes, c.attributes) << c.dosPath;
+      EXPECT_EQ(dos.lastError(), 0) << c.dosPath;
+    }
+  }
+}
+
+TEST_F(DosFileSystemTest, RootsFailTheAttributeQueryButAnswerFreeSpace) {
+  DosFileSystem dos = MakeDos();
+  for (std::string_view root : {"C:", "C:\\", "C:.", "c:/", "C:\\DOS\\..", "\\"}) {
+    dos.setLastError(0);
+    EXPECT_FALSE(dos.GetFileAttributes(root)) << root;
+    EXPECT_EQ(dos.lastError(), DOS_ENOENT) << root;
+  }
+  auto free = dos.GetDiskFree(3);
+  ASSERT_TRUE(free);
+  EXPECT_EQ(free->bytesPerSector, 512u);
+  EXPECT_GT(free->sectorsPerCluster, 0u);
+  EXPECT_GT(free->totalClusters, 0u);
+  EXPECT_LE(free->freeClusters, free->totalClusters);
+  EXPECT_TRUE(dos.GetDiskFree(0));  // the current drive, C
+}
+
+TEST_F(DosFileSystemTest, FreeSpaceOfAMissingDriveFails) {
+  DosFileSystem dos = MakeDos();
+  for (int drive : {17 /* Q */, 5 /* E, its folder missing */, 27, -1}) {
+    dos.setLastError(0);
+    EXPECT_FALSE(dos.GetDiskFree(drive)) << drive;
+    EXPECT_EQ(dos.lastError(), DOS_ENOENT) << drive;
+    EXPECT_EQ(DosErrorText(dos.lastError()), "No such file or directory");
+  }
+}
+
+TEST_F(DosFileSystemTest, AliasesResolveBackToTheirHostNames) {
+  DosFileSystem dos = MakeDos();
+  EXPECT_EQ(dos.HostPath("C:\\PROGRA~1"), temp_.path() / "drive_c/Program Files");
+  EXPECT_EQ(dos.HostPath("c:\\config~1"), temp_.path() / "drive_c/.config");
+  EXPECT_EQ(dos.HostPath("C:\\UTILS"), temp_.path() / "drive_c/Utils");
+  EXPECT_EQ(dos.HostPath("C:\\README.TXT"), temp_.path() / "drive_c/readme.txt");
+  // Every name a search gives resolves back to an entry with the same attributes.
+  FindState state;
+  FindEntry entry;
+  int found = 0;
+  for (bool more = dos.FindFirst("C:\\*.*", ATTR_DIRECTORY | ATTR_HIDDEN, state, entry); more;
+       more = dos.FindNext(state, entry), ++found) {
+    auto attributes = dos.GetFileAttributes("C:\\" + entry.name);
+    ASSERT_TRUE(attributes) << entry.name;
+    EXPECT_EQ(*attributes, entry.attributes) << entry.name;
+  }
+  EXPECT_EQ(found, 9);
+}
+
+TEST_F(DosFileSystemTest, ExactSpellingWinsOverCaseVariants) {
+  temp_.MakeFolder("drive_c/Dos");  // a case variant of "DOS"
+  temp_.WriteFile("drive_c/Dos/ONLY.TXT", "");
+  DosFileSystem dos = MakeDos();
+  EXPECT_EQ(dos.HostPath("c:\\dos"), temp_.path() / "drive_c/DOS");
+  EXPECT_EQ(dos.HostPath("C:\\DOS~1\\ONLY.TXT"), temp_.path() / "drive_c/Dos/ONLY.TXT");
+}
+
+TEST_F(DosFileSystemTest, ReadOnlyWhenTheHostFileIsNotWritable) {
+  auto file = temp_.WriteFile("drive_c/LOCKED.TXT", "x");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  DosFileSystem dos = MakeDos();
+  EXPECT_EQ(dos.GetFileAttributes("C:\\LOCKED.TXT"), ATTR_READONLY);
+}
+
+TEST_F(DosFileSystemTest, RefusedAccessIsPermissionDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  auto folder = temp_.MakeFolder("drive_c/SHUT");
+  temp_.WriteFile("drive_c/SHUT/INNER.TXT", "");
+  std::filesystem::permissions(folder, std::filesystem::perms::none);
+  DosFileSystem dos = MakeDos();
+  EXPECT_FALSE(dos.GetFileAttributes("C:\\SHUT\\INNER.TXT"));
+  EXPECT_EQ(dos.lastError(), DOS_EACCES);
+}
+
+TEST_F(DosFileSystemTest, ASuccessfulCallLeavesTheLastError) {
+  DosFileSystem dos = MakeDos();
+  EXPECT_FALSE(dos.GetFileAttributes("C:\\NOTHERE"));
+  ASSERT_EQ(dos.lastError(), DOS_ENOENT);
+  EXPECT_TRUE(dos.GetFileAttributes("C:\\DOS"));
+  EXPECT_TRUE(dos.GetDiskFree(3));
+  EXPECT_TRUE(dos.ChangeDirectory("C:\\DOS"));
+  EXPECT_EQ(dos.lastError(), DOS_ENOENT);
+}
+
+TEST_F(DosFileSystemTest, ChangeDirectorySetsTheDirectoryOfTheNamedDrive) {
+  DosFileSystem dos = MakeDos();
+  EXPECT_EQ(dos.CurrentDrive(), 2);
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\");
+  ASSERT_TRUE(dos.ChangeDirectory("d:\\data"));
+  EXPECT_EQ(dos.CurrentDrive(), 2);  // the current drive stays
+  EXPECT_EQ(dos.CurrentDirectory(4), "D:\\DATA");
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\");
+  EXPECT_EQ(dos.FullDosPath("d:x.pth"), "D:\\DATA\\X.PTH");
+
+  ASSERT_TRUE(dos.ChangeDirectory("\\WINDOWS"));
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\WINDOWS");
+  EXPECT_EQ(dos.GetFileAttributes("system"), ATTR_DIRECTORY);  // relative to C:\WINDOWS
+  EXPECT_EQ(dos.GetFileAttributes("c:..\\dos"), ATTR_DIRECTORY);
+  ASSERT_TRUE(dos.ChangeDirectory("..\\progra~1"));
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\PROGRA~1");
+  EXPECT_EQ(dos.HostPath("."), temp_.path() / "drive_c/Program Files");
+
+  dos.SelectDisk(3);
+  EXPECT_EQ(dos.CurrentDrive(), 3);
+  EXPECT_EQ(dos.CurrentDirectory(), "D:\\DATA");
+  EXPECT_EQ(dos.FullDosPath("x.pth"), "D:\\DATA\\X.PTH");
+}
+
+TEST_F(DosFileSystemTest, AFailedChangeOfDirectoryKeepsTheOldOne) {
+  DosFileSystem dos = MakeDos();
+  ASSERT_TRUE(dos.ChangeDirectory("C:\\DOS"));
+  for (std::string_view target : {"C:\\NOTHERE", "C:\\AUTOEXEC.BAT", "Q:\\", "C:\\..\\..", ""}) {
+    dos.setLastError(0);
+    EXPECT_FALSE(dos.ChangeDirectory(target)) << target;
+    EXPECT_EQ(dos.lastError(), DOS_ENOENT) << target;
+    EXPECT_EQ(dos.CurrentDirectory(), "C:\\DOS") << target;
+  }
+  EXPECT_TRUE(dos.ChangeDirectory("C:\\"));
+  EXPECT_EQ(dos.CurrentDirectory(), "C:\\");
+}
+
+TEST_F(DosFileSystemTest, SelectDiskIgnoresNumbersThatNameNoDrive) {
+  DosFileSystem dos = MakeDos();
+  for (int drive : {-1, 0 /* A */, 16 /* Q */, 26, 'd' - 65}) {
+    dos.SelectDisk(drive);
+    EXPECT_EQ(dos.CurrentDrive(), 2) << drive;
+  }
+  dos.SelectDisk(3);
+  EXPECT_EQ(dos.CurrentDrive(), 3);
+}
+
+TEST_F(DosFileSystemTest, CurrentDirectoryOfAMissingDriveIsNone) {
+  DosFileSystem dos = MakeDos();
+  EXPECT_FALSE(dos.CurrentDirectory(1));
+  EXPECT_FALSE(dos.CurrentDirectory(27));
+  EXPECT_FALSE(dos.FullDosPath("Q:\\X"));
+  EXPECT_TRUE(dos.HasDrive('c'));
+  EXPECT_FALSE(dos.HasDrive('Q'));
+}
+
+TEST_F(DosFileSystemTest, TheFirstMappedDriveIsCurrentWithoutC) {
+  DosFileSystem dos(DriveMap{{'d', temp_.path() / "drive_d"}});
+  EXPECT_EQ(dos.CurrentDrive(), 3);
+  EXPECT_TRUE(dos.HasDrive('D'));
+  EXPECT_EQ(dos.GetFileAttributes("\\DATA"), ATTR_DIRECTORY);
+}
+
+TEST_F(DosFileSystemTest, FullDosPathIsLexical) {
+  DosFileSystem dos = MakeDos();
+  ASSERT_TRUE(dos.ChangeDirectory("C:\\PTH"));
+  struct Case {
+    std::string_view dosPath;
+    std::optional<std::string> full;
+  };
+  const Case cases[] = {
+      {"x.pth", "C:\\PTH\\X.PTH"},
+      {"C:", "C:\\PTH"},
+      {"", "C:\\PTH"},
+      {"..\\bin\\", "C:\\BIN"},
+      {"\\", "C:\\"},
+      {"c:/dos/../new/", "C:\\NEW"},
+      {"d:file", "D:\\FILE"},
+      {"C:\\..", std::nullopt},
+      {"Q:\\X", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos.FullDosPath(c.dosPath), c.full) << c.dosPath;
+}
+
+TEST_F(DosFileSystemTest, HostPathForCreateTakesAMissingLastName) {
+  DosFileSystem dos = MakeDos();
+  EXPECT_EQ(dos.HostPath("C:\\PTH\\new.pth", true), temp_.path() / "drive_c/PTH/NEW.PTH");
+  EXPECT_EQ(dos.HostPath("C:\\readme.txt", true), temp_.path() / "drive_c/readme.txt");
+  EXPECT_FALSE(dos.HostPath("C:\\PTH\\new.pth"));
+  for (std::string_view bad : {"C:\\MISSING\\NEW.PTH", "C:\\PTH\\LONGFILENAME.PTH",
+                               "C:\\AUTOEXEC.BAT\\X", "Q:\\X"}) {
+    dos.setLastError(0);
+    EXPECT_FALSE(dos.HostPath(bad, true)) << bad;
+    EXPECT_EQ(dos.lastError(), DOS_ENOENT) << bad;
+  }
+}
+
+TEST_F(DosFileSystemTest, MakeDirectoryMakesOneLevel) {
+  DosFileSystem dos = MakeDos();
+  ASSERT_TRUE(dos.MakeDirectory("c:\\newdir"));
+  EXPECT_TRUE(std::filesystem::is_directory(temp_.path() / "drive_c/NEWDIR"));
+  EXPECT_EQ(dos.GetFileAttributes("C:\\NEWDIR"), ATTR_DIRECTORY);
+  ASSERT_TRUE(dos.ChangeDirectory("C:\\NEWDIR"));
+  EXPECT_TRUE(dos.MakeDirectory("SUB"));
+  EXPECT_TRUE(std::filesystem::is_directory(temp_.path() / "drive_c/NEWDIR/SUB"));
+
+  struct Case {
+    std::string_view dosPath;
+    int error;
+  };
+  const Case cases[] = {
+      {"C:\\NEWDIR", DOS_EACCES},  // exists: refused as DOS refuses it
+      {"C:\\utils", DOS_EACCES},
+      {"C:\\README.TXT", DOS_EACCES},
+      {"C:\\", DOS_EACCES},
+      {"C:\\NO\\SUB", DOS_ENOENT},
+      {"C:\\LONGDIRNAME", DOS_ENOENT},
+      {"Q:\\X", DOS_ENOENT},
+  };
+  for (const Case& c : cases) {
+    dos.setLastError(0);
+    EXPECT_FALSE(dos.MakeDirectory(c.dosPath)) << c.dosPath;
+    EXPECT_EQ(dos.lastError(), c.error) << c.dosPath;
+  }
+}
+
+}  // namespace
+}  // namespace corvane

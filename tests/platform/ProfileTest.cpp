@@ -1,0 +1,152 @@
+#include "platform/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/HostTempFolder.h"
+
+namespace corvane {
+namespace {
+
+using testing::HostTempFolder;
+
+// A file written by hand: comments, blank lines, odd spacing, another section
+// before and after, CR LF line ends.
+constexpr std::string_view kHandWritten =
+    "; settings of the path manager\r\n"
+    "[Other]\r\n"
+    "Key=other value\r\n"
+    "\r\n"
+    "  [ Corvane ]  \r\n"
+    "; the default directory\r\n"
+    "DefaultDirectory = C:\\PTH  \r\n"
+    "undobuffer=10\r\n"
+    "Quoted=\"  spaced  \"\r\n"
+    "NoEquals line\r\n"
+    ";Invalid=OFF\r\n"
+    "\r\n"
+    "[Last]\r\n"
+    "Invalid=last";
+
+class ProfileTest : public ::testing::Test {
+ protected:
+  std::filesystem::path Ini(std::string_view bytes) { return temp_.WriteFile("quillon.ini", bytes); }
+  HostTempFolder temp_;
+};
+
+TEST_F(ProfileTest, NamesAreComparedWithoutCaseAndTrimmed) {
+  auto file = Ini(kHandWritten);
+  struct Case {
+    std::string_view section, key, value;
+  };
+  const Case cases[] = {
+      {"Corvane", "DefaultDirectory", "C:\\PTH"},
+      {"CORVANE", "defaultdirectory", "C:\\PTH"},
+      {" corvane ", " DefaultDirectory\t", "C:\\PTH"},
+      {"Corvane", "UndoBuffer", "10"},
+      {"Corvane", "Quoted", "  spaced  "},  // matching quotes are taken off
+      {"Corvane", "Invalid", "(default)"},   // commented out
+      {"Corvane", "Key", "(default)"},       // in another section
+      {"Corvane", "NoEquals line", "(default)"},
+      {"Other", "KEY", "other value"},
+      {"Last", "Invalid", "last"},
+      {"Missing", "Key", "(default)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "(default)", 127, file), c.value)
+        << c.section << "/" << c.key;
+}
+
+TEST_F(ProfileTest, ValuesAndDefaultsAreCutToTheRoom) {
+  auto file = Ini("[Corvane]\r\nStartupMode=Minimized\r\n");
+  EXPECT_EQ(GetPrivateProfileString("Corvane", "StartupMode", "Normal", 4, file), "Mini");
+  EXPECT_EQ(GetPrivateProfileString("Corvane", "Missing", "Normal", 4, file), "Norm");
+  EXPECT_EQ(GetPrivateProfileString("Corvane", "StartupMode", "", 0, file), "");
+  EXPECT_EQ(GetPrivateProfileString("Corvane", "X", "Normal", 4, temp_.path() / "none.ini"),
+            "Norm");
+}
+
+TEST_F(ProfileTest, IntegersAreTheLeadingDigits) {
+  auto file = Ini(
+      "[Corvane]\r\nA=42\r\nB= 7x\r\nC=abc\r\nD=\r\nE=-5\r\nF=+8\r\nG=4294967297\r\n");
+  struct Case {
+    std::string_view key;
+    int value;
+  };
+  const Case cases[] = {{"A", 42}, {"B", 7}, {"C", 0}, {"D", 0},
+                        {"E", -5}, {"F", 8}, {"G", 1}, {"Missing", 99}};
+  for (const Case& c : cases)
+    EXPECT_EQ(GetPrivateProfileInt("Corvane", c.key, 99, file), c.value) << c.key;
+  EXPECT_EQ(GetPrivateProfileInt("Corvane", "A", 5, temp_.path() / "none.ini"), 5);
+}
+
+TEST_F(ProfileTest, ReplacingAValueKeepsEveryOtherByte) {
+  auto file = Ini(kHandWritten);
+  ASSERT_TRUE(WritePrivateProfileString("corvane", "DEFAULTDIRECTORY", "D:\\PATHS", file));
+  ASSERT_TRUE(WritePrivateProfileString("Last", "Invalid", "ON", file));
+  std::string expected(kHandWritten);
+  expected.replace(expected.find("DefaultDirectory = C:\\PTH  "), 27, "DefaultDirectory=D:\\PATHS");
+  expected.replace(expected.find("Invalid=last"), 12, "Invalid=ON");
+  EXPECT_EQ(HostTempFolder::ReadFile(file), expected);
+  EXPECT_EQ(GetPrivateProfileString("Corvane", "DefaultDirectory", "", 127, file), "D:\\PATHS");
+}
+
+TEST_F(ProfileTest, ANewKeyGoesAtTheEndOfItsSection) {
+  auto file = Ini("[Corvane]\r\nA=1\r\n\r\n[Other]\r\nB=2\r\n");
+  ASSERT_TRUE(WritePrivateProfileString("Corvane", "New", "x", file));
+  EXPECT_EQ(HostTempFolder::ReadFile(file), "[Corvane]\r\nA=1\r\nNew=x\r\n\r\n[Other]\r\nB=2\r\n");
+}
+
+TEST_F(ProfileTest, ANewKeyAfterALastLineWithoutLineEnd) {
+  auto file = Ini("[Corvane]\r\nA=1");
+  ASSERT_TRUE(WritePrivateProfileString("Corvane", "B", "2", file));
+  EXPECT_EQ(HostTempFolder::ReadFile(file), "[Corvane]\r\nA=1\r\nB=2\r\n");
+}
+
+TEST_F(ProfileTest, ANewSectionIsAppendedAtTheEnd) {
+  auto file = Ini(kHandWritten);
+  ASSERT_TRUE(WritePrivateProfileString("Added", "Key", "value", file));
+  EXPECT_EQ(HostTempFolder::ReadFile(file),
+            std::string(kHandWritten) + "\r\n\r\n[Added]\r\nKey=value\r\n");
+}
+
+TEST_F(ProfileTest, AMissingFileIsCreated) {
+  auto file = temp_.path() / "new.ini";
+  ASSERT_TRUE(WritePrivateProfileString(" Corvane ", "Editor ", "NOTEPAD", file));
+  ASSERT_TRUE(WritePrivateProfileString("Corvane", "Invalid", "ON", file));
+  EXPECT_EQ(HostTempFolder::ReadFile(file), "[Corvane]\r\nEditor=NOTEPAD\r\nInvalid=ON\r\n");
+}
+
+TEST_F(ProfileTest, AnLfFileStaysLf) {
+  auto file = Ini("[Corvane]\nA=1\n");
+  ASSERT_TRUE(WritePrivateProfileString("Corvane", "A", "2", file));
+  ASSERT_TRUE(WritePrivateProfileString("Corvane", "B", "3", file));
+  ASSERT_TRUE(WritePrivateProfileString("Other", "C", "4", file));
+  EXPECT_EQ(HostTempFolder::ReadFile(file), "[Corvane]\nA=2\nB=3\n\n[Other]\nC=4\n");
+}
+
+TEST_F(ProfileTest, RefusesTextsThatWouldBreakTheFile) {
+  auto file = Ini(kHandWritten);
+  struct Case {
+    std::string_view section, key, value;
+  };
+  const Case cases[] = {
+      {"Corvane", "A", "two\r\nlines"}, {"Corvane", "A=B", "x"}, {"Cor]vane", "A", "x"},
+      {"", "A", "x"},                    {"Corvane", "", "x"},    {"Corvane", ";A", "x"},
+      {"Cor\nvane", "A", "x"},
+  };
+  for (const Case& c : cases)
+    EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, file)) << c.key;
+  EXPECT_EQ(HostTempFolder::ReadFile(file), kHandWritten);
+}
+
+TEST_F(ProfileTest, AFailedWriteIsReported) {
+  EXPECT_FALSE(WritePrivateProfileString("Corvane", "A", "1", temp_.path() / "no/dir.ini"));
+  EXPECT_FALSE(WritePrivateProfileString("Corvane", "A", "1", temp_.path()));
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_FALSE(WritePrivateProfileString("Corvane", "A", "1", "/dev/full"));
+    EXPECT_EQ(GetPrivateProfileString("Corvane", "A", "none", 9, "/dev/full"), "none");
+  }
+}
+
+}  // namespace
+}  // namespace corvane

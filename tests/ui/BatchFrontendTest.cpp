@@ -1,0 +1,261 @@
+#include "ui/BatchFrontend.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "ui/FakeHost.h"
+#include "ui/Json.h"
+#include "ui/LineReader.h"
+#include "ui/SignalPipe.h"
+
+namespace corvane {
+namespace {
+
+using testing::FakeHost;
+
+class BatchFrontendTest : public ::testing::Test {
+ protected:
+  JsonValue Handle(std::string_view line) { return batch.HandleLine(host, line); }
+
+  BatchFrontend batch;
+  FakeHost host;
+};
+
+TEST_F(BatchFrontendTest, ResultCarriesEveryFieldWithTheInitialStatusTexts) {
+  host.environment = {"PATH=C:\\DOS", "windir=C:\\WINDOWS"};
+  host.undo = {{"+C:\\X", "-C:\\X"}};
+  std::string text = WriteJson(batch.Result(host));
+  EXPECT_EQ(text,
+            R"({"transcript":"","status":{"EnvSize":"EnvSize","EnvFree":"EnvFree",)"
+            R"("PathSize":"PathSize","MaxPath":"MAxPath","NumDirs":"Numdirs"},"boxes":[],)"
+            R"("beeps":[],"requests":[],"mode":"PATH","environment":["PATH=C:\\DOS",)"
+            R"("windir=C:\\WINDOWS"],"undo":[{"command":"+C:\\X","inverse":"-C:\\X"}],)"
+            R"("exited":false})");
+}
+
+TEST_F(BatchFrontendTest, EventsOfTheRequestAreReportedAndThenForgotten) {
+  host.onCommand = [&](std::string_view) {
+    batch.Clear();
+    batch.Append("\r\nPATH=C:\\DOS");
+    batch.AppendError("\r\nbad");
+    batch.MessageBeep(Beep::Asterisk);
+    batch.MessageBox(true, "no room", "Corvane v1.31", MB_ICONEXCLAMATION | MB_OK);
+    batch.SetStatusField(ID_ENVSIZE, 1024);
+    batch.SetStatusField(ID_NUMDIRS, -3);
+    batch.Request(WindowRequest::BeginBusy);
+    batch.Request(WindowRequest::Hide);
+    batch.Request(WindowRequest::EndBusy);
+  };
+  JsonValue first = Handle("+C:\\X");
+  EXPECT_EQ(host.calls, std::vector<std::string>{"command:+C:\\X"});
+  EXPECT_EQ(first.Find("transcript")->AsString(), "\r\nPATH=C:\\DOS\r\nbad");
+  EXPECT_EQ(WriteJson(*first.Find("beeps")), R"(["standard","asterisk"])");
+  EXPECT_EQ(WriteJson(*first.Find("boxes")),
+            R"([{"caption":"Corvane v1.31","text":"no room","answer":"ok"}])");
+  EXPECT_EQ(WriteJson(*first.Find("requests")), R"(["hide"])");
+  EXPECT_EQ(first.Find("status")->Find("EnvSize")->AsString(), "1024");
+  EXPECT_EQ(first.Find("status")->Find("NumDirs")->AsString(), "-3");
+  EXPECT_EQ(first.Find("status")->Find("EnvFree")->AsString(), "EnvFree");
+
+  host.onCommand = nullptr;
+  JsonValue second = Handle(R"({"type":"mode"})");
+  EXPECT_EQ(second.Find("boxes")->Items().size(), 0u);
+  EXPECT_EQ(second.Find("beeps")->Items().size(), 0u);
+  EXPECT_EQ(second.Find("requests")->Items().size(), 0u);
+  // The pane and the fields keep what they show.
+  EXPECT_EQ(second.Find("transcript")->AsString(), "\r\nPATH=C:\\DOS\r\nbad");
+  EXPECT_EQ(second.Find("status")->Find("EnvSize")->AsString(), "1024");
+  EXPECT_EQ(second.Find("mode")->AsString(), "SET");
+}
+
+TEST_F(BatchFrontendTest, RequestsReachTheHost) {
+  struct Case {
+    std::string line;
+    std::string call;
+  };
+  const Case cases[] = {
+      {R"({"type":"command","text":"/C \u00e9"})", "command:/C \xe9"},
+      {"PATH=C:\\\xc3\xa9", "command:PATH=C:\\\xe9"},  // a plain line, UTF-8 mapped
+      {"", "command:"},
+      {"  not {json", "command:  not {json"},
+      {R"({"type":"mode"})", "mode"},
+      {R"({"type":"quit"})", "exit"},
+      {R"({"type":"quit","answer":"cancel"})", "exit"},
+      {R"({"type":"endsession","refused":true})", "endsession:refused"},
+      {R"({"type":"endsession","refused":false})", "endsession"},
+      {R"( {"type":"endsession"})", "endsession"},
+  };
+  for (const Case& c : cases) {
+    FakeHost fresh;
+    JsonValue result = batch.HandleLine(fresh, c.line);
+    EXPECT_EQ(result.Find("error"), nullptr) << c.line;
+    ASSERT_EQ(fresh.calls.size(), 1u) << c.line;
+    EXPECT_EQ(fresh.calls[0], c.call) << c.line;
+  }
+}
+
+TEST_F(BatchFrontendTest, BadRequestsGiveAnErrorAndDoNothing) {
+  struct Case {
+    std::string line;
+    std::string errorPart;
+  };
+  const Case cases[] = {
+      {R"({"type":"dance"})", "unknown request type: dance"},
+      {R"({"text":"x"})", "no \"type\""},
+      {R"({"type":7})", "no \"type\""},
+      {R"({"type":"command"})", "bad field in the request: text"},
+      {R"({"type":"command","text":5})", "bad field in the request: text"},
+      {R"({"type":"quit","answer":"maybe"})", "bad field in the request: answer"},
+      {R"({"type":"endsession","refused":"no"})", "bad field in the request: refused"},
+      {R"({"type":"command","text":"\u0100"})", "U+0100 is outside"},
+      {R"({"type":"command")", "no JSON object"},
+      {"C:\\\xe2\x82\xac", "U+20AC is outside"},
+      {"\xff\xfe", "invalid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    JsonValue result = Handle(c.line);
+    const JsonValue* error = result.Find("error");
+    ASSERT_NE(error, nullptr) << c.line;
+    EXPECT_NE(error->AsString().find(c.errorPart), std::string::npos) << error->AsString();
+    // The result is whole even so.
+    EXPECT_NE(result.Find("environment"), nullptr);
+    EXPECT_NE(result.Find("exited"), nullptr);
+  }
+  EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(BatchFrontendTest, TheAnswerAnswersQuestionsOnly) {
+  int questionAnswer = 0;
+  int infoAnswer = 0;
+  host.onExit = [&] {
+    questionAnswer = batch.MessageBox(false, "Quit?", "Corvane 1.31",
+                                      MB_TASKMODAL | MB_ICONQUESTION | MB_OKCANCEL);
+    infoAnswer = batch.MessageBox(false, "Note", "Corvane", MB_OK);
+  };
+  JsonValue result = Handle(R"({"type":"quit","answer":"cancel"})");
+  EXPECT_EQ(questionAnswer, IDCANCEL);
+  EXPECT_EQ(infoAnswer, IDOK);
+  EXPECT_EQ(WriteJson(*result.Find("boxes")),
+            R"([{"caption":"Corvane 1.31","text":"Quit?","answer":"cancel"},)"
+            R"({"caption":"Corvane","text":"Note","answer":"ok"}])");
+  // Without an answer (as in an /EXIT inside a command line) a question gets OK.
+  host.onExit = nullptr;
+  host.onCommand = [&](std::string_view) {
+    questionAnswer = batch.MessageBox(false, "Quit?", "Corvane 1.31", MB_OKCANCEL);
+  };
+  Handle("/EXIT");
+  EXPECT_EQ(questionAnswer, IDOK);
+}
+
+// Runs the loop over pipes: the lines written, the results read back.
+struct LoopRun {
+  std::vector<JsonValue> results;
+};
+
+LoopRun RunLoop(BatchFrontend& batch, FakeHost& host, const std::string& input,
+                SignalPipe* signals = nullptr, bool closeInput = true) {
+  int in[2], out[2];
+  EXPECT_EQ(pipe(in), 0);
+  EXPECT_EQ(pipe(out), 0);
+  EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  if (closeInput) close(in[1]);
+  std::string output;
+  std::thread reader([&] {
+    char chunk[4096];
+    ssize_t got;
+    while ((got = read(out[0], chunk, sizeof chunk)) > 0) output.append(chunk, got);
+  });
+  batch.Run(host, in[0], out[1], signals);
+  close(out[1]);
+  reader.join();
+  close(in[0]);
+  close(out[0]);
+  if (!closeInput) close(in[1]);
+  LoopRun run;
+  std::size_t start = 0;
+  for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1) {
+    JsonParseResult parsed = ParseJson(output.substr(start, end - start));
+    EXPECT_TRUE(parsed.value) << parsed.error;
+    if (parsed.value) run.results.push_back(*parsed.value);
+  }
+  EXPECT_EQ(start, output.size()) << "every result ends its line";
+  return run;
+}
+
+TEST_F(BatchFrontendTest, LoopAnswersEveryLineThenQuitsAtTheEndOfInput) {
+  LoopRun run = RunLoop(batch, host, "/A\r\n{\"type\":\"mode\"}\nlast line without end");
+  ASSERT_EQ(run.results.size(), 4u);  // start-up, then one per line
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"command:/A", "mode",
+                                                  "command:last line without end",
+                                                  "quit-without-question"}));
+  EXPECT_EQ(run.results[2].Find("mode")->AsString(), "SET");
+}
+
+TEST_F(BatchFrontendTest, LoopStopsReadingOnceTheProgramHasEnded) {
+  host.onExit = [&] { host.exited = true; };
+  LoopRun run = RunLoop(batch, host, "/A\n{\"type\":\"quit\"}\n/NEVER\n");
+  ASSERT_EQ(run.results.size(), 3u);
+  EXPECT_TRUE(run.results[2].Find("exited")->AsBool());
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"command:/A", "exit"}));
+}
+
+TEST_F(BatchFrontendTest, StartupFailureIsTheOnlyResult) {
+  host.exited = true;
+  host.startupError = "Windows Version 3.1 is required!";
+  LoopRun run = RunLoop(batch, host, "/A\n");
+  ASSERT_EQ(run.results.size(), 1u);
+  EXPECT_EQ(run.results[0].Find("error")->AsString(), "Windows Version 3.1 is required!");
+  EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(BatchFrontendTest, ALineTooLongIsRefusedAndTheNextOneRuns) {
+  std::string input = std::string(kDefaultLineLimit + 10, 'x') + "\n/B\n";
+  LoopRun run = RunLoop(batch, host, input);
+  ASSERT_EQ(run.results.size(), 3u);
+  EXPECT_EQ(run.results[1].Find("error")->AsString(), kBatchLineTooLong);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"command:/B", "quit-without-question"}));
+}
+
+TEST_F(BatchFrontendTest, ASignalWhileWaitingEndsTheSessionAtOnce) {
+  SignalPipe signals;
+  std::thread later([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(getpid(), SIGTERM);
+  });
+  LoopRun run = RunLoop(batch, host, "/A\n", &signals, /*closeInput=*/false);
+  later.join();
+  EXPECT_EQ(run.results.size(), 2u);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"command:/A", "endsession"}));
+}
+
+TEST_F(BatchFrontendTest, AnInterruptQuitsWithoutTheQuestion) {
+  SignalPipe signals;
+  std::thread later([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(getpid(), SIGINT);
+  });
+  RunLoop(batch, host, "", &signals, /*closeInput=*/false);
+  later.join();
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"quit-without-question"}));
+}
+
+TEST_F(BatchFrontendTest, AGoneReaderMakesTheProgramQuit) {
+  SignalPipe signals;  // ignores SIGPIPE, as the program does
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  close(out[0]);
+  ASSERT_EQ(write(in[1], "/A\n", 3), 3);
+  batch.Run(host, in[0], out[1], &signals);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"quit-without-question"}));
+  close(in[0]);
+  close(in[1]);
+  close(out[1]);
+}
+
+}  // namespace
+}  // namespace corvane

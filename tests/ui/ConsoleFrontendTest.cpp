@@ -1,0 +1,142 @@
+#include "ui/ConsoleFrontend.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "ui/FakeHost.h"
+
+namespace corvane {
+namespace {
+
+using testing::FakeHost;
+
+TEST(ConsoleText, ShowsLineEndsAndKeepsControlBytesOffTheTerminal) {
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"\r\nPATH=C:\\DOS\r\n", "\nPATH=C:\\DOS\n"},
+      {"a\rb\nc", "a\nb\nc"},
+      {"a\tb", "a\tb"},
+      {"\x1b[2J", "^[[2J"},  // an escape sequence is shown, not obeyed
+      {"\x07\x7f", "^G^?"},
+      {"\x9b" "1m", "M-^[1m"},   // C1 control
+      {"\xe9\xa0", "\xc3\xa9\xc2\xa0"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConsoleFrontend::TerminalText(c.bytes), c.shown) << c.shown;
+}
+
+TEST(ConsoleText, FramesABox) {
+  EXPECT_EQ(ConsoleFrontend::FramedBox("Quit Corvane?\r\nSecond line", "Corvane 1.31"),
+            "+- Corvane 1.31 -+\n"
+            "| Quit Corvane?  |\n"
+            "| Second line    |\n"
+            "+----------------+\n");
+  // Long lines are wrapped at blanks, and every line of the frame is as wide.
+  std::string box = ConsoleFrontend::FramedBox(std::string(50, 'a') + " " + std::string(50, 'b'), "C");
+  std::size_t width = box.find('\n');
+  for (std::size_t start = 0; start < box.size(); start = box.find('\n', start) + 1)
+    EXPECT_EQ(box.find('\n', start) - start, width);
+  EXPECT_NE(box.find("| " + std::string(50, 'b')), std::string::npos);
+}
+
+// A console over pipes; what it wrote is read back after the run.
+class ConsoleRun {
+ public:
+  ConsoleRun() {
+    EXPECT_EQ(pipe(in_), 0);
+    EXPECT_EQ(pipe(out_), 0);
+    console = std::make_unique<ConsoleFrontend>(in_[0], out_[1], nullptr);
+    reader_ = std::thread([this] {
+      char chunk[4096];
+      ssize_t got;
+      while ((got = read(out_[0], chunk, sizeof chunk)) > 0) output_.append(chunk, got);
+    });
+  }
+  ~ConsoleRun() {
+    if (reader_.joinable()) Output();
+    close(in_[0]);
+    close(out_[0]);
+  }
+  void Type(const std::string& text) {
+    EXPECT_EQ(write(in_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void EndInput() { close(in_[1]); }
+  const std::string& Output() {
+    if (reader_.joinable()) {
+      console.reset();
+      close(out_[1]);
+      reader_.join();
+    }
+    return output_;
+  }
+
+  std::unique_ptr<ConsoleFrontend> console;
+
+ private:
+  int in_[2];
+  int out_[2];
+  std::thread reader_;
+  std::string output_;
+};
+
+TEST(ConsoleRunTest, PromptsCommandsAndStatusFigures) {
+  ConsoleRun run;
+  FakeHost host;
+  ConsoleFrontend& console = *run.console;
+  host.onCommand = [&](std::string_view text) {
+    console.Clear();
+    console.Append("\r\nPATH=");
+    console.Append(text);
+    console.SetStatusField(ID_ENVSIZE, 1024);
+    console.SetStatusField(ID_ENVFREE, 20);
+    console.MessageBeep(Beep::Standard);
+  };
+  host.environment = {"PATH=C:\\DOS"};
+  run.Type("C:\\\xc3\xa9\n:env\n:mode\n:bogus\n");
+  run.EndInput();
+  console.Run(host);
+  EXPECT_EQ(host.calls,
+            (std::vector<std::string>{"command:C:\\\xe9", "mode", "quit-without-question"}));
+  const std::string& out = run.Output();
+  EXPECT_EQ(out,
+            "EnvSize EnvSize  EnvFree EnvFree  PathSize PathSize  MaxPath MAxPath  NumDirs Numdirs\n"
+            "PATH> PATH=C:\\\xc3\xa9\a\n"
+            "EnvSize 1024  EnvFree 20  PathSize PathSize  MaxPath MAxPath  NumDirs Numdirs"
+            "  (low space)\n"
+            "PATH>   PATH=C:\\DOS\n"
+            "PATH> SET> " + std::string(kConsoleUnknown) + ":bogus\n"
+            "SET> \n");
+}
+
+TEST(ConsoleRunTest, TheExitQuestionIsAnsweredByTyping) {
+  ConsoleRun run;
+  FakeHost host;
+  ConsoleFrontend& console = *run.console;
+  std::vector<int> answers;
+  host.onExit = [&] {
+    answers.push_back(console.MessageBox(false, "Quit?", "Corvane 1.31", MB_OKCANCEL));
+    if (answers.back() == IDOK) host.exited = true;
+  };
+  run.Type(":quit\nwhat\nc\n:QUIT\nok\n/NEVER\n");
+  console.Run(host);
+  EXPECT_EQ(answers, (std::vector<int>{IDCANCEL, IDOK}));
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"exit", "exit"}));
+  std::string out = run.Output();
+  EXPECT_NE(out.find("+- Corvane 1.31 -+\n| Quit?          |\n+----------------+\n"),
+            std::string::npos)
+      << out;
+}
+
+TEST(ConsoleRunTest, TheSetModeListIsSortedWithoutRegardToCase) {
+  ConsoleRun run;
+  run.console->FillVariableList({"windir=C:\\WINDOWS", "PATH=C:\\DOS", "COMSPEC=C:\\COMMAND.COM"});
+  EXPECT_EQ(run.Output(), "  COMSPEC=C:\\COMMAND.COM\n  PATH=C:\\DOS\n  windir=C:\\WINDOWS\n");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,51 @@
+#pragma once
+// A host for front-end tests: records what the front end asked of it and
+// lets a test say what the program does in answer.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/FrontendHost.h"
+
+namespace corvane::testing {
+
+class FakeHost : public FrontendHost {
+ public:
+  void EnterCommand(std::string_view text) override {
+    calls.push_back("command:" + std::string(text));
+    if (onCommand) onCommand(text);
+  }
+  void ClickMode() override {
+    calls.push_back("mode");
+    mode = mode == Mode::Path ? Mode::Set : Mode::Path;
+  }
+  void Exit() override {
+    calls.push_back("exit");
+    if (onExit) onExit();
+  }
+  void EndSession(bool refused) override {
+    calls.push_back(refused ? "endsession:refused" : "endsession");
+    if (!refused) exited = true;
+  }
+  void QuitWithoutQuestion() override {
+    calls.push_back("quit-without-question");
+    exited = true;
+  }
+  Mode CurrentMode() const override { return mode; }
+  std::vector<std::string> EnvironmentStrings() const override { return environment; }
+  std::vector<UndoEntry> UndoEntries() const override { return undo; }
+  bool Exited() const override { return exited; }
+  std::string StartupError() const override { return startupError; }
+
+  std::vector<std::string> calls;
+  std::function<void(std::string_view)> onCommand;
+  std::function<void()> onExit;
+  Mode mode = Mode::Path;
+  std::vector<std::string> environment;
+  std::vector<UndoEntry> undo;
+  bool exited = false;
+  std::string startupError;
+};
+
+}  // namespace corvane::testing

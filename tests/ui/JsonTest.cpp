@@ -1,0 +1,103 @@
+#include "ui/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace corvane {
+namespace {
+
+TEST(JsonBytes, EveryByteSurvivesTheRoundTrip) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  std::string text = WriteJson(JsonValue(all));
+  // The written text is plain: no raw control byte, valid UTF-8 throughout.
+  for (char c : text) EXPECT_GE(static_cast<unsigned char>(c), 0x20u);
+  ASSERT_TRUE(Utf8ToBytes(text).has_value());
+  JsonParseResult back = ParseJson(text);
+  ASSERT_TRUE(back.value) << back.error;
+  EXPECT_EQ(back.value->AsString(), all);
+}
+
+TEST(JsonBytes, WritesTheMappingAndTheShortEscapes) {
+  struct Case {
+    std::string bytes;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"C:\\DOS", R"("C:\\DOS")"},
+      {"\r\n\t\b\f", R"("\r\n\t\b\f")"},
+      {std::string("\x00\x1b\x7f", 3), R"("\u0000\u001B\u007F")"},
+      {"\xe9", "\"\xc3\xa9\""},  // U+00E9
+      {"\x80\xff", "\"\xc2\x80\xc3\xbf\""},
+      {"\"", R"("\"")"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WriteJson(JsonValue(c.bytes)), c.json) << c.json;
+}
+
+TEST(JsonParse, ReadsTheRequestShapes) {
+  JsonParseResult parsed =
+      ParseJson(R"( {"type":"command","text":"+C:\\X \u00e9","n":-1.5e2,"ok":true,"z":null,"a":[1,[]]} )");
+  ASSERT_TRUE(parsed.value) << parsed.error;
+  const JsonValue& v = *parsed.value;
+  EXPECT_EQ(v.Find("type")->AsString(), "command");
+  EXPECT_EQ(v.Find("text")->AsString(), "+C:\\X \xe9");
+  EXPECT_EQ(v.Find("n")->AsNumber(), -150);
+  EXPECT_TRUE(v.Find("ok")->AsBool());
+  EXPECT_TRUE(v.Find("z")->IsNull());
+  EXPECT_EQ(v.Find("a")->Items().size(), 2u);
+  EXPECT_EQ(v.Find("missing"), nullptr);
+}
+
+TEST(JsonParse, RefusesWithAMessage) {
+  struct Case {
+    std::string text;
+    std::string errorPart;
+  };
+  const Case cases[] = {
+      {"{\"t\":\"\xe2\x82\xac\"}", "U+20AC is outside"},   // the euro sign, as UTF-8
+      {R"({"t":"\u20ac"})", "U+20AC is outside"},          // the same, escaped
+      {R"({"t":"\ud83d\ude00"})", "U+1F600 is outside"},   // a surrogate pair
+      {R"({"t":"\ud83d"})", "unpaired surrogate"},
+      {"{\"t\":\"\xc3\"}", "invalid UTF-8"},               // cut sequence
+      {"{\"t\":\"\xc0\xa9\"}", "invalid UTF-8"},           // overlong
+      {"{\"t\":\"a\nb\"}", "control character"},
+      {R"({"t":"\x"})", "bad escape"},
+      {R"({"t":1} x)", "after the value"},
+      {R"({"t":01})", "expected ',' or '}'"},
+      {R"({"t":)", "unexpected end"},
+      {R"({"t" 1})", "expected ':'"},
+      {"", "unexpected end"},
+      {R"({"t":tru})", "unknown word"},
+      {std::string(100, '[') + std::string(100, ']'), "nesting too deep"},
+  };
+  for (const Case& c : cases) {
+    JsonParseResult parsed = ParseJson(c.text);
+    EXPECT_FALSE(parsed.value) << c.text;
+    EXPECT_NE(parsed.error.find(c.errorPart), std::string::npos) << c.text << ": " << parsed.error;
+  }
+}
+
+TEST(JsonWrite, ObjectsKeepTheirOrderAndReplaceByName) {
+  JsonValue object = JsonValue::MakeObject();
+  object.Set("b", JsonValue(1));
+  object.Set("a", JsonValue(false));
+  object.Set("b", JsonValue(2.5));
+  JsonValue list = JsonValue::MakeArray();
+  list.Push(JsonValue("x"));
+  list.Push(JsonValue(nullptr));
+  object.Set("c", std::move(list));
+  EXPECT_EQ(WriteJson(object), R"({"b":2.5,"a":false,"c":["x",null]})");
+}
+
+TEST(JsonBytes, Utf8ToBytesSaysWhatIsWrong) {
+  std::string error;
+  EXPECT_EQ(Utf8ToBytes("PATH=C:\\\xc3\xa9", &error), std::optional<std::string>("PATH=C:\\\xe9"));
+  EXPECT_FALSE(Utf8ToBytes("ab\xe2\x82\xac", &error));
+  EXPECT_NE(error.find("U+20AC is outside U+0000..U+00FF at byte 2"), std::string::npos) << error;
+  EXPECT_FALSE(Utf8ToBytes("\xff", &error));
+  EXPECT_NE(error.find("invalid UTF-8 at byte 0"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace corvane

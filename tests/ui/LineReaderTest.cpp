@@ -1,0 +1,80 @@
+#include "ui/LineReader.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "ui/SignalPipe.h"
+
+namespace corvane {
+namespace {
+
+class Pipe {
+ public:
+  Pipe() { EXPECT_EQ(pipe(fds_), 0); }
+  ~Pipe() {
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  int readEnd() const { return fds_[0]; }
+  void Write(std::string_view text) {
+    EXPECT_EQ(write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void CloseWrite() {
+    close(fds_[1]);
+    fds_[1] = -1;
+  }
+
+ private:
+  int fds_[2];
+};
+
+TEST(LineReaderTest, SplitsLinesAndSkipsOnesTooLong) {
+  Pipe input;
+  input.Write("one\r\n\ntwo\r\r\n" + std::string(20, 'x') + "\nthree");
+  input.CloseWrite();
+  LineReader reader(input.readEnd(), nullptr, 10);
+  std::vector<std::string> seen;
+  for (;;) {
+    LineReader::Result next = reader.Next();
+    if (next.status == LineReader::Status::End) break;
+    seen.push_back(next.status == LineReader::Status::TooLong ? "<too long>" : next.line);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"one", "", "two\r", "<too long>", "three"}));
+}
+
+TEST(LineReaderTest, ASignalComesBeforeLinesAlreadyWaiting) {
+  SignalPipe signals;
+  Pipe input;
+  input.Write("first\n");
+  raise(SIGHUP);
+  LineReader reader(input.readEnd(), &signals);
+  LineReader::Result next = reader.Next();
+  EXPECT_EQ(next.status, LineReader::Status::Signal);
+  EXPECT_EQ(next.signalNumber, SIGHUP);
+  EXPECT_EQ(ActionOfSignal(next.signalNumber), SignalAction::EndSession);
+  next = reader.Next();
+  EXPECT_EQ(next.status, LineReader::Status::Line);
+  EXPECT_EQ(next.line, "first");
+}
+
+TEST(SignalPipeTest, SortsSignalsIntoTheirActions) {
+  EXPECT_EQ(ActionOfSignal(SIGTERM), SignalAction::EndSession);
+  EXPECT_EQ(ActionOfSignal(SIGHUP), SignalAction::EndSession);
+  EXPECT_EQ(ActionOfSignal(SIGINT), SignalAction::Quit);
+  EXPECT_EQ(ActionOfSignal(SIGQUIT), SignalAction::Quit);
+  // Only one may live; once it is gone the signal's own disposition is back.
+  {
+    SignalPipe signals;
+    EXPECT_THROW(SignalPipe(), std::logic_error);
+    raise(SIGINT);
+    EXPECT_EQ(signals.Take(), SIGINT);
+    EXPECT_EQ(signals.Take(), std::nullopt);
+  }
+  struct sigaction now = {};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace corvane
