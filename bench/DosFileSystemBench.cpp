@@ -67,8 +67,12 @@ void VerifyPath(benchmark::State& state, bool mixedCase) {
   state.SetItemsProcessed(state.iterations() * kDirectories);
 }
 
-void GetFileAttributesExactCase(benchmark::State& state) { VerifyPath(state, false); }
-void GetFileAttributesMixedCase(benchmark::State& state) { VerifyPath(state, true); }
+void GetFileAttributesExactCase(benchmark::State& state) {
+  VerifyPath(state, false);
+}
+void GetFileAttributesMixedCase(benchmark::State& state) {
+  VerifyPath(state, true);
+}
 
 }  // namespace
 

@@ -69,6 +69,11 @@ class MasterEnvWalk {
       const auto size = kernel_.ReadWord(walk_, McbView::kBlockSize);
       if (!signature || !owner || !size) return Outcome::Damaged;
       if (*signature != kMcbMiddle && *signature != kMcbLast) return Outcome::Damaged;
+      // Every block ends inside the first megabyte, and so does the next MCB.
+      const uint32_t end = paragraph + 1 + *size;
+      if (end > kLastParagraph + 1 || (*signature == kMcbMiddle && end > kLastParagraph)) {
+        return Outcome::Damaged;
+      }
 
       if (*owner == paragraph + 1) {
         const auto environment = kernel_.ReadWord(walk_, kPspEnvironmentFromMcb);
@@ -84,7 +89,7 @@ class MasterEnvWalk {
       }
       if (LookAtOwner(paragraph, *owner) == Outcome::Damaged) return Outcome::Damaged;
       if (*signature == kMcbLast) return Outcome::Sound;
-      paragraph += uint32_t{*size} + 1;
+      paragraph = end;
     }
   }
 

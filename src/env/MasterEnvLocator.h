@@ -7,8 +7,8 @@
 // PSP. Nothing is written to guest memory here.
 //
 // Bounds for a damaged image: the first MCB is looked for in the first
-// megabyte only, the walk never follows a block past it and ends at a block
-// whose signature is neither 'M' nor 'Z'; a read that fails (a selector
+// megabyte only; the walk ends at a block that reaches past it or whose
+// signature is neither 'M' nor 'Z'; a read that fails (a selector
 // whose limit or base runs past memory) ends the locate the same way. Each
 // of these fails the locate with the usual failure box, even when a block
 // had been accepted before. A chain that ends with its 'Z' block without

@@ -26,6 +26,9 @@ struct DirNode {
   std::string reason;  // at most kReasonRoom characters
   std::unique_ptr<DirNode> next;
 
+  DirNode() = default;
+  DirNode(DirNode&&) = default;
+  DirNode& operator=(DirNode&&) = default;
   // Frees the nodes behind this one one at a time, so that dropping a long
   // list (or a detached part of one) never recurses node by node.
   ~DirNode() {

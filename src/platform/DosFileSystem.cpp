@@ -18,7 +18,9 @@ namespace {
 constexpr int kDriveCount = 26;
 constexpr uint32_t kBytesPerSector = 512;
 
-char Letter(int drive) { return static_cast<char>('A' + drive); }
+char Letter(int drive) {
+  return static_cast<char>('A' + drive);
+}
 
 char UpperLetter(char letter) {
   return (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
@@ -26,7 +28,7 @@ char UpperLetter(char letter) {
 
 uint32_t Saturate(unsigned long long value) {
   return value > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                       : static_cast<uint32_t>(value);
+                                                      : static_cast<uint32_t>(value);
 }
 
 }  // namespace
@@ -40,7 +42,9 @@ DosFileSystem::DosFileSystem(DriveMap drives) : userId_(::geteuid()), groupId_(:
     currentDrive_ = drives_.begin()->first - 'A';
 }
 
-bool DosFileSystem::HasDrive(char letter) const { return drives_.count(UpperLetter(letter)) != 0; }
+bool DosFileSystem::HasDrive(char letter) const {
+  return drives_.count(UpperLetter(letter)) != 0;
+}
 
 void DosFileSystem::SelectDisk(int drive) {
   if (drive >= 0 && drive < kDriveCount && HasDrive(Letter(drive))) currentDrive_ = drive;

@@ -19,7 +19,7 @@ uint32_t FileSize(const struct ::stat& info) {
   if (S_ISDIR(info.st_mode) || info.st_size < 0) return 0;
   auto size = static_cast<unsigned long long>(info.st_size);
   return size > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
-                                                      : static_cast<uint32_t>(size);
+                                                     : static_cast<uint32_t>(size);
 }
 
 }  // namespace

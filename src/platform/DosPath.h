@@ -17,7 +17,9 @@ struct DosDriveSplit {
 // Splits a leading "X:" off; without one the drive is currentDrive.
 DosDriveSplit SplitDrive(std::string_view text, char currentDrive);
 
-inline bool IsDosSeparator(char c) { return c == '\\' || c == '/'; }
+inline bool IsDosSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // The ASCII letters a to z as A to Z; every other byte as it is.
 std::string UpperAscii(std::string_view text);

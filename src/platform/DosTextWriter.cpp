@@ -49,7 +49,9 @@ DosTextWriter& DosTextWriter::operator=(DosTextWriter&& other) noexcept {
   return *this;
 }
 
-DosTextWriter::~DosTextWriter() { AbandonReplacement(temporary_, file_); }
+DosTextWriter::~DosTextWriter() {
+  AbandonReplacement(temporary_, file_);
+}
 
 bool DosTextWriter::Write(std::string_view text) {
   if (!file_ || failed_) return false;

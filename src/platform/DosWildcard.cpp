@@ -8,7 +8,9 @@ namespace {
 constexpr std::size_t kNameChars = 8;
 constexpr std::size_t kExtensionChars = 3;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Copies one part into its field: "*" fills the rest with "?" and ends the
 // part, as DOS does; a part longer than its field is cut, as DOS does.

@@ -88,8 +88,8 @@ GuestMcbChain GuestMcbChain::Read(std::span<uint8_t> linear) {
   uint32_t paragraph = *first;
   while (true) {
     const auto mcb = McbView::At(memory, paragraph);
-    if (paragraph > kLastParagraph || !mcb) {
-      chain.problem_ = "the chain runs past the first megabyte (block at " + Hex4(paragraph) + ")";
+    if (!mcb) {
+      chain.problem_ = "the block at " + Hex4(paragraph) + " lies outside memory";
       return chain;
     }
     McbEntry entry{static_cast<uint16_t>(paragraph), mcb->signature(), mcb->owner(), mcb->size(),
@@ -112,9 +112,15 @@ GuestMcbChain GuestMcbChain::Read(std::span<uint8_t> linear) {
         entry.kind = McbKind::Environment;
       }
     }
+    const uint32_t end = paragraph + 1 + entry.size;
+    const bool last = entry.signature == kMcbLast;
     chain.blocks_.push_back(std::move(entry));
-    if (mcb->signature() == kMcbLast) return chain;
-    paragraph += mcb->size() + 1u;
+    if (end > kLastParagraph + 1 || (!last && end > kLastParagraph)) {
+      chain.problem_ = "the block at " + Hex4(paragraph) + " reaches past the first megabyte";
+      return chain;
+    }
+    if (last) return chain;
+    paragraph = end;
   }
 }
 

@@ -8,7 +8,6 @@
 
 #include "platform/DosErrors.h"
 #include "platform/DosFileSystem.h"
-#include "platform/DosPath.h"
 #include "platform/ShortNames.h"
 
 namespace corvane {
@@ -29,6 +28,17 @@ bool AllShortNames(const std::vector<std::string>& components) {
 
 constexpr int kNotFound = -1;
 
+// Whether host, upper-cased (ASCII), is upper.
+bool UpperEquals(std::string_view host, std::string_view upper) {
+  if (host.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    char c = host[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
 // The host entry of folder that a valid 8.3 name stands for, without working
 // out aliases: of the host names that upper-case to it, the first in sorted
 // order (valid names are never given to aliases). 0, kNotFound, or the host errno.
@@ -39,7 +49,7 @@ int FindCaseVariant(const std::string& folder, const std::string& name, std::str
   errno = 0;
   while (const dirent* entry = ::readdir(dir.get())) {
     std::string_view host(entry->d_name);
-    if (host.size() == name.size() && UpperAscii(host) == name && (!found || host < hostName)) {
+    if (UpperEquals(host, name) && (!found || host < hostName)) {
       hostName = host;
       found = true;
     }

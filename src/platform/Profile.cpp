@@ -40,7 +40,9 @@ std::vector<Line> SplitLines(std::string_view content) {
   return lines;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -80,10 +82,10 @@ bool KeyLine(std::string_view line, std::string_view& key, std::string_view& val
 
 // Where a section and a key lie in the file (the first of each that matches).
 struct Place {
-  std::size_t section = kNone;  // line of the header
+  std::size_t section = kNone;     // line of the header
   std::size_t lastFilled = kNone;  // last line of the section that is not blank
-  std::size_t key = kNone;      // line of the key
-  std::string_view keyText;     // the key as the file spells it
+  std::size_t key = kNone;         // line of the key
+  std::string_view keyText;        // the key as the file spells it
   std::string_view value;
 };
 
@@ -147,7 +149,9 @@ std::optional<std::string> LookUp(std::string_view section, std::string_view key
   return std::string(Unquote(place.value));
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != kNone; }
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != kNone;
+}
 
 }  // namespace
 

@@ -27,8 +27,8 @@ bool IsValidPart(std::string_view part, std::size_t most) {
 void AliasParts(std::string_view hostName, std::string& name, std::string& extension) {
   std::string upper = UpperAscii(hostName);
   std::size_t start = upper.find_first_not_of('.');
-  std::string_view text = start == std::string::npos ? std::string_view{}
-                                                     : std::string_view(upper).substr(start);
+  std::string_view text =
+      start == std::string::npos ? std::string_view{} : std::string_view(upper).substr(start);
   std::size_t dot = text.rfind('.');
   std::string_view base = text.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view{} : text.substr(dot + 1);

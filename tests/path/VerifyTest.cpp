@@ -35,7 +35,9 @@ TEST_P(VerifyCaseTest, MarksAndRewritesAsTheQueriesAnswer) {
   EXPECT_EQ(node.invalid, c.valid ? 0 : 1);
   EXPECT_EQ(node.text, c.expectedText);
   EXPECT_EQ(node.reason, c.expectedReason);
-  if (!c.valid) EXPECT_EQ(engine.savedErrorNumber, 0) << "FormatReason consumes the saved number";
+  if (!c.valid) {
+    EXPECT_EQ(engine.savedErrorNumber, 0) << "FormatReason consumes the saved number";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -45,7 +45,10 @@ TEST_F(WildcardTest, PathAddExpandsAWildcardAndReportsEachDirectory) {
   EXPECT_EQ(Transcript(),
             "\r\nC:\\WINDOWS\\. added to path.\r\nC:\\WINDOWS\\.. added to path."
             "\r\nC:\\WINDOWS\\SYSTEM added to path.");
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(rig.Node(i)->invalid, 0) << i;
+  EXPECT_EQ(rig.Node(0)->invalid, 0);
+  // '..' of a first-level folder is the root, which has no attributes
+  EXPECT_EQ(rig.Node(1)->invalid, 1);
+  EXPECT_EQ(rig.Node(2)->invalid, 0);
 }
 
 TEST_F(WildcardTest, ANothingFoundExpansionReportsNothing) {
@@ -63,9 +66,9 @@ TEST_F(WildcardTest, AMatchingWalkThatAddsVisitsOnlyTheDirectoriesThereBefore) {
 }
 
 TEST_F(WildcardTest, AMatchingWalkThatRemovesGoesOnBehindEveryCopy) {
-  rig.Add({R"(C:\DOS)", R"(C:\DOS)", R"(C:\BIN)", R"(C:\DOS)", R"(C:\DX)", R"(C:\WINDOWS)"});
+  rig.Add({R"(C:\DOS)", R"(C:\DOS)", R"(C:\BIN)", R"(C:\DOS)", R"(C:\DX)", R"(C:\TEMP)"});
   PathRemoveMatching(engine, R"(C:\D*)", DirectoryOperation::Remove);
-  EXPECT_EQ(Texts(), (TextList{R"(C:\BIN)", R"(C:\WINDOWS)"}));
+  EXPECT_EQ(Texts(), (TextList{R"(C:\BIN)", R"(C:\TEMP)"}));
   EXPECT_EQ(Transcript(),
             "\r\nC:\\DOS removed from path.\r\nC:\\DOS removed from path."
             "\r\nC:\\DOS removed from path.\r\nC:\\DX removed from path.");

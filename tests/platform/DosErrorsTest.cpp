@@ -1,8 +1,8 @@
-#include "platform/DosErrors.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
+
+#include "platform/DosErrors.h"
 
 namespace corvane {
 namespace {

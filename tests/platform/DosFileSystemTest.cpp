@@ -1,10 +1,9 @@
-#include "platform/DosFileSystem.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "platform/DosDrivesFixture.h"
 #include "platform/DosErrors.h"
+#include "platform/DosFileSystem.h"
 
 namespace corvane {
 namespace {
@@ -28,7 +27,7 @@ TEST_F(DosFileSystemTest, ResolvesDosPathsOntoHostNames) {
       {"C:\\README.TXT", 0},  // host "readme.txt"
       {"C:\\AUTOEXEC.BAT", 0},
       {"C:\\DOS.", ATTR_DIRECTORY},
-      {"C:\\PROGRA~1", ATTR_DIRECTORY},  // host "Program Files"
+      {"C:\\PROGRA~1", ATTR_DIRECTORY},                // host "Program Files"
       {"C:\\CONFIG~1", ATTR_DIRECTORY | ATTR_HIDDEN},  // host ".config"
       {"C:\\WINDOWS\\CACHE~1", ATTR_DIRECTORY | ATTR_HIDDEN},
       {"D:\\DATA", ATTR_DIRECTORY},
@@ -214,15 +213,9 @@ TEST_F(DosFileSystemTest, FullDosPathIsLexical) {
     std::optional<std::string> full;
   };
   const Case cases[] = {
-      {"x.pth", "C:\\PTH\\X.PTH"},
-      {"C:", "C:\\PTH"},
-      {"", "C:\\PTH"},
-      {"..\\bin\\", "C:\\BIN"},
-      {"\\", "C:\\"},
-      {"c:/dos/../new/", "C:\\NEW"},
-      {"d:file", "D:\\FILE"},
-      {"C:\\..", std::nullopt},
-      {"Q:\\X", std::nullopt},
+      {"x.pth", "C:\\PTH\\X.PTH"}, {"C:", "C:\\PTH"},        {"", "C:\\PTH"},
+      {"..\\bin\\", "C:\\BIN"},    {"\\", "C:\\"},           {"c:/dos/../new/", "C:\\NEW"},
+      {"d:file", "D:\\FILE"},      {"C:\\..", std::nullopt}, {"Q:\\X", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(dos.FullDosPath(c.dosPath), c.full) << c.dosPath;
 }
@@ -232,8 +225,8 @@ TEST_F(DosFileSystemTest, HostPathForCreateTakesAMissingLastName) {
   EXPECT_EQ(dos.HostPath("C:\\PTH\\new.pth", true), temp_.path() / "drive_c/PTH/NEW.PTH");
   EXPECT_EQ(dos.HostPath("C:\\readme.txt", true), temp_.path() / "drive_c/readme.txt");
   EXPECT_FALSE(dos.HostPath("C:\\PTH\\new.pth"));
-  for (std::string_view bad : {"C:\\MISSING\\NEW.PTH", "C:\\PTH\\LONGFILENAME.PTH",
-                               "C:\\AUTOEXEC.BAT\\X", "Q:\\X"}) {
+  for (std::string_view bad :
+       {"C:\\MISSING\\NEW.PTH", "C:\\PTH\\LONGFILENAME.PTH", "C:\\AUTOEXEC.BAT\\X", "Q:\\X"}) {
     dos.setLastError(0);
     EXPECT_FALSE(dos.HostPath(bad, true)) << bad;
     EXPECT_EQ(dos.lastError(), DOS_ENOENT) << bad;
@@ -255,12 +248,8 @@ TEST_F(DosFileSystemTest, MakeDirectoryMakesOneLevel) {
   };
   const Case cases[] = {
       {"C:\\NEWDIR", DOS_EACCES},  // exists: refused as DOS refuses it
-      {"C:\\utils", DOS_EACCES},
-      {"C:\\README.TXT", DOS_EACCES},
-      {"C:\\", DOS_EACCES},
-      {"C:\\NO\\SUB", DOS_ENOENT},
-      {"C:\\LONGDIRNAME", DOS_ENOENT},
-      {"Q:\\X", DOS_ENOENT},
+      {"C:\\utils", DOS_EACCES},   {"C:\\README.TXT", DOS_EACCES},  {"C:\\", DOS_EACCES},
+      {"C:\\NO\\SUB", DOS_ENOENT}, {"C:\\LONGDIRNAME", DOS_ENOENT}, {"Q:\\X", DOS_ENOENT},
   };
   for (const Case& c : cases) {
     dos.setLastError(0);

@@ -9,8 +9,7 @@ namespace {
 
 using DosFindTest = testing::DosDrivesFixture;
 
-std::vector<std::string> FindAll(DosFileSystem& dos, std::string_view pattern,
-                                 uint8_t attributes) {
+std::vector<std::string> FindAll(DosFileSystem& dos, std::string_view pattern, uint8_t attributes) {
   std::vector<std::string> names;
   FindState state;
   FindEntry entry;
@@ -34,11 +33,14 @@ TEST_F(DosFindTest, FindsByDosWildcardRulesAndAttributes) {
       {"C:\\PTH\\*", 0, {"AUTOWIN.PTH", "WORK.PTH", "NOTES.TXT"}},
       {"C:\\WINDOWS\\W*", 0, {"WIN.COM", "WIN.INI"}},
       {"C:\\W*", ATTR_DIRECTORY, {"WINDOWS"}},
-      {"C:\\WINDOWS\\*", ATTR_DIRECTORY,
+      {"C:\\WINDOWS\\*",
+       ATTR_DIRECTORY,
        {".", "..", "FONTS", "SYSTEM", "SYSTEM.INI", "WIN.COM", "WIN.INI"}},
-      {"C:\\WINDOWS\\*.*", ATTR_DIRECTORY,
+      {"C:\\WINDOWS\\*.*",
+       ATTR_DIRECTORY,
        {".", "..", "FONTS", "SYSTEM", "SYSTEM.INI", "WIN.COM", "WIN.INI"}},
-      {"C:\\WINDOWS\\*.*", ATTR_DIRECTORY | ATTR_HIDDEN,
+      {"C:\\WINDOWS\\*.*",
+       ATTR_DIRECTORY | ATTR_HIDDEN,
        {".", "..", "CACHE~1", "FONTS", "SYSTEM", "SYSTEM.INI", "WIN.COM", "WIN.INI"}},
       {"C:\\WINDOWS\\*", 0, {"SYSTEM.INI", "WIN.COM", "WIN.INI"}},
       {"C:\\WINDOWS\\*.", ATTR_DIRECTORY, {".", "..", "FONTS", "SYSTEM"}},
@@ -48,7 +50,8 @@ TEST_F(DosFindTest, FindsByDosWildcardRulesAndAttributes) {
       {"C:\\WINDOWS\\.", ATTR_DIRECTORY, {"."}},
       {"C:/WINDOWS/S*", ATTR_DIRECTORY, {"SYSTEM", "SYSTEM.INI"}},
       // A root has no "." and ".."; aliases stand for names that are no 8.3 names.
-      {"C:\\*", ATTR_DIRECTORY,
+      {"C:\\*",
+       ATTR_DIRECTORY,
        {"AUTOEXEC.BAT", "DOS", "PTH", "PROGRA~1", "TEMP", "UTILS", "WINDOWS", "README.TXT"}},
       {"C:\\P*", ATTR_DIRECTORY, {"PTH", "PROGRA~1"}},
       {"C:\\*.BAT", ATTR_DIRECTORY | ATTR_HIDDEN, {"AUTOEXEC.BAT"}},

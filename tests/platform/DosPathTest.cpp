@@ -1,6 +1,6 @@
-#include "platform/DosPath.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/DosPath.h"
 
 namespace corvane {
 namespace {

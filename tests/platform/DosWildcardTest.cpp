@@ -1,6 +1,6 @@
-#include "platform/DosWildcard.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/DosWildcard.h"
 
 namespace corvane {
 namespace {

@@ -1,8 +1,7 @@
-#include "platform/Profile.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/HostTempFolder.h"
+#include "platform/Profile.h"
 
 namespace corvane {
 namespace {
@@ -29,7 +28,9 @@ constexpr std::string_view kHandWritten =
 
 class ProfileTest : public ::testing::Test {
  protected:
-  std::filesystem::path Ini(std::string_view bytes) { return temp_.WriteFile("quillon.ini", bytes); }
+  std::filesystem::path Ini(std::string_view bytes) {
+    return temp_.WriteFile("quillon.ini", bytes);
+  }
   HostTempFolder temp_;
 };
 
@@ -44,8 +45,8 @@ TEST_F(ProfileTest, NamesAreComparedWithoutCaseAndTrimmed) {
       {" corvane ", " DefaultDirectory\t", "C:\\PTH"},
       {"Corvane", "UndoBuffer", "10"},
       {"Corvane", "Quoted", "  spaced  "},  // matching quotes are taken off
-      {"Corvane", "Invalid", "(default)"},   // commented out
-      {"Corvane", "Key", "(default)"},       // in another section
+      {"Corvane", "Invalid", "(default)"},  // commented out
+      {"Corvane", "Key", "(default)"},      // in another section
       {"Corvane", "NoEquals line", "(default)"},
       {"Other", "KEY", "other value"},
       {"Last", "Invalid", "last"},
@@ -66,8 +67,7 @@ TEST_F(ProfileTest, ValuesAndDefaultsAreCutToTheRoom) {
 }
 
 TEST_F(ProfileTest, IntegersAreTheLeadingDigits) {
-  auto file = Ini(
-      "[Corvane]\r\nA=42\r\nB= 7x\r\nC=abc\r\nD=\r\nE=-5\r\nF=+8\r\nG=4294967297\r\n");
+  auto file = Ini("[Corvane]\r\nA=42\r\nB= 7x\r\nC=abc\r\nD=\r\nE=-5\r\nF=+8\r\nG=4294967297\r\n");
   struct Case {
     std::string_view key;
     int value;
@@ -130,8 +130,12 @@ TEST_F(ProfileTest, RefusesTextsThatWouldBreakTheFile) {
     std::string_view section, key, value;
   };
   const Case cases[] = {
-      {"Corvane", "A", "two\r\nlines"}, {"Corvane", "A=B", "x"}, {"Cor]vane", "A", "x"},
-      {"", "A", "x"},                    {"Corvane", "", "x"},    {"Corvane", ";A", "x"},
+      {"Corvane", "A", "two\r\nlines"},
+      {"Corvane", "A=B", "x"},
+      {"Cor]vane", "A", "x"},
+      {"", "A", "x"},
+      {"Corvane", "", "x"},
+      {"Corvane", ";A", "x"},
       {"Cor\nvane", "A", "x"},
   };
   for (const Case& c : cases)

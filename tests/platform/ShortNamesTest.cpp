@@ -1,8 +1,8 @@
-#include "platform/ShortNames.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "platform/ShortNames.h"
 
 namespace corvane {
 namespace {
@@ -13,12 +13,24 @@ TEST(IsShortName, AcceptsOnlyEightDotThreeNames) {
     bool valid;
   };
   const Case cases[] = {
-      {"DOS", true},          {"dos", true},         {"AUTOEXEC.BAT", true},
-      {"A.B", true},          {"LONGNA~1", true},    {"$#&!@^_-X.{}", false},
-      {"$#&!@^_-.{}~", true},  {"", false},           {"LONGNAME1", false},
-      {"ABC.DEFG", false},    {"A.B.C", false},      {".PROFILE", false},
-      {"NAME.", false},       {".", false},          {"MY FILE", false},
-      {"A+B", false},         {"A;B", false},        {"\xC3\xA9T\xC3\xA9", false},
+      {"DOS", true},
+      {"dos", true},
+      {"AUTOEXEC.BAT", true},
+      {"A.B", true},
+      {"LONGNA~1", true},
+      {"$#&!@^_-X.{}", false},
+      {"$#&!@^_-.{}~", true},
+      {"", false},
+      {"LONGNAME1", false},
+      {"ABC.DEFG", false},
+      {"A.B.C", false},
+      {".PROFILE", false},
+      {"NAME.", false},
+      {".", false},
+      {"MY FILE", false},
+      {"A+B", false},
+      {"A;B", false},
+      {"\xC3\xA9T\xC3\xA9", false},
       {std::string_view("A\0B", 3), false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsShortName(c.name), c.valid) << c.name;

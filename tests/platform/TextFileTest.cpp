@@ -1,5 +1,3 @@
-#include "platform/TextFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include "platform/DosDrivesFixture.h"
 #include "platform/DosErrors.h"
 #include "platform/HostTempFolder.h"
+#include "platform/TextFile.h"
 
 namespace corvane {
 namespace {
@@ -48,7 +47,9 @@ TEST(DosTextReader, TakesCrLfOrLfAsALineEndAndStopsAtCtrlZ) {
       {"a\rb\r\n", {"a\rb\n"}},  // a lone CR is a byte of the line
       {"a\r\r\n", {"a\r\n"}},
       {"a\r", {"a\r"}},
-      {"a\r\n\x1A" "b\r\n", {"a\n"}},
+      {"a\r\n\x1A"
+       "b\r\n",
+       {"a\n"}},
       {"ab\x1A\r\n", {"ab"}},
       {"\x1A", {}},
       {"", {}},
@@ -153,9 +154,9 @@ TEST(DosTextWriter, ReplacesTheOldFileOnlyAtCommit) {
     ASSERT_TRUE(moved.Commit());
   }
   EXPECT_EQ(HostTempFolder::ReadFile(file), "new\r\n");
-  EXPECT_EQ(std::filesystem::status(file).permissions(),
-            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                std::filesystem::perms::group_read);
+  EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::perms::owner_read |
+                                                             std::filesystem::perms::owner_write |
+                                                             std::filesystem::perms::group_read);
   EXPECT_EQ(FolderNames(temp.path()), (std::vector<std::string>{"OLD.PTH"}));
 }
 
@@ -236,8 +237,8 @@ TEST(DosTextWriter, AReadOnlyFolderRefusesTheFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
   HostTempFolder temp;
   auto folder = temp.MakeFolder("RO");
-  std::filesystem::permissions(folder, std::filesystem::perms::owner_read |
-                                           std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   errno = 0;
   EXPECT_FALSE(DosTextWriter::CreateHost(folder / "X.PTH"));
   EXPECT_EQ(errno, EACCES);

@@ -1,0 +1,297 @@
+#include "app/Application.h"
+
+#include <new>
+#include <utility>
+
+#include "app/ProgramOptions.h"
+#include "app/VersionCheck.h"
+#include "command/CommandInterpreter.h"
+#include "command/UndoHistory.h"
+#include "env/EnvironmentBlock.h"
+#include "env/TaskEnvSwitch.h"
+#include "path/PathEngine.h"
+#include "platform/DefaultMachine.h"
+#include "platform/DosFileSystem.h"
+#include "platform/Format.h"
+#include "platform/MachineFolder.h"
+#include "platform/MachineKernel.h"
+#include "setmode/SetMode.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kAlreadyRunningText = "Corvane is already running on this machine";
+// ExitWarning is compared with case here, unlike every other switch.
+constexpr std::string_view kExitWarningOff = "OFF";
+constexpr std::string_view kWindirName = "windir";
+constexpr std::string_view kLowerCaseOn = "ON";
+
+// GetWindowText into the 1024-byte CommandBuffer: the text ends at its
+// first zero byte and at the buffer's room.
+std::string CommandText(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
+  return std::string(text.substr(0, kCommandRoom));
+}
+
+}  // namespace
+
+Application::Application(FrontendView& view, ApplicationOptions options)
+    : view_(view), options_(std::move(options)), window_(view, [this] { WmClose(); }) {}
+
+Application::~Application() {
+  // A run that ends here (an exception, or a front end that stopped without
+  // quitting) still puts everything back.
+  try {
+    if (snapshotTaken_ && !finished_ && !sessionEnded_) FinishRun();
+  } catch (...) {
+  }
+}
+
+Application::StartOutcome Application::Fail(std::string_view text, std::string_view caption) {
+  window_.MessageBeep(Beep::Standard);
+  window_.MessageBox(false, text, caption, MB_ICONHAND | MB_OK);
+  startupError_ = std::string(text);
+  outcome_ = StartOutcome::Failed;
+  return *outcome_;
+}
+
+Application::StartOutcome Application::Start() {
+  if (outcome_) return *outcome_;
+
+  MachineResult<MachineFolder> opened = options_.machineFolder
+                                            ? MachineFolder::Open(*options_.machineFolder)
+                                            : OpenDefaultMachine();
+  if (!opened) return Fail(opened.error(), kStartupCaption);
+  machine_ = std::make_unique<MachineFolder>(std::move(opened).value());
+  machineFolder_ = machine_->folder();
+  kernel_ = std::make_unique<MachineKernel>(machine_->image());
+
+  if (uint16_t check = CheckWindowsVersion(*kernel_, window_); check != kVersionOk) {
+    startupError_ = std::string(check == kVersionWrong ? kWrongVersionText : kWrongModeText);
+    outcome_ = StartOutcome::Failed;
+    return *outcome_;
+  }
+
+  // A second copy ends here, before it has read or written anything of
+  // the machine's state.
+  InstanceLock lock = InstanceLock::Acquire(machineFolder_);
+  if (lock.outcome() == InstanceLock::Outcome::Held) {
+    startupError_ = std::string(kAlreadyRunningText);
+    outcome_ = StartOutcome::AlreadyRunning;
+    return *outcome_;
+  }
+  if (!lock.held()) return Fail(lock.error(), kStartupCaption);
+  lock_ = std::move(lock);
+
+  dos_ = std::make_unique<DosFileSystem>(machine_->drives());
+  LoadSettings(settings_, machine_->settingsFile(), *dos_, options_.programPath);
+
+  if (LocateMasterEnvironment(*kernel_, window_, location_) != 0) {
+    startupError_ = std::string(kLocateFailedText);
+    outcome_ = StartOutcome::Failed;
+    return *outcome_;
+  }
+
+  // Everything the run needs is had before anything is changed, so that a
+  // failure here leaves the machine as it was.
+  auto capacity = static_cast<uint16_t>(location_.capacity);
+  std::optional<std::span<uint8_t>> masterBytes =
+      kernel_->Bytes(location_.masterSelector, 0, capacity);
+  if (!masterBytes) return Fail(kMasterOutsideText, kStartupCaption);
+  try {
+    snapshotBytes_.assign(capacity, 0);
+    master_ = std::make_unique<EnvironmentBlock>(*masterBytes, settings_);
+    windowsEnv_ = std::make_unique<EnvironmentBlock>(
+        kernel_->BytesUpTo(location_.windowsEnvSelector, 0, capacity), settings_);
+    snapshot_ = std::make_unique<EnvironmentBlock>(std::span<uint8_t>(snapshotBytes_), settings_);
+    env_ = std::make_unique<EnvContext>(EnvContext{*master_, settings_, window_, *dos_});
+    engine_ = std::make_unique<PathEngine>(*env_);
+    history_ = std::make_unique<UndoHistory>(*master_, settings_);
+    interpreter_ = std::make_unique<CommandInterpreter>(*engine_, *history_);
+    commandBuffer_.reserve(kCommandBufferSize);
+  } catch (const std::bad_alloc&) {
+    return Fail(kNoSnapshotText, kStartupCaption);
+  }
+
+  SaveStartupEnvironment(*master_, *snapshot_);
+  snapshotTaken_ = true;
+  AdoptWindowsEnvironment(*master_, *windowsEnv_);
+  SwitchEnvironmentOn(*kernel_, window_, location_);
+  switchedOn_ = true;
+
+  // The main window is made; its creation runs the start-up command.
+  outcome_ = StartOutcome::Running;
+  SetCommandBuffer(StartupCommand(settings_, options_.commandLine));
+  Command101();
+  EndOfMessage();
+  return *outcome_;
+}
+
+std::string Application::StartupCommand(const SettingsStore& settings,
+                                        std::string_view commandLine) {
+  std::string buffer;
+  if (EqualsIgnoringCase(settings.autowinPth, "INSERT")) {
+    buffer = Wsprintf(kAutowinInsert, {settings.defaultDirectory});
+  } else if (EqualsIgnoringCase(settings.autowinPth, "ADD")) {
+    buffer = Wsprintf(kAutowinAdd, {settings.defaultDirectory});
+  } else if (EqualsIgnoringCase(settings.autowinPth, "REPLACE")) {
+    buffer = Wsprintf(kAutowinReplace, {settings.defaultDirectory});
+  }
+  buffer.append(commandLine);
+  // The CommandBuffer takes no more; a longer command line is cut.
+  return CommandText(buffer);
+}
+
+void Application::SetCommandBuffer(std::string_view text) { commandBuffer_ = CommandText(text); }
+
+void Application::Command1(std::string_view editText) {
+  SetCommandBuffer(editText);
+  if (mode_ == Mode::Set) {
+    Command109();
+    return;
+  }
+  Command101();
+}
+
+void Application::Command101() {
+  interpreter_->TokenizeCommand(commandBuffer_);
+  window_.ClearCommandEdit();
+}
+
+uint16_t Application::Command109() {
+  uint16_t result = AssignVariable(*env_, commandBuffer_);
+  if (result == 0) return 0;
+  if (result == ENV_BAD_SYNTAX) return ENV_BAD_SYNTAX;
+  FillVariableList();
+  window_.ClearCommandEdit();
+  freeSpaceFigure_ = master_->FreeSpace();
+  window_.SetStatusField(ID_ENVSIZE, static_cast<int16_t>(master_->Capacity()));
+  window_.SetStatusField(ID_ENVFREE, static_cast<int16_t>(freeSpaceFigure_));
+  return 0;
+}
+
+void Application::FillVariableList() {
+  if (!window_.destroyed()) view_.FillVariableList(master_->Strings());
+}
+
+void Application::SwitchMode() {
+  if (mode_ == Mode::Path) {
+    view_.ShowMode(Mode::Set);
+    FillVariableList();
+    mode_ = Mode::Set;
+    return;
+  }
+  view_.ShowMode(Mode::Path);
+  mode_ = Mode::Path;
+  window_.ClearCommandEdit();
+  // Command 1 with the emptied edit box shows the current path again.
+  Command1("");
+}
+
+void Application::WmClose() {
+  if (window_.destroyed()) return;
+  if (settings_.captive != 0) return;
+  if (settings_.exitWarning != kExitWarningOff &&
+      window_.MessageBox(false, kExitQuestionText, kExitQuestionCaption,
+                         MB_TASKMODAL | MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
+    return;
+  CloseWindow();
+}
+
+void Application::CloseWindow() {
+  // Closing a help window and killing the launch timer have nothing to do
+  // in this build; the window goes and the message loop ends.
+  window_.Destroy();
+  quitPosted_ = true;
+}
+
+bool Application::WmQueryEndSession() {
+  if (settings_.restoreOnExit != 0) {
+    SwitchEnvironmentOff(*kernel_, window_, location_);
+    RestoreStartupEnvironment(*master_, *snapshot_);
+  } else {
+    // From now on the lower-case name is used unchanged.
+    settings_.lowerCase = std::string(kLowerCaseOn);
+    std::string name(kWindirName);
+    master_->RemoveVariable(name);
+    SwitchEnvironmentOff(*kernel_, window_, location_);
+  }
+  switchedOn_ = false;
+  return true;
+}
+
+void Application::EndOfMessage() {
+  if (quitPosted_ && !finished_ && !sessionEnded_) FinishRun();
+}
+
+void Application::FinishRun() {
+  finished_ = true;
+  SwitchEnvironmentOff(*kernel_, window_, location_);
+  switchedOn_ = false;
+  RestoreStartupEnvironment(*master_, *snapshot_);
+}
+
+void Application::EnterCommand(std::string_view text) {
+  if (Exited()) return;
+  Command1(text);
+  EndOfMessage();
+}
+
+void Application::ClickMode() {
+  if (Exited()) return;
+  SwitchMode();
+  EndOfMessage();
+}
+
+void Application::Exit() {
+  if (Exited()) return;
+  WmClose();
+  EndOfMessage();
+}
+
+void Application::EndSession(bool refused) {
+  if (Exited()) return;
+  WmQueryEndSession();
+  // The session ends: the program ends with it, without the steps after
+  // the message loop.
+  if (!refused) sessionEnded_ = true;
+}
+
+void Application::QuitWithoutQuestion() {
+  if (Exited()) return;
+  CloseWindow();
+  EndOfMessage();
+}
+
+bool Application::Exited() const {
+  if (!outcome_) return false;
+  return *outcome_ != StartOutcome::Running || finished_ || sessionEnded_;
+}
+
+std::vector<std::string> Application::EnvironmentStrings() const {
+  return master_ ? master_->Strings() : std::vector<std::string>();
+}
+
+std::vector<UndoEntry> Application::UndoEntries() const {
+  std::vector<UndoEntry> entries;
+  if (!history_) return entries;
+  for (int i = 0;; ++i) {
+    std::optional<std::string> command = history_->PreviousCommand(i);
+    std::optional<std::string> inverse = history_->UndoCommand(i);
+    if (!command || !inverse) break;
+    entries.push_back({std::move(*command), std::move(*inverse)});
+  }
+  return entries;
+}
+
+int Application::ExitCode() const {
+  if (!outcome_) return kExitNormal;
+  switch (*outcome_) {
+    case StartOutcome::Failed: return kExitStartupFailed;
+    case StartOutcome::AlreadyRunning: return kExitAlreadyRunning;
+    case StartOutcome::Running: return kExitNormal;
+  }
+  return kExitNormal;
+}
+
+}  // namespace corvane

@@ -1,0 +1,177 @@
+#pragma once
+// One running program on a machine: start-up, the main window's commands,
+// and the three ways the program ends (the user quits, Windows shuts down,
+// start-up fails). Everything the run needs is held here: the machine and
+// its KERNEL, the drives, the settings, the master environment's location,
+// the master block, Windows' environment and the snapshot, the path engine,
+// the undo history, the interpreter, the mode and the CommandBuffer.
+//
+// Start-up switches WIN386, Windows and every task to the master block and
+// the end switches them back. Whatever ends the run, the machine is never
+// left switched to the master block once the Application is gone: a normal
+// end and a failure after the switch both switch off and put the start-up
+// environment back (the destructor does so if nothing else did); only the
+// end of the Windows session leaves the master block as RestoreOnExit says.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/InstanceLock.h"
+#include "app/MainWindowFrontend.h"
+#include "env/EnvContext.h"
+#include "env/MasterEnvLocator.h"
+#include "settings/SettingsStore.h"
+#include "ui/FrontendHost.h"
+#include "ui/FrontendView.h"
+
+namespace corvane {
+
+struct CommandInterpreter;
+class DosFileSystem;
+class EnvironmentBlock;
+class MachineFolder;
+class MachineKernel;
+class UndoHistory;
+struct PathEngine;
+
+// The exit question.
+constexpr std::string_view kExitQuestionText =
+    "Quit Corvane and reset Windows environment to original ?";
+constexpr std::string_view kExitQuestionCaption = "Corvane 1.31";
+// Failures of start-up that have no message of their own.
+constexpr std::string_view kStartupCaption = "Corvane";
+constexpr std::string_view kNoSnapshotText =
+    "Not enough memory for the copy of the master environment; nothing was changed.";
+constexpr std::string_view kMasterOutsideText =
+    "The master environment lies outside the machine's memory; nothing was changed.";
+
+// The CommandBuffer: 1024 bytes, at most 1023 characters.
+constexpr std::size_t kCommandBufferSize = 1024;
+constexpr std::size_t kCommandRoom = kCommandBufferSize - 1;
+
+// The start-up command's forms, by AutowinPth; %s is DefaultDirectory.
+constexpr std::string_view kAutowinInsert = "^@%s\\autowin.pth ";
+constexpr std::string_view kAutowinAdd = "+@%s\\autowin.pth ";
+constexpr std::string_view kAutowinReplace = "@%s\\autowin.pth ";
+
+struct ApplicationOptions {
+  // The machine's folder; none for the default machine (made on first use).
+  std::optional<std::filesystem::path> machineFolder;
+  // The program's own command line, run after autowin.pth.
+  std::string commandLine;
+  // The program's own path, for the help file beside it.
+  std::string programPath;
+};
+
+class Application : public FrontendHost {
+ public:
+  enum class StartOutcome {
+    Running,         // the start-up command has run; the program waits for input
+    Failed,          // after its message box; nothing on the machine was changed
+    AlreadyRunning,  // another copy holds the machine; nothing was touched
+  };
+
+  Application(FrontendView& view, ApplicationOptions options);
+  // Ends a run that nothing else ended: switches off and restores.
+  ~Application() override;
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The whole start-up: machine, version and mode check, the single-copy
+  // lock, settings, locate, snapshot, adopt, switch on, the main window and
+  // its start-up command.
+  StartOutcome Start();
+
+  // The start-up command: the autowin.pth form of AutowinPth and the
+  // program's command line, cut to the CommandBuffer's room.
+  static std::string StartupCommand(const SettingsStore& settings, std::string_view commandLine);
+
+  // Main window commands.
+  // 1: the command edit box's text in the current mode.
+  void Command1(std::string_view editText);
+  // 101: the CommandBuffer as a PATH-mode command line.
+  void Command101();
+  // 109: the CommandBuffer as a SET-mode assignment (RunAssignment): 0, or 2
+  // after a syntax error.
+  uint16_t Command109();
+  // The Mode button.
+  void SwitchMode();
+  // WM_CLOSE: Captive, the exit question, then the window goes and the
+  // message loop ends.
+  void WmClose();
+  // WM_QUERYENDSESSION: switch off and restore, or (RestoreOnExit 0) keep
+  // the edited block without "windir"; the result is TRUE.
+  bool WmQueryEndSession();
+
+  // FrontendHost.
+  void EnterCommand(std::string_view text) override;
+  void ClickMode() override;
+  void Exit() override;
+  void EndSession(bool refused) override;
+  void QuitWithoutQuestion() override;
+  Mode CurrentMode() const override { return mode_; }
+  std::vector<std::string> EnvironmentStrings() const override;
+  std::vector<UndoEntry> UndoEntries() const override;
+  bool Exited() const override;
+  std::string StartupError() const override { return startupError_; }
+
+  // The exit code of the run: 0 after a quit or the end of the session,
+  // kExitStartupFailed or kExitAlreadyRunning (ProgramOptions.h).
+  int ExitCode() const;
+
+  const std::filesystem::path& machineFolder() const { return machineFolder_; }
+  const SettingsStore& settings() const { return settings_; }
+  const MasterEnvLocation& location() const { return location_; }
+  const std::string& commandBuffer() const { return commandBuffer_; }
+  bool switchedOn() const { return switchedOn_; }
+
+ private:
+  StartOutcome Fail(std::string_view text, std::string_view caption);
+  // After each message handled: a posted quit ends the message loop.
+  void EndOfMessage();
+  // After the message loop: switch off, restore, free the snapshot.
+  void FinishRun();
+  void CloseWindow();
+  void FillVariableList();
+  void SetCommandBuffer(std::string_view text);
+
+  FrontendView& view_;
+  ApplicationOptions options_;
+  MainWindowFrontend window_;
+
+  std::filesystem::path machineFolder_;
+  std::unique_ptr<MachineFolder> machine_;
+  std::unique_ptr<MachineKernel> kernel_;
+  std::optional<InstanceLock> lock_;
+  std::unique_ptr<DosFileSystem> dos_;
+  SettingsStore settings_;
+  MasterEnvLocation location_;
+  std::vector<uint8_t> snapshotBytes_;
+  std::unique_ptr<EnvironmentBlock> master_;
+  std::unique_ptr<EnvironmentBlock> windowsEnv_;
+  std::unique_ptr<EnvironmentBlock> snapshot_;
+  std::unique_ptr<EnvContext> env_;
+  std::unique_ptr<PathEngine> engine_;
+  std::unique_ptr<UndoHistory> history_;
+  std::unique_ptr<CommandInterpreter> interpreter_;
+
+  Mode mode_ = Mode::Path;
+  std::string commandBuffer_;
+  // The free-space figure as RunAssignment last stored it.
+  uint16_t freeSpaceFigure_ = 0;
+
+  std::optional<StartOutcome> outcome_;
+  std::string startupError_;
+  bool snapshotTaken_ = false;  // the run has something to put back
+  bool switchedOn_ = false;
+  bool quitPosted_ = false;     // PostQuitMessage: the message loop ends
+  bool finished_ = false;       // the steps after the message loop are done
+  bool sessionEnded_ = false;   // Windows ended: the program ends without them
+};
+
+}  // namespace corvane
