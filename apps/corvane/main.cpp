@@ -1,6 +1,20 @@
+// corvane: the path and environment manager on a simulated Windows 3.1 PC.
 #include <cstdio>
+#include <span>
 
-int main() {
-  std::puts("Corvane: the front ends are not built yet.");
-  return 0;
+#include "app/Program.h"
+#include "app/ProgramOptions.h"
+
+int main(int argc, char** argv) {
+  corvane::ParsedOptions parsed =
+      corvane::ParseProgramOptions(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  if (!parsed.options) {
+    std::fprintf(stderr, "corvane: %s\nTry 'corvane --help'.\n", parsed.error.c_str());
+    return corvane::kExitUsage;
+  }
+  if (parsed.options->help) {
+    std::fputs(corvane::ProgramHelp("corvane").c_str(), stdout);
+    return corvane::kExitNormal;
+  }
+  return corvane::RunCorvane(*parsed.options);
 }

@@ -4,7 +4,7 @@
 
 #include "path/PathFixture.h"
 
-namespace corvane::testing {
+namespace corvane::path_testing {
 namespace {
 
 // Far more nodes than a recursive destruction, one stack frame a node,
@@ -68,4 +68,4 @@ TEST_F(DirListTest, ANewEngineTakesThePathStyleOfTheSettings) {
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::path_testing

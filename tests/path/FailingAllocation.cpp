@@ -33,7 +33,7 @@ void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
-namespace corvane::testing {
+namespace corvane::path_testing {
 
 FailingAllocation::FailingAllocation(long skip) {
   failed = false;
@@ -44,4 +44,4 @@ FailingAllocation::~FailingAllocation() { allocationsToPass = -1; }
 
 bool FailingAllocation::Failed() const { return failed; }
 
-}  // namespace corvane::testing
+}  // namespace corvane::path_testing

@@ -3,7 +3,7 @@
 // so a test can walk an operation through every point where memory may run
 // out. The binary's operator new is replaced for this (FailingAllocation.cpp).
 
-namespace corvane::testing {
+namespace corvane::path_testing {
 
 class FailingAllocation {
  public:
@@ -17,4 +17,4 @@ class FailingAllocation {
   bool Failed() const;
 };
 
-}  // namespace corvane::testing
+}  // namespace corvane::path_testing

@@ -2,7 +2,7 @@
 
 #include "path/PathFixture.h"
 
-namespace corvane::testing {
+namespace corvane::path_testing {
 namespace {
 
 class LoadStoreTest : public PathTest {
@@ -267,4 +267,4 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::path_testing

@@ -7,7 +7,7 @@
 #include "path/FailingAllocation.h"
 #include "path/PathFixture.h"
 
-namespace corvane::testing {
+namespace corvane::path_testing {
 namespace {
 
 constexpr std::string_view kMemoryError = "\r\nCorvane: Memory allocation error!";
@@ -202,4 +202,4 @@ TEST(MemoryErrorMarkTest, RedundancyIsMarkedEvenWithoutMemoryForTheSeenSet) {
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::path_testing

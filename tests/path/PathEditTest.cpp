@@ -3,7 +3,7 @@
 
 #include "path/PathFixture.h"
 
-namespace corvane::testing {
+namespace corvane::path_testing {
 namespace {
 
 class PathAddTest : public PathTest {};
@@ -295,4 +295,4 @@ TEST_F(PathRemoveDriveTest, NoDirectoryOnTheDriveReportsNothing) {
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::path_testing

@@ -24,7 +24,11 @@
 #include "settings/SettingsStore.h"
 #include "support/RecordingFrontend.h"
 
-namespace corvane::testing {
+// Its own namespace, so that other test binaries may include it beside
+// their own fixtures.
+namespace corvane::path_testing {
+
+using corvane::testing::RecordingFrontend;
 
 // A unique temporary folder, removed with everything in it.
 class TempFolder {
@@ -151,4 +155,4 @@ class PathTest : public ::testing::Test {
 
 using TextList = std::vector<std::string>;
 
-}  // namespace corvane::testing
+}  // namespace corvane::path_testing

@@ -2,7 +2,7 @@
 
 #include "path/PathFixture.h"
 
-namespace corvane::testing {
+namespace corvane::path_testing {
 namespace {
 
 // A directory text of exactly `length` characters on a missing folder.
@@ -132,4 +132,4 @@ TEST_F(ReportsTest, TheMemoryErrorIsAnError) {
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::path_testing

@@ -4,7 +4,7 @@
 #include "path/PathFixture.h"
 #include "platform/DosErrors.h"
 
-namespace corvane::testing {
+namespace corvane::path_testing {
 namespace {
 
 class VerifyTest : public PathTest {
@@ -219,4 +219,4 @@ TEST_F(RedundancyTest, NoProblemShowsNothing) {
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::path_testing

@@ -3,7 +3,7 @@
 
 #include "path/PathFixture.h"
 
-namespace corvane::testing {
+namespace corvane::path_testing {
 namespace {
 
 struct ExpansionCase {
@@ -75,4 +75,4 @@ TEST_F(WildcardTest, AMatchingWalkThatRemovesGoesOnBehindEveryCopy) {
 }
 
 }  // namespace
-}  // namespace corvane::testing
+}  // namespace corvane::path_testing
