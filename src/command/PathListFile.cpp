@@ -90,6 +90,8 @@ uint16_t SavePathFile(PathEngine& engine, std::string_view fileName) {
   return 0;
 }
 
-void DefaultSaveName(PathEngine& engine) { engine.state.fileName.assign(kDefaultSaveFileName); }
+void DefaultSaveName(PathEngine& engine) {
+  engine.state.fileName.assign(kDefaultSaveFileName);
+}
 
 }  // namespace corvane

@@ -12,7 +12,9 @@ PathEngine::PathEngine(EnvContext& context) : env(context) {
   state.pathStyle = env.settings.pathStyleValue;
 }
 
-PathEngine::~PathEngine() { ClearList(*this); }
+PathEngine::~PathEngine() {
+  ClearList(*this);
+}
 
 uint16_t ClearList(PathEngine& engine) {
   std::unique_ptr<DirNode>& head = engine.state.dirList;

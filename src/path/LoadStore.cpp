@@ -45,10 +45,17 @@ class LoadModeScope {
 
 void ShowListing(PathEngine& engine) {
   switch (engine.state.pathStyle) {
-    case 0: ShowPathDos(engine); break;
-    case 1: ShowPathColumns(engine); break;
-    case 2: ShowPathLines(engine); break;
-    default: break;
+    case 0:
+      ShowPathDos(engine);
+      break;
+    case 1:
+      ShowPathColumns(engine);
+      break;
+    case 2:
+      ShowPathLines(engine);
+      break;
+    default:
+      break;
   }
 }
 
@@ -88,8 +95,8 @@ uint16_t LoadList(PathEngine& engine) {
       std::size_t end = value.find(';', start);
       if (end == std::string_view::npos) end = value.size();
       if (end > start) {
-        const path_detail::AddOutcome added =
-            path_detail::AddAt(engine, value.substr(start, end - start), tail, state.insertMode != 0);
+        const path_detail::AddOutcome added = path_detail::AddAt(
+            engine, value.substr(start, end - start), tail, state.insertMode != 0);
         if (added.outOfMemory) {
           engine.loadIncomplete = true;
           break;

@@ -29,7 +29,9 @@ constexpr std::string_view kReplacedBy = "\r\n%s replaced by %s.";
 constexpr std::string_view kDriveEntry = "\r\n%s\t";
 constexpr std::string_view kRemovedMark = " *REMOVED*";
 
-bool Informing(const EngineState& state) { return !state.batchQuiet && !state.quiet; }
+bool Informing(const EngineState& state) {
+  return !state.batchQuiet && !state.quiet;
+}
 
 // The link that holds the first node of exactly that text, or the last link.
 path_detail::Link FindLink(EngineState& state, std::string_view text) {
@@ -146,8 +148,7 @@ uint16_t PathInsertBefore(PathEngine& engine, std::string_view newText, std::str
       const path_detail::AddOutcome added = path_detail::AddAt(engine, newText, link, true);
       if (added.linked == 0 || added.outOfMemory) return 1;
     }
-    if (Informing(state))
-      engine.env.frontend.Append(Wsprintf(kInsertedBefore, {newText, refText}));
+    if (Informing(state)) engine.env.frontend.Append(Wsprintf(kInsertedBefore, {newText, refText}));
     return 1;
   } catch (const std::bad_alloc&) {
     ReportMemoryError(engine);

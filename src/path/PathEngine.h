@@ -91,7 +91,10 @@ void PathAddMatching(PathEngine& engine, std::string_view wildcard, DirectoryOpe
 void PathRemoveMatching(PathEngine& engine, std::string_view pattern, DirectoryOperation op);
 uint16_t PathMatch(std::string_view pattern, std::string_view text);
 
-// Verification.
+// Verification. VerifyDirNode, DirectoryExists and FormatReason let an
+// exhausted heap (std::bad_alloc) through to their caller; PathAdd reports it.
+// A text that names an existing file is invalid with the reason
+// "-->ERROR:Not a directory".
 uint16_t VerifyDirNode(PathEngine& engine, DirNode& node);
 uint16_t DirectoryExists(DosFileSystem& dos, std::string& text);
 uint16_t FormatReason(PathEngine& engine, DirNode& node);
@@ -109,7 +112,8 @@ void ShowPathColumns(PathEngine& engine);
 void ShowPathLines(PathEngine& engine);
 void ShowStatusFigures(PathEngine& engine);
 
-// Load and store.
+// Load and store. Without the variable LoadList sets maxLength to the free
+// space, so a variable named anew can be created as far as the block has room.
 uint16_t LoadList(PathEngine& engine);
 void StoreList(PathEngine& engine);
 

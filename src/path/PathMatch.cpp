@@ -10,7 +10,9 @@
 namespace corvane {
 namespace {
 
-char Folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Folded(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Removes every directory the pattern matches, each by its exact text. A
 // directory text that is itself a wildcard text (one a replace put in) is

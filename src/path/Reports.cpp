@@ -27,7 +27,9 @@ constexpr int kColumnBreakEvery = 4;
 
 }  // namespace
 
-void ReportMemoryError(Frontend& frontend) { frontend.AppendError(kMemoryError); }
+void ReportMemoryError(Frontend& frontend) {
+  frontend.AppendError(kMemoryError);
+}
 
 void ReportMemoryError(PathEngine& engine) {
   ++engine.memoryErrors;

@@ -48,7 +48,9 @@ bool RootAnswers(DosFileSystem& dos, std::string_view root) {
   return dos.GetDiskFree(drive).has_value();
 }
 
-char Folded(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Folded(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -144,7 +146,9 @@ void RemoveRedundant(PathEngine& engine) {
   RemoveMarked(engine, &DirNode::redundant, kRedundantRemoved);
 }
 
-void RemoveInvalid(PathEngine& engine) { RemoveMarked(engine, &DirNode::invalid, kInvalidRemoved); }
+void RemoveInvalid(PathEngine& engine) {
+  RemoveMarked(engine, &DirNode::invalid, kInvalidRemoved);
+}
 
 void ReportProblems(PathEngine& engine) {
   const EngineState& state = engine.state;

@@ -1,11 +1,10 @@
 // Path list files: reading them into the list line by line, writing the list
 // into one, and the default save file name.
 
-#include "command/PathListFile.h"
-
 #include <signal.h>
 #include <sys/resource.h>
 
+#include "command/PathListFile.h"
 #include "path/PathFixture.h"
 
 namespace corvane::path_testing {
@@ -55,25 +54,33 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"BlanksAround", "   c:\\dos   \r\n", ENV_DONE, {R"(C:\DOS)"}},
         LineCase{"SecondWordIgnored", "C:\\DOS C:\\BIN\r\n", ENV_DONE, {R"(C:\DOS)"}},
         LineCase{"SemicolonKept", "C:\\DOS;C:\\BIN\r\n", ENV_DONE, {R"(C:\DOS;C:\BIN)"}},
-        LineCase{"LeadingTabs", "\t\t C:\\DOS\r\n\tC:\\BIN\r\n", ENV_DONE,
-                 {R"(C:\DOS)", R"(C:\BIN)"}},
+        LineCase{
+            "LeadingTabs", "\t\t C:\\DOS\r\n\tC:\\BIN\r\n", ENV_DONE, {R"(C:\DOS)", R"(C:\BIN)"}},
         LineCase{"WhiteSpaceLineSkipped", " \t \v\f\r\nC:\\BIN\r\n", ENV_DONE, {R"(C:\BIN)"}},
         LineCase{"LineFeedsOnly", "C:\\DOS\nC:\\BIN\n", ENV_DONE, {R"(C:\DOS)", R"(C:\BIN)"}},
         LineCase{"NoFinalLineEnd", "C:\\DOS\r\nC:\\BIN", ENV_DONE, {R"(C:\DOS)", R"(C:\BIN)"}},
-        LineCase{"EndOfFileMark", "C:\\DOS\r\n\x1A" "C:\\BIN\r\n", ENV_DONE, {R"(C:\DOS)"}},
+        LineCase{"EndOfFileMark",
+                 "C:\\DOS\r\n\x1A"
+                 "C:\\BIN\r\n",
+                 ENV_DONE,
+                 {R"(C:\DOS)"}},
         LineCase{"WildcardExpanded", "C:\\WINDOWS\\S*\r\n", ENV_DONE, {R"(C:\WINDOWS\SYSTEM)"}},
         // a tab inside the first word, or a byte of 0x80 or above, is bad;
         // the lines before stay applied, the bad one and those after do not
-        LineCase{"TabInTheWord", "C:\\BIN\r\nC:\\D\tOS\r\nC:\\DOS\r\n", ENV_BAD_FORMAT,
-                 {R"(C:\BIN)"}},
-        LineCase{"HighByte", "C:\\BIN\r\nC:\\\xE9T\xE9\r\nC:\\DOS\r\n", ENV_BAD_FORMAT,
-                 {R"(C:\BIN)"}},
+        LineCase{
+            "TabInTheWord", "C:\\BIN\r\nC:\\D\tOS\r\nC:\\DOS\r\n", ENV_BAD_FORMAT, {R"(C:\BIN)"}},
+        LineCase{
+            "HighByte", "C:\\BIN\r\nC:\\\xE9T\xE9\r\nC:\\DOS\r\n", ENV_BAD_FORMAT, {R"(C:\BIN)"}},
         LineCase{"ControlByte", "C:\\B\x01IN\r\n", ENV_BAD_FORMAT, {}},
         LineCase{"HighByteAfterTheWordIsIgnored", "C:\\BIN \xE9\r\n", ENV_DONE, {R"(C:\BIN)"}},
         // a long line is read in pieces of 255, each cut after 250
-        LineCase{"LongLineInPieces", "C:\\" + kLong + "\r\n", ENV_DONE,
+        LineCase{"LongLineInPieces",
+                 "C:\\" + kLong + "\r\n",
+                 ENV_DONE,
                  {"C:\\" + kLong.substr(0, 247), kLong.substr(252)}},
-        LineCase{"LineOf255", "C:\\" + kLong.substr(0, 252) + "\r\nC:\\DOS\r\n", ENV_DONE,
+        LineCase{"LineOf255",
+                 "C:\\" + kLong.substr(0, 252) + "\r\nC:\\DOS\r\n",
+                 ENV_DONE,
                  {"C:\\" + kLong.substr(0, 247), R"(C:\DOS)"}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
@@ -107,8 +114,7 @@ TEST_F(PathListFileTest, ASavedFileReadsBackUpperCasedInTheSameOrder) {
             "c:\\dos\r\nC:\\NOTHERE\r\nC:\\WINDOWS\\SYSTEM\r\nc:\\dos\r\n");
   ClearList(engine);
   EXPECT_EQ(ReadPathFile(engine, R"(C:\SAVED.PTH)", DirectoryOperation::Add), ENV_DONE);
-  EXPECT_EQ(Texts(),
-            (TextList{R"(C:\DOS)", R"(C:\NOTHERE)", R"(C:\WINDOWS\SYSTEM)", R"(C:\DOS)"}));
+  EXPECT_EQ(Texts(), (TextList{R"(C:\DOS)", R"(C:\NOTHERE)", R"(C:\WINDOWS\SYSTEM)", R"(C:\DOS)"}));
 }
 
 TEST_F(PathListFileTest, SavingAnEmptyListMakesAnEmptyFile) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,17 @@ namespace corvane::testing {
 constexpr uint16_t kDosMcb = 0x0100;
 constexpr char kWin386Path[] = "C:\\WINDOWS\\SYSTEM\\WIN386.EXE";
 
+// Gives an image the state of a new one again, from a copy of its new header.
+inline void ResetImage(MachineImage& image, const std::vector<uint8_t>& newHeader) {
+  const auto header = image.Header();
+  auto linear = image.Linear();
+  std::fill(linear.begin(), linear.begin() + 0x100000, uint8_t{0});
+  std::fill(linear.begin() + header.heapBase(), linear.begin() + header.heapNext(), uint8_t{0});
+  auto table = image.Bytes().subspan(header.tableOffset(), header.tableEntries() * 16u);
+  std::fill(table.begin(), table.end(), uint8_t{0});
+  std::copy(newHeader.begin(), newHeader.end(), image.Bytes().begin());
+}
+
 inline MachineImage NewImage() {
   auto image = MachineImage::CreateInMemory();
   EXPECT_TRUE(image.ok()) << (image.ok() ? "" : image.error());
@@ -29,8 +41,14 @@ inline MachineImage NewImage() {
 }
 
 class SyntheticMachine {
+  std::optional<MachineImage> owned_;  // first: the image the others use
+
  public:
-  SyntheticMachine() : image(NewImage()), builder(image), kernel(image) {}
+  SyntheticMachine() : owned_(NewImage()), image(*owned_), builder(image), kernel(image) {}
+  // On an image of the caller's, made afresh (see ResetImage) for each machine.
+  explicit SyntheticMachine(MachineImage& shared) : image(shared), builder(image), kernel(image) {}
+  SyntheticMachine(const SyntheticMachine&) = delete;
+  SyntheticMachine& operator=(const SyntheticMachine&) = delete;
 
   // Windows' environment: one string whose end marker lies at endMarker.
   static std::vector<std::string> EnvironmentOfLength(uint16_t endMarker) {
@@ -110,7 +128,7 @@ class SyntheticMachine {
     EXPECT_EQ(frontend.beeps.back(), Beep::Standard);
   }
 
-  MachineImage image;
+  MachineImage& image;
   MachineBuilder builder;
   MachineKernel kernel;
   RecordingFrontend frontend;

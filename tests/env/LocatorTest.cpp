@@ -77,8 +77,7 @@ TEST_P(LocatorSizeTest, AcceptsABlockOnlyWhenItIsLargeEnough) {
   const auto& c = GetParam();
   SyntheticMachine m;
   m.BeginDos();
-  m.shell = m.Shell(c.shellBytes);
-  m.win386 = m.Win386();
+  m.shell = m.Shell(c.shellBytes);  // the only candidate: no WIN386 with a block of its own
   m.builder.EndChain();
   m.AddWindows(SyntheticMachine::EnvironmentOfLength(c.windowsEnd));
 
@@ -209,7 +208,10 @@ INSTANTIATE_TEST_SUITE_P(Words, LocatorCountWordTest,
                                            CountCase{{}, true},  // the path directly behind
                                            CountCase{{0x0A, 0x00}, false},
                                            CountCase{{0x00, 0x00}, false},
-                                           CountCase{{0xFF, 0xFF}, false}));
+                                           // -1 counts nothing: the path text then begins
+                                           // with these bytes, and its file name is still
+                                           // WIN386.
+                                           CountCase{{0xFF, 0xFF}, true}));
 
 TEST(LocatorTest, SucceedsWithoutWin386AndLeavesItsWordUnset) {
   SyntheticMachine m;

@@ -26,12 +26,24 @@ void* Allocate(std::size_t size) {
 
 }  // namespace
 
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete[](void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void* operator new(std::size_t size) {
+  return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return Allocate(size);
+}
+void operator delete(void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory) noexcept {
+  std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
+void operator delete[](void* memory, std::size_t) noexcept {
+  std::free(memory);
+}
 
 namespace corvane::path_testing {
 
@@ -40,8 +52,12 @@ FailingAllocation::FailingAllocation(long skip) {
   allocationsToPass = skip;
 }
 
-FailingAllocation::~FailingAllocation() { allocationsToPass = -1; }
+FailingAllocation::~FailingAllocation() {
+  allocationsToPass = -1;
+}
 
-bool FailingAllocation::Failed() const { return failed; }
+bool FailingAllocation::Failed() const {
+  return failed;
+}
 
 }  // namespace corvane::path_testing

@@ -62,16 +62,21 @@ INSTANTIATE_TEST_SUITE_P(
     Values, LoadStoreValueTest,
     ::testing::Values(
         ValueCase{"Plain", R"(C:\DOS;C:\BIN)", {R"(C:\DOS)", R"(C:\BIN)"}, R"(C:\DOS;C:\BIN)"},
-        ValueCase{"StraySemicolons", R"(;C:\DOS;;C:\BIN;)", {R"(C:\DOS)", R"(C:\BIN)"},
+        ValueCase{"StraySemicolons",
+                  R"(;C:\DOS;;C:\BIN;)",
+                  {R"(C:\DOS)", R"(C:\BIN)"},
                   R"(C:\DOS;C:\BIN)"},
-        ValueCase{"EqualsInTheValue", R"(C:\A=B;C:\DOS)", {R"(C:\A=B)", R"(C:\DOS)"},
-                  R"(C:\A=B;C:\DOS)"},
-        ValueCase{"MissingUpperCased", R"(c:\nothere;c:\dos)", {R"(C:\NOTHERE)", R"(c:\dos)"},
+        ValueCase{
+            "EqualsInTheValue", R"(C:\A=B;C:\DOS)", {R"(C:\A=B)", R"(C:\DOS)"}, R"(C:\A=B;C:\DOS)"},
+        ValueCase{"MissingUpperCased",
+                  R"(c:\nothere;c:\dos)",
+                  {R"(C:\NOTHERE)", R"(c:\dos)"},
                   R"(C:\NOTHERE;c:\dos)"},
-        ValueCase{"WildcardExpanded", R"(C:\WINDOWS\S*)", {R"(C:\WINDOWS\SYSTEM)"},
+        ValueCase{"WildcardExpanded",
+                  R"(C:\WINDOWS\S*)",
+                  {R"(C:\WINDOWS\SYSTEM)"},
                   R"(C:\WINDOWS\SYSTEM)"},
-        ValueCase{"Empty", "", {}, nullptr},
-        ValueCase{"SemicolonsOnly", ";;;", {}, nullptr}),
+        ValueCase{"Empty", "", {}, nullptr}, ValueCase{"SemicolonsOnly", ";;;", {}, nullptr}),
     [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LoadStoreTest, StoringAnEmptyListRemovesTheVariableAndSaysSo) {
@@ -256,15 +261,15 @@ TEST_P(NewVariableTest, CanBeCreatedWhileTheBlockHasRoom) {
   EXPECT_TRUE(small.area.CanariesIntact());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Room, NewVariableTest,
-    ::testing::Values(NewVariableCase{"ThreeSpareFits", false, 3, true},
-                      NewVariableCase{"TwoSpareDoesNot", false, 2, false},
-                      NewVariableCase{"TwoSpareInAnEmptyBlock", true, 2, true},
-                      NewVariableCase{"OneSpareInAnEmptyBlock", true, 1, false}),
-    [](const ::testing::TestParamInfo<NewVariableCase>& info) {
-      return std::string(info.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Room, NewVariableTest,
+                         ::testing::Values(NewVariableCase{"ThreeSpareFits", false, 3, true},
+                                           NewVariableCase{"TwoSpareDoesNot", false, 2, false},
+                                           NewVariableCase{"TwoSpareInAnEmptyBlock", true, 2, true},
+                                           NewVariableCase{"OneSpareInAnEmptyBlock", true, 1,
+                                                           false}),
+                         [](const ::testing::TestParamInfo<NewVariableCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace corvane::path_testing

@@ -79,8 +79,7 @@ void Standard(PathRig& rig) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, MemoryErrorTest,
     ::testing::Values(
-        MemoryCase{"AddOneDirectory", Standard,
-                   [](PathRig& rig) { PathAdd(rig.engine, kSystem); },
+        MemoryCase{"AddOneDirectory", Standard, [](PathRig& rig) { PathAdd(rig.engine, kSystem); },
                    [](const TextList& b, const TextList& a, bool) {
                      return UnchangedOr(b, a, {R"(C:\DOS)", kSystem, R"(C:\BIN)", kSystem});
                    }},
@@ -124,7 +123,9 @@ INSTANTIATE_TEST_SUITE_P(
                      return UnchangedOr(b, a, {R"(C:\DOS)", kMissing, R"(C:\BIN)"});
                    }},
         MemoryCase{"RemoveByPattern",
-                   [](PathRig& rig) { rig.Add({kSystem, R"(C:\DOS)", kSystem}); },
+                   [](PathRig& rig) {
+                     rig.Add({kSystem, R"(C:\DOS)", kSystem});
+                   },
                    [](PathRig& rig) { PathRemove(rig.engine, R"(C:\WIN*)"); },
                    [](const TextList& b, const TextList& a, bool failed) {
                      // the copies go one by one

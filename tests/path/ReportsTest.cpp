@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
     Lengths, ColumnsTest,
     ::testing::Values(
         ColumnsCase{"FourthOnly", {5, 10, 25, 30, 8}, {false, false, false, true, false}},
-        ColumnsCase{"NineteenNever", {19, 19, 19, 19, 19, 19, 19, 19},
+        ColumnsCase{"NineteenNever",
+                    {19, 19, 19, 19, 19, 19, 19, 19},
                     {false, false, false, false, false, false, false, false}},
         ColumnsCase{"TwentyOnTheFourth", {5, 5, 5, 20}, {false, false, false, true}},
         ColumnsCase{"TwentyElsewhere", {20, 20, 20}, {false, false, false}},
@@ -112,8 +113,8 @@ TEST_F(ReportsTest, StatusFiguresInTheirOrder) {
   const int freeSpace = rig.block.FreeSpace();
   EXPECT_EQ(rig.frontend.statusOrder, (std::vector<int>{107, 105, 106, 103, 104}));
   EXPECT_EQ(rig.frontend.status,
-            (std::map<int, int>{{107, 1024}, {105, entry}, {106, freeSpace}, {103, 3},
-                                {104, entry + freeSpace}}));
+            (std::map<int, int>{
+                {107, 1024}, {105, entry}, {106, freeSpace}, {103, 3}, {104, entry + freeSpace}}));
 }
 
 TEST_F(ReportsTest, StatusFiguresWithoutTheVariable) {

@@ -48,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyCase{R"(c:\windows\system)", 1, R"(c:\windows\system)", ""},
         VerifyCase{R"(c:\nothere)", 0, R"(C:\NOTHERE)", "-->ERROR:No such file or directory"},
         // root forms are decided by the free-space query, upper-cased on the way
-        VerifyCase{R"(c:\)", 1, R"(C:\)", ""},
-        VerifyCase{R"(c:)", 1, R"(C:)", ""},
+        VerifyCase{R"(c:\)", 1, R"(C:\)", ""}, VerifyCase{R"(c:)", 1, R"(C:)", ""},
         VerifyCase{R"(C:.)", 1, R"(C:.)", ""},
         VerifyCase{R"(Q:\)", 0, R"(Q:\)", "-->ERROR:No such file or directory"},
         VerifyCase{R"(q:\dos)", 0, R"(Q:\DOS)", "-->ERROR:No such file or directory"},
@@ -192,23 +191,24 @@ TEST_P(ReportProblemsTest, ListsWhatTheSwitchesSelect) {
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, ReportProblemsTest,
-    ::testing::Values(
-        ProblemsCase{"Both", 1, 1,
-                     "\r\nC:\\NOTHERE\tInvalid   : -->ERROR:No such file or directory"
-                     "\r\nC:\\DOS\tRedundant :"
-                     "\r\nC:\\NOTHERE\tRedundant :"
-                     "\r\nC:\\NOTHERE\tInvalid   : -->ERROR:No such file or directory"
-                     "\r\n\r\nUse /c to remove invalid directories. "
-                     "Use /d to remove redundant directories.\r\n"},
-        ProblemsCase{"RedundantOnly", 1, 0,
-                     "\r\nC:\\DOS\tRedundant :\r\nC:\\NOTHERE\tRedundant :"
-                     "\r\n\r\nUse /d to remove redundant directories.\r\n"},
-        ProblemsCase{"InvalidOnly", 0, 1,
-                     "\r\nC:\\NOTHERE\tInvalid   : -->ERROR:No such file or directory"
-                     "\r\nC:\\NOTHERE\tInvalid   : -->ERROR:No such file or directory"
-                     "\r\n\r\nUse /c to remove invalid directories. \r\n"},
-        ProblemsCase{"Neither", 0, 0, ""}),
-    [](const ::testing::TestParamInfo<ProblemsCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(ProblemsCase{"Both", 1, 1,
+                                   "\r\nC:\\NOTHERE\tInvalid   : -->ERROR:No such file or directory"
+                                   "\r\nC:\\DOS\tRedundant :"
+                                   "\r\nC:\\NOTHERE\tRedundant :"
+                                   "\r\nC:\\NOTHERE\tInvalid   : -->ERROR:No such file or directory"
+                                   "\r\n\r\nUse /c to remove invalid directories. "
+                                   "Use /d to remove redundant directories.\r\n"},
+                      ProblemsCase{"RedundantOnly", 1, 0,
+                                   "\r\nC:\\DOS\tRedundant :\r\nC:\\NOTHERE\tRedundant :"
+                                   "\r\n\r\nUse /d to remove redundant directories.\r\n"},
+                      ProblemsCase{"InvalidOnly", 0, 1,
+                                   "\r\nC:\\NOTHERE\tInvalid   : -->ERROR:No such file or directory"
+                                   "\r\nC:\\NOTHERE\tInvalid   : -->ERROR:No such file or directory"
+                                   "\r\n\r\nUse /c to remove invalid directories. \r\n"},
+                      ProblemsCase{"Neither", 0, 0, ""}),
+    [](const ::testing::TestParamInfo<ProblemsCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(RedundancyTest, NoProblemShowsNothing) {
   rig.Add({R"(C:\DOS)", R"(C:\BIN)"});

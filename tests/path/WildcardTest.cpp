@@ -23,7 +23,8 @@ INSTANTIATE_TEST_SUITE_P(
     Patterns, ExpansionTest,
     ::testing::Values(
         // "." and ".." come too; the file and the hidden folder do not
-        ExpansionCase{"AllOfAFolder", R"(C:\WINDOWS\*)",
+        ExpansionCase{"AllOfAFolder",
+                      R"(C:\WINDOWS\*)",
                       {R"(C:\WINDOWS\.)", R"(C:\WINDOWS\..)", R"(C:\WINDOWS\SYSTEM)"}},
         ExpansionCase{"Prefix", R"(C:\WINDOWS\S*)", {R"(C:\WINDOWS\SYSTEM)"}},
         ExpansionCase{"Slashes", R"(C:/WINDOWS/S*)", {R"(C:/WINDOWS/SYSTEM)"}},
@@ -32,16 +33,16 @@ INSTANTIATE_TEST_SUITE_P(
         ExpansionCase{"QuestionMarks", R"(C:\?IN)", {R"(C:\BIN)"}},
         // a wildcard in an earlier component finds nothing
         ExpansionCase{"WildcardFolder", R"(C:\W*\SYSTEM)", {}},
-        ExpansionCase{"MissingDrive", R"(Q:\*)", {}},
-        ExpansionCase{"NoMatch", R"(C:\X*)", {}}),
-    [](const ::testing::TestParamInfo<ExpansionCase>& info) { return std::string(info.param.name); });
+        ExpansionCase{"MissingDrive", R"(Q:\*)", {}}, ExpansionCase{"NoMatch", R"(C:\X*)", {}}),
+    [](const ::testing::TestParamInfo<ExpansionCase>& info) {
+      return std::string(info.param.name);
+    });
 
 class WildcardTest : public PathTest {};
 
 TEST_F(WildcardTest, PathAddExpandsAWildcardAndReportsEachDirectory) {
   PathAdd(engine, R"(C:\WINDOWS\*)");
-  EXPECT_EQ(Texts(),
-            (TextList{R"(C:\WINDOWS\.)", R"(C:\WINDOWS\..)", R"(C:\WINDOWS\SYSTEM)"}));
+  EXPECT_EQ(Texts(), (TextList{R"(C:\WINDOWS\.)", R"(C:\WINDOWS\..)", R"(C:\WINDOWS\SYSTEM)"}));
   EXPECT_EQ(Transcript(),
             "\r\nC:\\WINDOWS\\. added to path.\r\nC:\\WINDOWS\\.. added to path."
             "\r\nC:\\WINDOWS\\SYSTEM added to path.");
