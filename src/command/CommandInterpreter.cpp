@@ -143,7 +143,7 @@ uint16_t CommandInterpreter::RunCommandLine(std::size_t count, std::span<char* c
                                  vector.begin() + static_cast<std::ptrdiff_t>(count));
 
     state.targetName = kPathName;
-    std::optional<std::string> refusedName;
+    std::optional<std::string> refusal;
     for (std::size_t i = 1; i < count; ++i) {
       if (arguments[i] == nullptr) continue;
       UpperCaseInPlace(arguments[i]);
@@ -152,7 +152,11 @@ uint16_t CommandInterpreter::RunCommandLine(std::size_t count, std::span<char* c
       std::string_view name = argument.substr(kTargetSwitch.size());
       if (name.size() > kTargetNameRoom) {
         // A name cut to its room would be another variable's.
-        if (!refusedName) refusedName = std::string(name);
+        if (!refusal) refusal = Wsprintf(kTargetNameTooLong, {name});
+      } else if (name.find('=', 1) != std::string_view::npos) {
+        // A name ends at its first '=' past the first character: storing
+        // the list would overwrite the variable named by the part before it.
+        if (!refusal) refusal = Wsprintf(kTargetNameHoldsEquals, {name});
       } else {
         state.targetName = name;
       }
@@ -160,9 +164,9 @@ uint16_t CommandInterpreter::RunCommandLine(std::size_t count, std::span<char* c
 
     frontend.Clear();
     ClearList(engine);
-    if (refusedName) {
+    if (refusal) {
       // Without its target the line must not edit PATH in its place.
-      frontend.AppendError(Wsprintf(kTargetNameTooLong, {*refusedName}));
+      frontend.AppendError(*refusal);
       return 0;
     }
     LoadList(engine);

@@ -26,6 +26,7 @@ constexpr int kScriptDepthLimit = 16;
 // Errors of cases the command language leaves without an answer.
 constexpr std::string_view kTargetNameTooLong =
     "\r\nERROR: Variable name too long (at most 39 characters): %s";
+constexpr std::string_view kTargetNameHoldsEquals = "\r\nERROR: Variable name holds '=': %s";
 constexpr std::string_view kFileNameTooLong =
     "\r\nERROR: File name too long (at most 127 characters): %s";
 constexpr std::string_view kInsertTextsMissing =

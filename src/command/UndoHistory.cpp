@@ -50,8 +50,18 @@ std::string UndoHistory::FormInverse(std::string_view text, char inverseLetter) 
 
 void UndoHistory::RecordCommand(std::string_view text, char inverseLetter) {
   if (replaying_) return;
+  // A pair goes in whole or not at all: a command without its inverse would
+  // pair every older command with the inverse of its neighbour. So the
+  // inverse is formed first, and an exhausted heap while it is inserted
+  // takes the command out again.
+  const std::string inverse = FormInverse(text, inverseLetter);
   previousCommands_->InsertTop(text);
-  undoCommands_->InsertTop(FormInverse(text, inverseLetter));
+  try {
+    undoCommands_->InsertTop(inverse);
+  } catch (...) {
+    previousCommands_->Delete(0);
+    throw;
+  }
   const int limit = settings_.undoLimit;
   Trim(*undoCommands_, limit);
   Trim(*previousCommands_, limit);

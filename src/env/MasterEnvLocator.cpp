@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Frontend.h"
+#include "platform/GuestBytes.h"
 #include "platform/GuestEnvironment.h"
 #include "platform/GuestMcb.h"
 #include "platform/GuestPsp.h"
@@ -110,28 +111,27 @@ class MasterEnvWalk {
   }
 
   // The first paragraph holding 'M' and owner 0008h whose following block is
-  // also an 'M' block. The walk selector is moved in steps of 64 KB.
+  // also an 'M' block. The walk selector is moved in steps of 64 KB and each
+  // window read at once.
   std::optional<FirstMcb> FindFirstMcb() {
-    uint32_t window = UINT32_MAX;
-    for (uint32_t paragraph = 0; paragraph <= kLastParagraph; ++paragraph) {
-      const uint32_t windowStart = paragraph & 0xF000;
-      if (windowStart != window) {
-        if (!Point(walk_, windowStart)) return std::nullopt;
-        window = windowStart;
+    for (uint32_t windowStart = 0; windowStart <= kLastParagraph; windowStart += 0x1000) {
+      if (!Point(walk_, windowStart)) return std::nullopt;
+      const auto window = kernel_.Bytes(walk_, 0, kSegmentBytes);
+      if (!window) return std::nullopt;
+      for (uint32_t at = 0; at < kSegmentBytes; at += 16) {
+        const auto mcb = window->subspan(at, McbView::kSize);
+        if (mcb[McbView::kSignature] != kMcbMiddle ||
+            Read16le(mcb, McbView::kOwner) != kMcbOwnerDos) {
+          continue;
+        }
+        const uint32_t paragraph = windowStart + at / 16;
+        const uint32_t next = paragraph + Read16le(mcb, McbView::kBlockSize) + 1;
+        if (next > kLastParagraph) continue;  // its next block would lie past 1 MB
+        if (!Point(scratch_, next)) return std::nullopt;
+        const auto nextSignature = kernel_.ReadByte(scratch_, McbView::kSignature);
+        if (!nextSignature) return std::nullopt;
+        if (*nextSignature == kMcbMiddle) return FirstMcb{paragraph, next};
       }
-      const uint32_t at = (paragraph - windowStart) * 16;
-      const auto signature = kernel_.ReadByte(walk_, at + McbView::kSignature);
-      const auto owner = kernel_.ReadWord(walk_, at + McbView::kOwner);
-      if (!signature || !owner) return std::nullopt;
-      if (*signature != kMcbMiddle || *owner != kMcbOwnerDos) continue;
-      const auto size = kernel_.ReadWord(walk_, at + McbView::kBlockSize);
-      if (!size) return std::nullopt;
-      const uint32_t next = paragraph + *size + 1;
-      if (next > kLastParagraph) continue;  // its next block would lie past 1 MB
-      if (!Point(scratch_, next)) return std::nullopt;
-      const auto nextSignature = kernel_.ReadByte(scratch_, McbView::kSignature);
-      if (!nextSignature) return std::nullopt;
-      if (*nextSignature == kMcbMiddle) return FirstMcb{paragraph, next};
     }
     return std::nullopt;
   }

@@ -17,7 +17,6 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view kNoVariable = "\r\nNo %s\r\n";
-constexpr std::string_view kBadSyntax = "\r\nERROR: Bad Syntax !\r\n";
 
 // A count of bytes of the block, which never passes its 16-bit capacity.
 uint16_t BlockCount(std::size_t count) {
@@ -144,7 +143,7 @@ void StoreList(PathEngine& engine) {
             }
             break;
           case ENV_BAD_SYNTAX:
-            frontend.AppendError(kBadSyntax);
+            frontend.AppendError(kBadSyntaxMessage);
             return;  // the list stays for the next command line to free
           default:
             ReportNoRoom(frontend);

@@ -144,6 +144,8 @@ uint16_t PathInsertBefore(PathEngine& engine, std::string_view newText, std::str
       path_detail::LinkAt(link, std::move(node));
     } else {
       // In front of the first directory the new text goes in as an add would.
+      // When that links nothing (refused, or a wildcard that found nothing or
+      // whose finds were all refused), no insertion is claimed.
       node.reset();
       const path_detail::AddOutcome added = path_detail::AddAt(engine, newText, link, true);
       if (added.linked == 0 || added.outOfMemory) return 1;
@@ -170,7 +172,8 @@ uint16_t PathInsertAfter(PathEngine& engine, std::string_view newText, std::stri
     if (*behind) {
       path_detail::LinkAt(behind, std::move(node));
     } else {
-      // Behind the last directory the new text goes in as an add would.
+      // Behind the last directory the new text goes in as an add would; as
+      // above, no insertion is claimed when that links nothing.
       node.reset();
       const path_detail::AddOutcome added = path_detail::AddAt(engine, newText, behind, false);
       if (added.linked == 0 || added.outOfMemory) return 1;

@@ -134,6 +134,20 @@ TEST_F(CommandLine, TargetNameTooLongForItsRoomRefusesTheLine) {
   EXPECT_TRUE(HistoryEntries().empty());
 }
 
+// 'A=B' is no name: its list would be stored as the value 'B=...' of A.
+TEST_F(CommandLine, TargetNameHoldingEqualsRefusesTheLine) {
+  SetBlock({"PATH=C:\\DOS", "A=KEEP"});
+  Run("/ENV=A=B +C:\\X");
+  EXPECT_EQ(frontend.transcript, "\r\nERROR: Variable name holds '=': A=B");
+  EXPECT_EQ(StandardBeeps(), 1u);
+  EXPECT_EQ(master.Strings(), (std::vector<std::string>{"PATH=C:\\DOS", "A=KEEP"}));
+  EXPECT_TRUE(HistoryEntries().empty());
+  // A name may begin with '='.
+  SetBlock({"PATH=C:\\DOS", "=X=C:\\A"});
+  Run("/ENV==X +C:\\B");
+  EXPECT_EQ(Value("=X"), "C:\\A;C:\\B");
+}
+
 TEST_F(CommandLine, EmptyTargetNameIsBadSyntaxAndTheNextLineStartsClean) {
   SetPath("C:\\DOS");
   Run("/ENV= +C:\\A");

@@ -2,11 +2,13 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "command/HistoryList.h"
+#include "command/MemoryHistoryList.h"
 #include "command/UndoHistory.h"
 #include "env/EnvironmentBlock.h"
 #include "settings/SettingsStore.h"
@@ -35,11 +37,11 @@ class UndoHistoryTest : public ::testing::Test {
     history.emplace(*block, settings);
   }
 
-  Entries All() const {
+  Entries All() const { return All(*history); }
+  static Entries All(const UndoHistory& lists) {
     Entries entries;
-    for (int i = 0; history->PreviousCommand(i); ++i) {
-      entries.emplace_back(*history->PreviousCommand(i),
-                           history->UndoCommand(i).value_or("<none>"));
+    for (int i = 0; lists.PreviousCommand(i); ++i) {
+      entries.emplace_back(*lists.PreviousCommand(i), lists.UndoCommand(i).value_or("<none>"));
     }
     return entries;
   }
@@ -206,6 +208,34 @@ TEST_F(UndoHistoryTest, KeepsItsListsInTheGivenStorageInTheOrderOfTheListBoxes) 
   EXPECT_EQ(boxes.PreviousCommand(0), "/D");
   EXPECT_EQ(boxes.UndoCommand(0), "C:\\DOS");
   EXPECT_FALSE(boxes.PreviousCommand(1));
+}
+
+// A list in memory whose heap runs out on demand.
+class ExhaustibleList : public MemoryHistoryList {
+ public:
+  explicit ExhaustibleList(const bool& exhausted) : exhausted_(exhausted) {}
+  void InsertTop(std::string_view text) override {
+    if (exhausted_) throw std::bad_alloc();
+    MemoryHistoryList::InsertTop(text);
+  }
+
+ private:
+  const bool& exhausted_;
+};
+
+// The heap runs out while the inverse is inserted: the command leaves its
+// list again, so that every older command keeps its own inverse.
+TEST_F(UndoHistoryTest, AnExhaustedHeapNeverSeparatesACommandFromItsInverse) {
+  MakeBlock({"PATH=C:\\DOS"});
+  bool exhausted = false;
+  UndoHistory lists(*block, settings, std::make_unique<MemoryHistoryList>(),
+                    std::make_unique<ExhaustibleList>(exhausted));
+  lists.RecordCommand("+C:\\A", '-');
+  exhausted = true;
+  EXPECT_THROW(lists.RecordCommand("-C:\\B", '+'), std::bad_alloc);
+  exhausted = false;
+  lists.RecordCommand("/D", 'R');
+  EXPECT_EQ(All(lists), (Entries{{"/D", "C:\\DOS"}, {"+C:\\A", "-C:\\A"}}));
 }
 
 }  // namespace

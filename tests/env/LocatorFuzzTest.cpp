@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
@@ -182,11 +183,16 @@ void ExpectOnlyWordsChanged(SyntheticMachine& m, const std::vector<uint8_t>& bef
                             std::vector<uint8_t>& after, const std::set<uint32_t>& words) {
   Watch(m, after);
   ASSERT_EQ(after.size(), before.size());
-  if (std::equal(after.begin(), after.end(), before.begin())) return;
-  for (uint32_t i = 0; i < after.size(); ++i) {
-    if (after[i] == before[i]) continue;
-    const uint32_t address = WatchedAddress(m, i);
-    ASSERT_TRUE(words.count(address) || words.count(address - 1)) << std::hex << address;
+  // Page by page, so that only pages that differ are looked at byte by byte.
+  constexpr std::size_t kPage = 4096;
+  for (std::size_t page = 0; page < after.size(); page += kPage) {
+    const std::size_t length = std::min(kPage, after.size() - page);
+    if (std::memcmp(after.data() + page, before.data() + page, length) == 0) continue;
+    for (std::size_t i = page; i < page + length; ++i) {
+      if (after[i] == before[i]) continue;
+      const uint32_t address = WatchedAddress(m, static_cast<uint32_t>(i));
+      ASSERT_TRUE(words.count(address) || words.count(address - 1)) << std::hex << address;
+    }
   }
 }
 
@@ -208,8 +214,9 @@ TEST(LocatorFuzzTest, RandomImagesEndInASoundResult) {
     const uint16_t result = m.Locate();
     const auto& l = m.location;
     ASSERT_TRUE(result == 0 || result == 1);
-    Watch(m, after);
-    ASSERT_TRUE(after == before);  // the locate writes nothing
+    Watch(m, after);  // the locate writes nothing
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_EQ(std::memcmp(after.data(), before.data(), after.size()), 0);
     if (result == 1) {
       ASSERT_FALSE(l.found);
       m.ExpectLocateFailed();

@@ -161,8 +161,16 @@ LoopRun RunLoop(BatchFrontend& batch, FakeHost& host, const std::string& input,
   int in[2], out[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
-  EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  if (closeInput) close(in[1]);
+  // Written from a thread: the input may be more than a pipe holds.
+  std::thread writer([&] {
+    std::size_t done = 0;
+    while (done < input.size()) {
+      ssize_t put = write(in[1], input.data() + done, input.size() - done);
+      if (put <= 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+    if (closeInput) close(in[1]);
+  });
   std::string output;
   std::thread reader([&] {
     char chunk[4096];
@@ -170,6 +178,7 @@ LoopRun RunLoop(BatchFrontend& batch, FakeHost& host, const std::string& input,
     while ((got = read(out[0], chunk, sizeof chunk)) > 0) output.append(chunk, got);
   });
   batch.Run(host, in[0], out[1], signals);
+  writer.join();
   close(out[1]);
   reader.join();
   close(in[0]);

@@ -1,0 +1,154 @@
+// The Application in this process on a temporary machine: the start-up
+// command's text, and what is left when a run ends in other ways than the
+// front ends' own.
+
+#include "app/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/AppMachine.h"
+#include "app/InstanceLock.h"
+#include "app/ProgramOptions.h"
+#include "ui/BatchFrontend.h"
+
+namespace corvane::testing {
+namespace {
+
+TEST(StartupCommandTest, FormsFromAutowinPthAndTheCommandLine) {
+  struct Case {
+    std::string autowinPth;
+    std::string defaultDirectory;
+    std::string commandLine;
+    std::string command;
+  };
+  const Case cases[] = {
+      {"add", "C:\\PTH", "/D", "+@C:\\PTH\\autowin.pth /D"},
+      {"INSERT", "C:\\PTH", "", "^@C:\\PTH\\autowin.pth "},
+      {"rePlace", "D:\\X", "+C:\\A -C:\\B", "@D:\\X\\autowin.pth +C:\\A -C:\\B"},
+      {"OFF", "C:\\PTH", "", ""},
+      {"OFF", "C:\\PTH", "/D", "/D"},
+      {"INSERTX", "C:\\PTH", "/D", "/D"},  // compared whole
+      {"OFF", "C:\\PTH", std::string(2000, 'x'), std::string(kCommandRoom, 'x')},
+      {"ADD", "C:\\PTH", std::string("/D\0/C", 5), "+@C:\\PTH\\autowin.pth /D"},
+  };
+  for (const Case& c : cases) {
+    SettingsStore settings;
+    settings.autowinPth = c.autowinPth;
+    settings.defaultDirectory = c.defaultDirectory;
+    EXPECT_EQ(Application::StartupCommand(settings, c.commandLine), c.command) << c.autowinPth;
+  }
+}
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<Application> Make(BatchFrontend& frontend, std::string commandLine = {}) {
+    return std::make_unique<Application>(
+        frontend, ApplicationOptions{machine.folder(), std::move(commandLine), "corvane"});
+  }
+
+  AppMachine machine;
+};
+
+TEST_F(ApplicationTest, ARunThatNobodyEndedIsPutBackWhenItGoes) {
+  MachineState start = machine.State();
+  {
+    BatchFrontend frontend;
+    auto app = Make(frontend, "+C:\\TEMP");
+    ASSERT_EQ(app->Start(), Application::StartOutcome::Running);
+    EXPECT_TRUE(app->switchedOn());
+    machine.ExpectSwitchedOn();
+  }
+  machine.ExpectSwitchedOff();
+  EXPECT_EQ(machine.State().masterBytes, start.masterBytes);
+  EXPECT_TRUE(machine.State().firstMegabyte == start.firstMegabyte);
+}
+
+TEST_F(ApplicationTest, TheEndOfTheSessionIsFinal) {
+  machine.WriteSetting("RestoreOnExit", "0");
+  machine.WriteSetting("LowerCase", "OFF");
+  std::vector<std::string> kept;
+  {
+    BatchFrontend frontend;
+    auto app = Make(frontend);
+    ASSERT_EQ(app->Start(), Application::StartOutcome::Running);
+    app->EndSession(false);
+    EXPECT_TRUE(app->Exited());
+    EXPECT_EQ(app->settings().lowerCase, "ON");
+    kept = app->EnvironmentStrings();
+    // Nothing more reaches it once the session has ended.
+    app->EnterCommand("+C:\\TEMP");
+    EXPECT_EQ(app->EnvironmentStrings(), kept);
+    EXPECT_EQ(app->ExitCode(), kExitNormal);
+  }
+  // Going away does not put the start-up environment back.
+  EXPECT_EQ(machine.State().masterStrings, kept);
+  machine.ExpectSwitchedOff();
+}
+
+TEST_F(ApplicationTest, CaptiveRefusesTheCloseButNotTheEndOfTheSession) {
+  machine.WriteSetting("Captive", "1");
+  BatchFrontend frontend;
+  auto app = Make(frontend);
+  ASSERT_EQ(app->Start(), Application::StartOutcome::Running);
+  app->Exit();
+  app->EnterCommand("/EXIT");
+  EXPECT_FALSE(app->Exited());
+  EXPECT_TRUE(frontend.boxes().empty());
+  app->EndSession(false);
+  EXPECT_TRUE(app->Exited());
+  machine.ExpectSwitchedOff();
+}
+
+TEST_F(ApplicationTest, TheCommandBufferHoldsWhatTheCommandsLeaveInIt) {
+  BatchFrontend frontend;
+  auto app = Make(frontend);
+  ASSERT_EQ(app->Start(), Application::StartOutcome::Running);
+  app->ClickMode();
+  ASSERT_EQ(app->CurrentMode(), Mode::Set);
+  // The assignment upper-cases the name in place and the text stays.
+  app->EnterCommand("temp=C:\\X");
+  EXPECT_EQ(app->commandBuffer(), "TEMP=C:\\X");
+  // A removal cuts the text at its '='.
+  app->EnterCommand("temp=");
+  EXPECT_EQ(app->commandBuffer(), "TEMP");
+  std::vector<std::string> strings = app->EnvironmentStrings();
+  EXPECT_EQ(std::count_if(strings.begin(), strings.end(),
+                          [](const std::string& s) { return s.rfind("TEMP=", 0) == 0; }),
+            0);
+  // The edit box holds at most 1023 characters.
+  app->EnterCommand(std::string(1500, 'y'));
+  EXPECT_EQ(app->commandBuffer(), std::string(kCommandRoom, 'y'));
+}
+
+TEST_F(ApplicationTest, ASecondRunOnTheMachineIsRefusedWhileTheLockIsHeld) {
+  InstanceLock held = InstanceLock::Acquire(machine.folder());
+  ASSERT_TRUE(held.held());
+  MachineState start = machine.State();
+  BatchFrontend frontend;
+  auto app = Make(frontend);
+  EXPECT_EQ(app->Start(), Application::StartOutcome::AlreadyRunning);
+  EXPECT_TRUE(app->Exited());
+  EXPECT_EQ(app->ExitCode(), kExitAlreadyRunning);
+  EXPECT_TRUE(frontend.boxes().empty());
+  EXPECT_TRUE(machine.State().firstMegabyte == start.firstMegabyte);
+}
+
+TEST(InstanceLockTest, OneHolderAtATimeAndGoneWithIt) {
+  AppMachine machine;
+  {
+    InstanceLock first = InstanceLock::Acquire(machine.folder());
+    EXPECT_EQ(first.outcome(), InstanceLock::Outcome::Acquired);
+    EXPECT_EQ(InstanceLock::Acquire(machine.folder()).outcome(), InstanceLock::Outcome::Held);
+    InstanceLock moved = std::move(first);
+    EXPECT_EQ(InstanceLock::Acquire(machine.folder()).outcome(), InstanceLock::Outcome::Held);
+  }
+  EXPECT_EQ(InstanceLock::Acquire(machine.folder()).outcome(), InstanceLock::Outcome::Acquired);
+  InstanceLock nowhere = InstanceLock::Acquire(machine.root() / "no" / "such" / "folder");
+  EXPECT_EQ(nowhere.outcome(), InstanceLock::Outcome::Failed);
+  EXPECT_NE(nowhere.error().find("corvane.lock"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,404 @@
+// The corvane program in batch mode on a temporary machine: start-up, SET
+// mode, quitting, the end of the session, a second copy and damaged machines.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/AppMachine.h"
+#include "app/CorvaneProcess.h"
+#include "platform/GuestBytes.h"
+#include "platform/MachineHeader.h"
+
+namespace corvane::testing {
+namespace {
+
+constexpr char kWindirString[] = "windir=C:\\WINDOWS";
+
+std::vector<std::string> UndoCommands(const JsonValue& result) {
+  std::vector<std::string> commands;
+  for (const JsonValue& entry : result.Find("undo")->Items())
+    commands.push_back(entry.Find("command")->AsString());
+  return commands;
+}
+
+std::string PathString(const std::vector<std::string>& environment) {
+  for (const std::string& text : environment)
+    if (text.rfind("PATH=", 0) == 0) return text;
+  return "";
+}
+
+std::vector<std::string> Without(std::vector<std::string> strings, const std::string& text) {
+  strings.erase(std::remove(strings.begin(), strings.end(), text), strings.end());
+  return strings;
+}
+
+class BatchProgramTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<CorvaneProcess> Start(const std::vector<std::string>& words = {},
+                                        std::string_view errorName = "stderr") {
+    return std::make_unique<CorvaneProcess>(machine.BatchArguments(words),
+                                            machine.ErrorFile(errorName));
+  }
+  JsonValue StartupResult(CorvaneProcess& program) {
+    std::optional<JsonValue> result = program.Result();
+    EXPECT_TRUE(result) << "no start-up result; stderr: " << program.ErrorOutput();
+    return result ? *result : JsonValue::MakeObject();
+  }
+  // Everything is as it was before the program started.
+  void ExpectAsAtStart(const MachineState& start) {
+    MachineState now = machine.State();
+    EXPECT_EQ(now.masterBytes, start.masterBytes);
+    EXPECT_EQ(now.win386Word, start.win386Word);
+    EXPECT_TRUE(now.firstMegabyte == start.firstMegabyte) << "the first megabyte differs";
+    machine.ExpectSwitchedOff();
+  }
+
+  AppMachine machine;
+};
+
+TEST_F(BatchProgramTest, StartupCommandFollowsAutowinPthThenTheCommandLine) {
+  struct Case {
+    std::string autowinPth;
+    std::vector<std::string> words;
+    std::string path;
+    std::vector<std::string> undo;  // newest first
+    std::string shown = "The PATH is:";
+  };
+  const Case cases[] = {
+      {"INSERT", {}, "PATH=C:\\A;C:\\B;C:\\DOS", {"^@C:\\PTH\\AUTOWIN.PTH"}},
+      {"add", {}, "PATH=C:\\DOS;C:\\A;C:\\B", {"+@C:\\PTH\\AUTOWIN.PTH"}},
+      {"Replace", {}, "PATH=C:\\A;C:\\B", {"@C:\\PTH\\AUTOWIN.PTH"}},
+      {"OFF", {}, "PATH=C:\\DOS", {}},
+      {"ADD",
+       {"/D", "+c:\\temp"},
+       "PATH=C:\\DOS;C:\\A;C:\\B;C:\\TEMP",
+       {"+C:\\TEMP", "/D", "+@C:\\PTH\\AUTOWIN.PTH"}},
+      {"OFF", {"-C:\\DOS"}, "", {"-C:\\DOS"}, "No PATH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.autowinPth);
+    machine.WriteSetting("AutowinPth", c.autowinPth);
+    auto program = Start(c.words);
+    JsonValue startup = StartupResult(*program);
+    EXPECT_EQ(PathString(Strings(*startup.Find("environment"))), c.path);
+    EXPECT_EQ(UndoCommands(startup), c.undo);
+    EXPECT_FALSE(startup.Find("exited")->AsBool());
+    EXPECT_EQ(FieldText(startup, "mode"), "PATH");
+    // The start-up command ran as a command line: the path is shown.
+    EXPECT_NE(FieldText(startup, "transcript").find(c.shown), std::string::npos)
+        << FieldText(startup, "transcript");
+    program->CloseInput();
+    EXPECT_EQ(program->Wait(), 0);
+  }
+}
+
+TEST_F(BatchProgramTest, SetModeAssignsAndTheModeSwitchShowsThePathAgain) {
+  auto program = Start();
+  JsonValue startup = StartupResult(*program);
+  std::vector<std::string> environment = Strings(*startup.Find("environment"));
+
+  JsonValue set = program->Request(R"({"type":"mode"})");
+  EXPECT_EQ(FieldText(set, "mode"), "SET");
+  EXPECT_EQ(FieldText(set, "transcript"), FieldText(startup, "transcript"));
+
+  JsonValue nothing = program->Request("NOEQUALSIGN");
+  EXPECT_EQ(Strings(*nothing.Find("environment")), environment);
+  EXPECT_TRUE(nothing.Find("beeps")->Items().empty());
+
+  JsonValue bad = program->Request("=abc");
+  EXPECT_EQ(Strings(*bad.Find("environment")), environment);
+  EXPECT_EQ(Strings(*bad.Find("beeps")), std::vector<std::string>{"standard"});
+
+  // The figures of the environment follow the assignment: 8 bytes more.
+  int freeBefore = std::stoi(FieldText(*startup.Find("status"), "EnvFree"));
+  JsonValue added = program->Request(R"({"type":"command","text":"foo=bar"})");
+  std::vector<std::string> now = Strings(*added.Find("environment"));
+  EXPECT_EQ(now.back(), "FOO=bar");
+  EXPECT_EQ(FieldText(*added.Find("status"), "EnvFree"), std::to_string(freeBefore - 8));
+  EXPECT_EQ(FieldText(*added.Find("status"), "EnvSize"), "1024");
+
+  JsonValue path = program->Request("path=c:\\dos");
+  EXPECT_EQ(PathString(Strings(*path.Find("environment"))), "PATH=c:\\dos");
+  // The path figures are not touched in SET mode.
+  EXPECT_EQ(FieldText(*path.Find("status"), "PathSize"),
+            FieldText(*startup.Find("status"), "PathSize"));
+
+  JsonValue back = program->Request(R"({"type":"mode"})");
+  EXPECT_EQ(FieldText(back, "mode"), "PATH");
+  EXPECT_EQ(FieldText(back, "transcript"), "\r\nThe PATH is:\r\n\r\nc:\\dos\r\n");
+  EXPECT_EQ(FieldText(*back.Find("status"), "PathSize"), "11");
+  // A SET-mode line is no path command: the undo history has not grown.
+  EXPECT_EQ(UndoCommands(back), UndoCommands(startup));
+
+  program->CloseInput();
+  EXPECT_EQ(program->Wait(), 0);
+}
+
+TEST_F(BatchProgramTest, QuittingPutsTheMachineBackByteForByte) {
+  MachineState start = machine.State();
+  auto program = Start();
+  JsonValue startup = StartupResult(*program);
+  machine.ExpectSwitchedOn();
+  // The master block holds Windows' environment (with windir) as edited.
+  std::vector<std::string> environment = Strings(*startup.Find("environment"));
+  EXPECT_NE(std::find(environment.begin(), environment.end(), kWindirString), environment.end());
+  EXPECT_EQ(machine.State().masterStrings, environment);
+
+  program->Request("+C:\\TEMP");
+  program->Request(R"({"type":"mode"})");
+  program->Request("NEW=value");
+
+  JsonValue cancelled = program->Request(R"({"type":"quit","answer":"cancel"})");
+  EXPECT_FALSE(cancelled.Find("exited")->AsBool());
+  ASSERT_EQ(cancelled.Find("boxes")->Items().size(), 1u);
+  const JsonValue& box = cancelled.Find("boxes")->Items()[0];
+  EXPECT_EQ(FieldText(box, "text"), "Quit Corvane and reset Windows environment to original ?");
+  EXPECT_EQ(FieldText(box, "caption"), "Corvane 1.31");
+  machine.ExpectSwitchedOn();
+
+  JsonValue quit = program->Request(R"({"type":"quit","answer":"ok"})");
+  EXPECT_TRUE(quit.Find("exited")->AsBool());
+  EXPECT_EQ(Strings(*quit.Find("environment")), start.masterStrings);
+  EXPECT_EQ(program->Wait(), 0);
+  EXPECT_EQ(program->RestOfOutput(), "");
+  ExpectAsAtStart(start);
+}
+
+TEST_F(BatchProgramTest, EveryWayOfQuittingPutsTheMachineBack) {
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::vector<std::string> lines;  // each answered by a result
+    std::size_t questions;           // exit questions asked on the last line
+    bool exitedByLastLine;
+    int signal;                      // sent after the lines; 0 closes the input
+  };
+  const Case cases[] = {
+      {"exit switch", {}, {"+C:\\TEMP /EXIT +C:\\B"}, 1, true, 0},
+      {"quit request", {}, {R"({"type":"quit"})"}, 1, true, 0},
+      {"no warning", {{"ExitWarning", "OFF"}}, {R"({"type":"quit"})"}, 0, true, 0},
+      {"warning compared with case", {{"ExitWarning", "off"}}, {R"({"type":"quit"})"}, 1, true, 0},
+      {"end of input", {}, {"+C:\\TEMP"}, 0, false, 0},
+      {"captive refuses, end of input quits", {{"Captive", "1"}}, {R"({"type":"quit"})"}, 0, false, 0},
+      {"interrupt", {}, {"+C:\\TEMP"}, 0, false, SIGINT},
+      {"interrupt while captive", {{"Captive", "1"}}, {"/EXIT"}, 0, false, SIGINT},
+  };
+  MachineState start = machine.State();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& [key, value] : c.settings) machine.WriteSetting(key, value);
+    auto program = Start();
+    StartupResult(*program);
+    JsonValue last;
+    for (const std::string& line : c.lines) last = program->Request(line);
+    EXPECT_EQ(last.Find("boxes")->Items().size(), c.questions);
+    EXPECT_EQ(last.Find("exited")->AsBool(), c.exitedByLastLine);
+    if (!c.exitedByLastLine) machine.ExpectSwitchedOn();
+    if (c.signal != 0) {
+      kill(program->pid(), c.signal);
+    } else {
+      program->CloseInput();
+    }
+    EXPECT_EQ(program->Wait(), 0);
+    ExpectAsAtStart(start);
+    for (const auto& [key, value] : c.settings) machine.WriteSetting(key, "");
+  }
+}
+
+TEST_F(BatchProgramTest, TheExitSwitchRunsTheCloseAtOnce) {
+  auto program = Start();
+  StartupResult(*program);
+  JsonValue result = program->Request("+C:\\TEMP /EXIT");
+  EXPECT_EQ(Strings(*result.Find("requests")), std::vector<std::string>{"close"});
+  ASSERT_EQ(result.Find("boxes")->Items().size(), 1u);
+  EXPECT_EQ(FieldText(result.Find("boxes")->Items()[0], "answer"), "ok");
+  EXPECT_TRUE(result.Find("exited")->AsBool());
+  EXPECT_EQ(program->Wait(), 0);
+}
+
+TEST_F(BatchProgramTest, TheEndOfTheSessionFollowsRestoreOnExit) {
+  MachineState start = machine.State();
+  struct Case {
+    std::string restoreOnExit;
+    int signal;  // 0: the endsession request
+  };
+  const Case cases[] = {{"1", 0}, {"0", 0}, {"1", SIGTERM}, {"0", SIGHUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("RestoreOnExit " + c.restoreOnExit + " signal " + std::to_string(c.signal));
+    machine.WriteSetting("RestoreOnExit", c.restoreOnExit);
+    auto program = Start();
+    StartupResult(*program);
+    JsonValue edited = program->Request("+C:\\TEMP");
+    std::vector<std::string> editedStrings = Strings(*edited.Find("environment"));
+
+    if (c.signal == 0) {
+      JsonValue ended = program->Request(R"({"type":"endsession","refused":false})");
+      EXPECT_TRUE(ended.Find("exited")->AsBool());
+    } else {
+      kill(program->pid(), c.signal);
+    }
+    EXPECT_EQ(program->Wait(), 0);
+    EXPECT_EQ(program->RestOfOutput(), "");
+    machine.ExpectSwitchedOff();
+    if (c.restoreOnExit == "1") {
+      ExpectAsAtStart(start);
+    } else {
+      // DOS goes on with the edited environment, without Windows' windir.
+      EXPECT_EQ(machine.State().masterStrings, Without(editedStrings, kWindirString));
+      // Put the machine back for the next case.
+      std::span<uint8_t> linear = machine.machine().image().Linear();
+      std::copy(start.firstMegabyte.begin(), start.firstMegabyte.end(), linear.begin());
+    }
+  }
+}
+
+TEST_F(BatchProgramTest, ARefusedEndOfSessionKeepsTheProgramRunning) {
+  MachineState start = machine.State();
+  machine.WriteSetting("RestoreOnExit", "0");
+  auto program = Start();
+  StartupResult(*program);
+  JsonValue edited = program->Request("+C:\\TEMP");
+  JsonValue refused = program->Request(R"({"type":"endsession","refused":true})");
+  EXPECT_FALSE(refused.Find("exited")->AsBool());
+  EXPECT_EQ(Strings(*refused.Find("environment")),
+            Without(Strings(*edited.Find("environment")), kWindirString));
+  machine.ExpectSwitchedOff();
+  // It goes on running; a later quit switches off and restores once more.
+  JsonValue later = program->Request("+C:\\B");
+  EXPECT_FALSE(later.Find("exited")->AsBool());
+  JsonValue quit = program->Request(R"({"type":"quit"})");
+  EXPECT_TRUE(quit.Find("exited")->AsBool());
+  EXPECT_EQ(program->Wait(), 0);
+  ExpectAsAtStart(start);
+}
+
+TEST_F(BatchProgramTest, ASecondCopyIsRefusedAndTouchesNothing) {
+  auto first = Start();
+  StartupResult(*first);
+  first->Request("+C:\\TEMP");
+  MachineState running = machine.State();
+  std::string settings = AppMachine::ReadHostFile(machine.machine().settingsFile());
+
+  auto second = Start({"+C:\\B"}, "stderr-second");
+  EXPECT_EQ(second->Wait(), 3);
+  std::optional<JsonValue> refusal = second->Result();
+  ASSERT_TRUE(refusal);
+  EXPECT_TRUE(refusal->Find("exited")->AsBool());
+  EXPECT_NE(FieldText(*refusal, "error").find("already running"), std::string::npos);
+  EXPECT_NE(second->ErrorOutput().find("another copy of Corvane is running"), std::string::npos)
+      << second->ErrorOutput();
+  MachineState after = machine.State();
+  EXPECT_EQ(after.masterBytes, running.masterBytes);
+  EXPECT_TRUE(after.firstMegabyte == running.firstMegabyte);
+  EXPECT_EQ(AppMachine::ReadHostFile(machine.machine().settingsFile()), settings);
+
+  // The first copy goes on as before.
+  JsonValue still = first->Request("+C:\\B");
+  EXPECT_NE(PathString(Strings(*still.Find("environment"))).find("C:\\TEMP;C:\\B"),
+            std::string::npos);
+
+  // A copy that dies leaves no lock behind.
+  kill(first->pid(), SIGKILL);
+  EXPECT_EQ(first->Wait(), 128 + SIGKILL);
+  auto third = Start({}, "stderr-third");
+  JsonValue startup = StartupResult(*third);
+  EXPECT_FALSE(startup.Find("exited")->AsBool());
+  third->CloseInput();
+  EXPECT_EQ(third->Wait(), 0);
+}
+
+TEST_F(BatchProgramTest, ADamagedMachineIsRefusedWithItsMessage) {
+  std::filesystem::path image = machine.folder() / kMachineImageName;
+  std::string pristine = AppMachine::ReadHostFile(image);
+  auto header = std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(pristine.data()),
+                                         kMachineHeaderSize);
+  auto patched = [&](std::size_t offset, uint32_t value) {
+    std::string bytes = pristine;
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+  };
+  uint32_t version = Read32le(header, MachineHeader::kVersion);
+  uint32_t flags = Read32le(header, MachineHeader::kWinFlags);
+  uint32_t linearOffset = Read32le(header, MachineHeader::kLinearOffset);
+  std::string noChain = pristine;
+  std::fill(noChain.begin() + linearOffset, noChain.begin() + linearOffset + 0xA0000, '\0');
+
+  struct Case {
+    std::string name;
+    std::string image;
+    std::string caption;
+    std::string textPart;
+  };
+  const Case cases[] = {
+      {"foreign file", "not a machine image at all", "Corvane", "memory.img"},
+      {"Windows 3.0", patched(MachineHeader::kVersion, (version & 0xFFFF0000u) | 0x0003u),
+       "Corvane v1.31", "Windows Version 3.1 is required!"},
+      {"Windows 3.11", patched(MachineHeader::kVersion, (version & 0xFFFF0000u) | 0x0B03u),
+       "Corvane v1.31", "Windows Version 3.1 is required!"},
+      {"standard mode", patched(MachineHeader::kWinFlags, (flags & ~0x20u) | 0x10u),
+       "Corvane v1.31", "Windows must be running in Enhanced mode!"},
+      {"no memory chain", noChain, "Corvane", "Problems locating Master Environment"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AppMachine::WriteHostFile(image, c.image);
+    auto program = Start();
+    JsonValue result = StartupResult(*program);
+    EXPECT_EQ(program->Wait(), 1);
+    EXPECT_TRUE(result.Find("exited")->AsBool());
+    ASSERT_FALSE(result.Find("boxes")->Items().empty());
+    const JsonValue& box = result.Find("boxes")->Items().back();
+    EXPECT_EQ(FieldText(box, "caption"), c.caption);
+    EXPECT_NE(FieldText(box, "text").find(c.textPart), std::string::npos) << FieldText(box, "text");
+    EXPECT_NE(FieldText(result, "error").find(c.textPart), std::string::npos);
+    EXPECT_NE(Strings(*result.Find("beeps")), std::vector<std::string>{});
+    EXPECT_NE(program->ErrorOutput().find(c.textPart), std::string::npos);
+    EXPECT_TRUE(result.Find("environment")->Items().empty());
+    // Nothing of the machine was changed: header and linear memory are as
+    // they were (the descriptor table may have held a selector meanwhile).
+    std::string now = AppMachine::ReadHostFile(image);
+    if (c.image.size() < linearOffset + kFirstMegabyte) {
+      EXPECT_EQ(now, c.image);
+    } else {
+      EXPECT_EQ(now.compare(0, kMachineHeaderSize, c.image, 0, kMachineHeaderSize), 0);
+      EXPECT_EQ(now.compare(linearOffset, kFirstMegabyte, c.image, linearOffset, kFirstMegabyte),
+                0);
+    }
+  }
+  AppMachine::WriteHostFile(image, pristine);
+}
+
+TEST_F(BatchProgramTest, BadArgumentsAndHelp) {
+  auto bad = std::make_unique<CorvaneProcess>(std::vector<std::string>{"--bogus"},
+                                              machine.ErrorFile());
+  EXPECT_EQ(bad->Wait(), 2);
+  EXPECT_NE(bad->ErrorOutput().find("unknown argument '--bogus'"), std::string::npos);
+  auto help = std::make_unique<CorvaneProcess>(std::vector<std::string>{"--help"},
+                                               machine.ErrorFile());
+  EXPECT_EQ(help->Wait(), 0);
+  std::string text = help->RestOfOutput();
+  EXPECT_NE(text.find("--batch"), std::string::npos);
+  EXPECT_NE(text.find("--machine DIR"), std::string::npos);
+}
+
+TEST_F(BatchProgramTest, PlainCorvaneIsTheConsoleAndPutsTheMachineBack) {
+  MachineState start = machine.State();
+  auto console = std::make_unique<CorvaneProcess>(
+      std::vector<std::string>{"--machine", machine.folder().string()}, machine.ErrorFile());
+  console->Send("+C:\\TEMP");
+  console->Send(":undo");
+  console->CloseInput();
+  EXPECT_EQ(console->Wait(), 0);
+  std::string out = console->RestOfOutput();
+  EXPECT_NE(out.find("PATH> "), std::string::npos) << out;
+  EXPECT_NE(out.find("C:\\A;C:\\B;C:\\DOS;C:\\TEMP"), std::string::npos) << out;
+  EXPECT_NE(out.find("1. +C:\\TEMP    undo: -C:\\TEMP"), std::string::npos) << out;
+  ExpectAsAtStart(start);
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,292 @@
+// Machine folders: the default machine, its place, and opening a folder.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/DefaultMachine.h"
+#include "platform/DosPath.h"
+#include "platform/GuestEnvironment.h"
+#include "platform/GuestMcb.h"
+#include "platform/GuestMcbChain.h"
+#include "platform/GuestPsp.h"
+#include "platform/GuestTdb.h"
+#include "platform/GuestThhook.h"
+#include "platform/HostTempFolder.h"
+#include "platform/MachineKernel.h"
+
+namespace corvane::testing {
+namespace {
+
+const std::vector<std::string> kShellStrings = {"COMSPEC=C:\\DOS\\COMMAND.COM", "PROMPT=$P$G",
+                                                "PATH=C:\\WINDOWS;C:\\DOS", "TEMP=C:\\TEMP"};
+
+struct LocationCase {
+  const char* xdg;
+  const char* home;
+  std::optional<std::string> expected;
+};
+
+TEST(MachineFolderTest, DefaultLocationFollowsXdgDataHome) {
+  const LocationCase cases[] = {
+      {"/data", "/home/u", "/data/corvane/machines/default"},
+      {nullptr, "/home/u", "/home/u/.local/share/corvane/machines/default"},
+      {"", "/home/u", "/home/u/.local/share/corvane/machines/default"},
+      {"relative/data", "/home/u", "/home/u/.local/share/corvane/machines/default"},
+      {nullptr, nullptr, std::nullopt},
+      {nullptr, "not/absolute", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto location = DefaultMachineLocation(c.xdg, c.home);
+    ASSERT_EQ(location.has_value(), c.expected.has_value()) << (c.xdg ? c.xdg : "(unset)");
+    if (location) {
+      EXPECT_EQ(location->string(), *c.expected);
+    }
+  }
+}
+
+TEST(MachineFolderTest, MakesTheDefaultMachineWithItsDriveAndFiles) {
+  HostTempFolder temp;
+  const auto folder = temp.path() / "machines" / "default";
+  auto machine = CreateDefaultMachine(folder);
+  ASSERT_TRUE(machine.ok()) << machine.error();
+  const auto& m = machine.value();
+  const auto driveC = folder / "drive_c";
+  EXPECT_EQ(m.folder(), folder);
+  ASSERT_EQ(m.drives().size(), 1u);
+  EXPECT_EQ(m.drives().at('C'), driveC);
+  EXPECT_TRUE(m.drives().at('C').is_absolute());
+  EXPECT_EQ(m.windowsDirectory(), "C:\\WINDOWS");
+  EXPECT_EQ(m.settingsFile().parent_path(), driveC / "WINDOWS");
+  EXPECT_EQ(UpperAscii(m.settingsFile().filename().string()), "QUILLON.INI");
+  EXPECT_FALSE(std::filesystem::exists(m.settingsFile()));  // start-up makes it
+
+  for (const char* dir : {"WINDOWS", "WINDOWS/SYSTEM", "DOS", "PTH", "TEMP"}) {
+    EXPECT_TRUE(std::filesystem::is_directory(driveC / dir)) << dir;
+  }
+  EXPECT_NE(HostTempFolder::ReadFile(driveC / "CONFIG.SYS")
+                .find("SHELL=C:\\DOS\\COMMAND.COM C:\\DOS\\ /E:1024 /P\r\n"),
+            std::string::npos);
+  EXPECT_NE(HostTempFolder::ReadFile(folder / "machine.ini").find("C=drive_c"), std::string::npos);
+
+  // autowin.pth: CR LF lines, each a directory of drive C.
+  const std::string pth = HostTempFolder::ReadFile(driveC / "PTH" / "autowin.pth");
+  ASSERT_FALSE(pth.empty());
+  EXPECT_TRUE(pth.ends_with("\r\n"));
+  DosFileSystem dos(m.drives());
+  std::size_t start = 0, lines = 0;
+  for (auto end = pth.find("\r\n"); end != std::string::npos; end = pth.find("\r\n", start)) {
+    const std::string dir = pth.substr(start, end - start);
+    const auto host = dos.HostPath(dir);
+    EXPECT_TRUE(host && std::filesystem::is_directory(*host)) << dir;
+    start = end + 2;
+    ++lines;
+  }
+  EXPECT_GE(lines, 2u);
+
+  // No half-made folder is left beside it.
+  for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path())) {
+    EXPECT_EQ(entry.path(), folder);
+  }
+}
+
+TEST(MachineFolderTest, DefaultMemoryIsAnMsDos6AndWindows31Pc) {
+  auto made = MachineImage::CreateInMemory();
+  ASSERT_TRUE(made.ok());
+  auto& image = made.value();
+  const auto laid = LayDefaultMemory(image);
+  ASSERT_TRUE(laid.ok()) << laid.error();
+  const auto& layout = laid.value();
+  const auto linear = image.Linear();
+
+  const auto chain = GuestMcbChain::Read(linear);
+  ASSERT_TRUE(chain.problem().empty()) << chain.problem();
+  const auto& blocks = chain.blocks();
+  ASSERT_GE(blocks.size(), 8u);
+  EXPECT_EQ(blocks.front().paragraph, layout.dosMcb);
+  EXPECT_EQ(blocks.front().signature, kMcbMiddle);
+  EXPECT_EQ(blocks.front().owner, kMcbOwnerDos);
+  EXPECT_EQ(blocks.back().signature, kMcbLast);
+  EXPECT_EQ(blocks.back().kind, McbKind::Free);
+  EXPECT_EQ(blocks.back().paragraph + 1u + blocks.back().size, 0xA000u);  // 640 KB
+
+  auto environment = [&](uint16_t segment) {
+    return GuestEnvironment::Read(linear.subspan(segment * 16u, 0x10000)).value();
+  };
+  // The first shell: /E:1024, its environment behind its PSP.
+  const auto shellEnvMcb = McbView::At(linear, layout.shell.environment - 1u);
+  EXPECT_EQ(shellEnvMcb->size(), 0x40);
+  EXPECT_EQ(shellEnvMcb->owner(), layout.shell.psp);
+  EXPECT_GT(layout.shell.environment, layout.shell.psp);
+  EXPECT_EQ(McbView::At(linear, layout.shell.pspMcb)->name(), "COMMAND");
+  EXPECT_EQ(environment(layout.shell.environment).strings(), kShellStrings);
+  EXPECT_EQ(PspView::At(linear, layout.shell.psp * 16u)->parent(), layout.shell.psp);
+
+  // The drivers and WIN.COM, each with a copy of the shell's strings and its path.
+  const std::pair<ProgramBlocks, const char*> programs[] = {
+      {layout.smartdrv, "C:\\DOS\\SMARTDRV.EXE"},
+      {layout.mouse, "C:\\DOS\\MOUSE.COM"},
+      {layout.win, "C:\\WINDOWS\\WIN.COM"},
+      {layout.win386, "C:\\WINDOWS\\SYSTEM\\WIN386.EXE"}};
+  for (const auto& [blocks, path] : programs) {
+    const auto env = environment(blocks.environment);
+    EXPECT_EQ(env.strings(), kShellStrings) << path;
+    EXPECT_EQ(env.programPath(), path);
+    EXPECT_EQ(PspView::At(linear, blocks.psp * 16u)->environment(), blocks.environment);
+  }
+  // WIN386's path stands behind a count word of 1.
+  const auto win386 = environment(layout.win386.environment);
+  EXPECT_EQ(Read16le(linear, layout.win386.environment * 16u + win386.stringsEnd()), 1);
+  EXPECT_EQ(McbView::At(linear, layout.win386.pspMcb)->name(), "WIN386");
+
+  // Windows: its environment, the top PDB, THHOOK and the tasks.
+  MachineKernel kernel(image);
+  const auto& w = layout.windows;
+  auto windowsEnv = kShellStrings;
+  windowsEnv.push_back("windir=C:\\WINDOWS");
+  EXPECT_EQ(GuestEnvironment::Read(kernel.BytesUpTo(w.windowsEnvironment, 0, 0x10000))->strings(),
+            windowsEnv);
+  EXPECT_GE(*kernel.GetSelectorBase(w.windowsEnvironment), 0x100000u);
+  EXPECT_EQ(kernel.ReadWord(w.topPdb, PspView::kEnvironment), w.windowsEnvironment);
+  EXPECT_EQ(kernel.ReadWord(w.kernelData, w.thhookOffset + ThhookView::kTopPdb), w.topPdb);
+  std::vector<std::string> names;
+  for (uint16_t t = static_cast<uint16_t>(kernel.GetCurrentTask() >> 16); t != 0;
+       t = *kernel.ReadWord(t, TdbView::kNext)) {
+    const auto tdb = TdbView::At(*kernel.Bytes(t, 0, TdbView::kSize), 0);
+    EXPECT_EQ(tdb->signature(), kTdbSignature);
+    EXPECT_EQ(kernel.ReadWord(tdb->pdb(), PspView::kEnvironment), w.windowsEnvironment);
+    names.push_back(tdb->moduleName());
+    ASSERT_LT(names.size(), 10u);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"PROGMAN", "CLOCK", "CORVANE"}));
+}
+
+TEST(MachineFolderTest, OptionsGiveTheShellsEnvironmentSizeAndStrings) {
+  HostTempFolder temp;
+  DefaultMachineOptions options;
+  options.shellEnvironmentSize = 2000;  // rounded up to 2000 / 16 = 125 paragraphs
+  SetShellString(options.shellEnvironment, "PROMPT=$P$G$G");
+  SetShellString(options.shellEnvironment, "LANG=EN");
+  auto machine = CreateDefaultMachine(temp.path() / "m", options);
+  ASSERT_TRUE(machine.ok()) << machine.error();
+  const auto chain = GuestMcbChain::Read(machine.value().image().Linear());
+  const auto env = std::find_if(chain.blocks().begin(), chain.blocks().end(),
+                                [](const McbEntry& b) { return b.kind == McbKind::Environment; });
+  ASSERT_NE(env, chain.blocks().end());
+  EXPECT_EQ(env->size, 125);
+  const auto strings = GuestEnvironment::Read(
+      machine.value().image().Linear().subspan((env->paragraph + 1u) * 16, 2000))->strings();
+  EXPECT_EQ(strings, (std::vector<std::string>{"COMSPEC=C:\\DOS\\COMMAND.COM", "PROMPT=$P$G$G",
+                                               "PATH=C:\\WINDOWS;C:\\DOS", "TEMP=C:\\TEMP",
+                                               "LANG=EN"}));
+  const auto drive = temp.path() / "m" / "drive_c";
+  EXPECT_NE(HostTempFolder::ReadFile(drive / "CONFIG.SYS").find("/E:2000 /P"), std::string::npos);
+  const auto autoexec = HostTempFolder::ReadFile(drive / "AUTOEXEC.BAT");
+  EXPECT_NE(autoexec.find("PROMPT $P$G$G\r\n"), std::string::npos);
+  EXPECT_NE(autoexec.find("SET LANG=EN\r\n"), std::string::npos);
+}
+
+TEST(MachineFolderTest, RefusesBadOptionsWithoutMakingAFolder) {
+  HostTempFolder temp;
+  const std::pair<uint16_t, std::vector<std::string>> cases[] = {
+      {100, kShellStrings},
+      {40000, kShellStrings},
+      {1024, {"NOVALUE"}},
+      {1024, {"=C:\\"}},
+      {1024, {""}},
+      {160, {"PATH=" + std::string(200, 'x')}},
+  };
+  for (const auto& [size, strings] : cases) {
+    DefaultMachineOptions options{size, strings};
+    EXPECT_TRUE(CheckDefaultMachineOptions(options)) << size;
+    EXPECT_FALSE(CreateDefaultMachine(temp.path() / "m", options).ok());
+    EXPECT_FALSE(std::filesystem::exists(temp.path() / "m"));
+  }
+}
+
+TEST(MachineFolderTest, MakesTheMachineOnFirstUseAndOpensItAfterwards) {
+  HostTempFolder temp;
+  const auto folder = temp.path() / "default";
+  {
+    auto machine = OpenOrCreateMachine(folder);
+    ASSERT_TRUE(machine.ok()) << machine.error();
+    machine.value().image().Linear()[0x600] = 0x77;
+  }
+  auto again = OpenOrCreateMachine(folder);
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_EQ(again.value().image().Linear()[0x600], 0x77);
+
+  // An empty folder is made into a machine too; one with other files is not.
+  std::filesystem::create_directory(temp.path() / "empty");
+  EXPECT_TRUE(OpenOrCreateMachine(temp.path() / "empty").ok());
+  temp.WriteFile("busy/notes.txt", "mine");
+  EXPECT_FALSE(CreateDefaultMachine(temp.path() / "busy").ok());
+  EXPECT_EQ(HostTempFolder::ReadFile(temp.path() / "busy/notes.txt"), "mine");
+}
+
+TEST(MachineFolderTest, OpensARelativeFolderWithAbsoluteDrives) {
+  HostTempFolder temp;
+  ASSERT_TRUE(CreateDefaultMachine(temp.path() / "m").ok());
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(temp.path());
+  auto machine = MachineFolder::Open("m");
+  std::filesystem::current_path(cwd);
+  ASSERT_TRUE(machine.ok()) << machine.error();
+  EXPECT_EQ(machine.value().drives().at('C'), temp.path() / "m" / "drive_c");
+}
+
+struct FolderDamage {
+  const char* name;
+  void (*apply)(const HostTempFolder& temp, const std::filesystem::path& folder);
+  const char* file;     // the file the message names, relative to the folder
+  const char* problem;  // a piece of the message
+};
+
+class MachineFolderDamageTest : public ::testing::TestWithParam<FolderDamage> {};
+
+TEST_P(MachineFolderDamageTest, RefusesTheFolderNamingTheFileAndTheProblem) {
+  HostTempFolder temp;
+  const auto folder = temp.path() / "m";
+  ASSERT_TRUE(CreateDefaultMachine(folder).ok());
+  GetParam().apply(temp, folder);
+  auto machine = MachineFolder::Open(folder);
+  ASSERT_FALSE(machine.ok());
+  EXPECT_NE(machine.error().find((folder / GetParam().file).string()), std::string::npos)
+      << machine.error();
+  EXPECT_NE(machine.error().find(GetParam().problem), std::string::npos) << machine.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, MachineFolderDamageTest,
+    ::testing::Values(
+        FolderDamage{"NoIni", [](const auto&, const auto& f) { std::filesystem::remove(f / "machine.ini"); },
+                     "machine.ini", "not a machine folder"},
+        FolderDamage{"NoDrives",
+                     [](const auto& t, const auto&) { t.WriteFile("m/machine.ini", "[Other]\nX=1\n"); },
+                     "machine.ini", "no drive"},
+        FolderDamage{"DriveMissing",
+                     [](const auto&, const auto& f) { std::filesystem::remove_all(f / "drive_c"); },
+                     "machine.ini", "drive C"},
+        FolderDamage{"WindowsMissing",
+                     [](const auto&, const auto& f) {
+                       std::filesystem::remove_all(f / "drive_c" / "WINDOWS");
+                     },
+                     "machine.ini", "C:\\WINDOWS does not exist"},
+        FolderDamage{"WindowsOnNoDrive",
+                     [](const auto& t, const auto&) {
+                       t.WriteFile("m/machine.ini", "[Drives]\nC=drive_c\n[Windows]\nDirectory=D:\\WIN\n");
+                     },
+                     "machine.ini", "D:\\WIN"},
+        FolderDamage{"ImageMissing",
+                     [](const auto&, const auto& f) { std::filesystem::remove(f / "memory.img"); },
+                     "memory.img", "cannot be opened"},
+        FolderDamage{"ImageTruncated",
+                     [](const auto&, const auto& f) {
+                       std::filesystem::resize_file(f / "memory.img", 300000);
+                     },
+                     "memory.img", "truncated"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace corvane::testing

@@ -1,0 +1,149 @@
+// The memory image file: made, mapped, validated when opened.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/GuestBytes.h"
+#include "platform/HostTempFolder.h"
+#include "platform/MachineImage.h"
+
+namespace corvane::testing {
+namespace {
+
+TEST(MachineImageTest, MakesAnImageThatOpensAgainWithItsContents) {
+  HostTempFolder temp;
+  const auto file = temp.path() / "memory.img";
+  {
+    auto image = MachineImage::Create(file);
+    ASSERT_TRUE(image.ok()) << image.error();
+    EXPECT_GE(image.value().Linear().size(), 0x100000u);
+    image.value().Linear()[0x12345] = 0xAB;
+    image.value().Header().setVersion(0x06140A03);
+  }
+  auto image = MachineImage::Open(file);
+  ASSERT_TRUE(image.ok()) << image.error();
+  EXPECT_EQ(image.value().Linear()[0x12345], 0xAB);
+  EXPECT_EQ(image.value().Header().version(), 0x06140A03u);
+  EXPECT_EQ(image.value().Header().magic(), "CORVMACH");
+  EXPECT_EQ(std::filesystem::file_size(file), image.value().Bytes().size());
+}
+
+TEST(MachineImageTest, RefusesToMakeOverAFileThatExists) {
+  HostTempFolder temp;
+  const auto file = temp.WriteFile("memory.img", "keep me");
+  auto image = MachineImage::Create(file);
+  ASSERT_FALSE(image.ok());
+  EXPECT_NE(image.error().find(file.string()), std::string::npos);
+  EXPECT_EQ(HostTempFolder::ReadFile(file), "keep me");
+}
+
+TEST(MachineImageTest, TwoMappingsOfOneFileSeeEachOthersWrites) {
+  HostTempFolder temp;
+  const auto file = temp.path() / "memory.img";
+  ASSERT_TRUE(MachineImage::Create(file).ok());
+  auto first = MachineImage::Open(file);
+  auto second = MachineImage::Open(file);
+  ASSERT_TRUE(first.ok() && second.ok());
+  first.value().Linear()[0x500] = 0x5A;
+  EXPECT_EQ(second.value().Linear()[0x500], 0x5A);
+}
+
+TEST(MachineImageTest, KeepsItsLayoutWhenTheHeaderIsChangedLater) {
+  auto image = MachineImage::CreateInMemory();
+  ASSERT_TRUE(image.ok());
+  const auto size = image.value().Linear().size();
+  image.value().Header().setLinearSize(0xFFFFFFF0);
+  image.value().Header().setTableEntries(0xFFFFFFFF);
+  EXPECT_EQ(image.value().Linear().size(), size);
+  EXPECT_EQ(image.value().Selectors().Capacity(), kMaxDescriptors);
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(const std::filesystem::path& file)> apply;
+  const char* problem;  // a piece of the message
+};
+
+void PatchHeader(const std::filesystem::path& file,
+                 const std::function<void(MachineHeader&)>& patch) {
+  std::fstream io(file, std::ios::in | std::ios::out | std::ios::binary);
+  std::vector<uint8_t> bytes(kMachineHeaderSize);
+  io.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  MachineHeader header(bytes);
+  patch(header);
+  io.seekp(0);
+  io.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::function<void(const std::filesystem::path&)> Header(std::function<void(MachineHeader&)> f) {
+  return [f](const std::filesystem::path& file) { PatchHeader(file, f); };
+}
+
+class MachineImageDamageTest : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(MachineImageDamageTest, RefusesTheFileNamingItAndTheProblem) {
+  HostTempFolder temp;
+  const auto file = temp.path() / "memory.img";
+  ASSERT_TRUE(MachineImage::Create(file).ok());
+  GetParam().apply(file);
+  auto image = MachineImage::Open(file);
+  ASSERT_FALSE(image.ok());
+  EXPECT_NE(image.error().find(file.string() + ": "), std::string::npos) << image.error();
+  EXPECT_NE(image.error().find(GetParam().problem), std::string::npos) << image.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MachineImageDamageTest,
+    ::testing::Values(
+        Damage{"Foreign", [](const auto& f) { std::ofstream(f) << "GIF89a, not a machine"; },
+               "not a machine image"},
+        Damage{"Empty", [](const auto& f) { std::ofstream(f, std::ios::trunc); },
+               "not a machine image"},
+        Damage{"ShortAfterMagic",
+               [](const auto& f) { std::filesystem::resize_file(f, 100); }, "too short"},
+        Damage{"Version", Header([](MachineHeader& h) { h.setFormatVersion(2); }),
+               "format version 2"},
+        Damage{"HeaderSize", Header([](MachineHeader& h) { h.setHeaderSize(512); }),
+               "header size"},
+        Damage{"Truncated",
+               [](const auto& f) {
+                 std::filesystem::resize_file(f, std::filesystem::file_size(f) - 4096);
+               },
+               "truncated or extended"},
+        Damage{"Extended",
+               [](const auto& f) { std::ofstream(f, std::ios::app | std::ios::binary) << "x"; },
+               "truncated or extended"},
+        Damage{"NoTable", Header([](MachineHeader& h) { h.setTableEntries(0); }),
+               "descriptor table has 0 entries"},
+        Damage{"TableOutside", Header([](MachineHeader& h) { h.setTableOffset(0x7FFFF000); }),
+               "descriptor table at"},
+        Damage{"LinearOutside", Header([](MachineHeader& h) { h.setLinearOffset(0x10000000); }),
+               "linear memory at"},
+        Damage{"SmallLinear", Header([](MachineHeader& h) { h.setLinearSize(0x80000); }),
+               "between 1 MB and 16 MB"},
+        Damage{"HeapOutside", Header([](MachineHeader& h) { h.setHeapSize(0x7FFFFFFF); }),
+               "global heap area"},
+        Damage{"HeapInFirstMegabyte", Header([](MachineHeader& h) { h.setHeapBase(0x9000); }),
+               "global heap area"},
+        Damage{"HeapPointer", Header([](MachineHeader& h) { h.setHeapNext(0x10); }),
+               "free pointer"},
+        Damage{"ThhookSelector", Header([](MachineHeader& h) { h.setThhook(0x1234, 0); }),
+               "THHOOK selector"},
+        Damage{"FirstTask", Header([](MachineHeader& h) { h.setFirstTask(0x0008); }),
+               "first task"},
+        Damage{"Directory",
+               [](const auto& f) {
+                 std::filesystem::remove(f);
+                 std::filesystem::create_directory(f);
+               },
+               "cannot be opened"},
+        Damage{"Missing", [](const auto& f) { std::filesystem::remove(f); },
+               "cannot be opened"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace corvane::testing
