@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,13 +69,16 @@ bool RunProgram(const std::vector<std::string>& arguments, const std::string& in
   int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
-  bool written = input.empty() ||
-                 write(in[1], input.data(), input.size()) == static_cast<ssize_t>(input.size());
+  // A program that ends without reading (as /bin/true) makes this write
+  // fail; its exit code is what counts.
+  if (!input.empty()) {
+    [[maybe_unused]] ssize_t written = write(in[1], input.data(), input.size());
+  }
   close(in[1]);
   if (spawned != 0) return false;
   int status = 0;
   waitpid(pid, &status, 0);
-  return written && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void BM_Baseline_StartTrue(benchmark::State& state) {
@@ -119,9 +123,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     auto corvane = times_.find(kCorvaneName);
     if (baseline == times_.end() || corvane == times_.end() || baseline->second <= 0) return;
     double ratio = corvane->second / baseline->second;
-    std::printf("\nStart-up plus shut-down of corvane --batch: %.2f times starting /bin/true "
-                "(target: below %.0f) -- %s\n",
-                ratio, kTargetRatio, ratio < kTargetRatio ? "met" : "NOT MET");
+    std::printf(
+        "\nStart-up plus shut-down of corvane --batch: %.2f times starting /bin/true "
+        "(target: below %.0f) -- %s\n",
+        ratio, kTargetRatio, ratio < kTargetRatio ? "met" : "NOT MET");
   }
 
  private:
@@ -146,6 +151,8 @@ int main(int argc, char** argv) {
     }
   }
   CorvanePath() = FindCorvane();
+  // /bin/true ends without reading its input.
+  signal(SIGPIPE, SIG_IGN);
 
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;

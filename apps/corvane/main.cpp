@@ -6,8 +6,8 @@
 #include "app/ProgramOptions.h"
 
 int main(int argc, char** argv) {
-  corvane::ParsedOptions parsed =
-      corvane::ParseProgramOptions(std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
+  corvane::ParsedOptions parsed = corvane::ParseProgramOptions(
+      std::span<const char* const>(argv, static_cast<std::size_t>(argc)));
   if (!parsed.options) {
     std::fprintf(stderr, "corvane: %s\nTry 'corvane --help'.\n", parsed.error.c_str());
     return corvane::kExitUsage;

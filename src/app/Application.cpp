@@ -58,9 +58,8 @@ Application::StartOutcome Application::Fail(std::string_view text, std::string_v
 Application::StartOutcome Application::Start() {
   if (outcome_) return *outcome_;
 
-  MachineResult<MachineFolder> opened = options_.machineFolder
-                                            ? MachineFolder::Open(*options_.machineFolder)
-                                            : OpenDefaultMachine();
+  MachineResult<MachineFolder> opened =
+      options_.machineFolder ? MachineFolder::Open(*options_.machineFolder) : OpenDefaultMachine();
   if (!opened) return Fail(opened.error(), kStartupCaption);
   machine_ = std::make_unique<MachineFolder>(std::move(opened).value());
   machineFolder_ = machine_->folder();
@@ -142,7 +141,9 @@ std::string Application::StartupCommand(const SettingsStore& settings,
   return CommandText(buffer);
 }
 
-void Application::SetCommandBuffer(std::string_view text) { commandBuffer_ = CommandText(text); }
+void Application::SetCommandBuffer(std::string_view text) {
+  commandBuffer_ = CommandText(text);
+}
 
 void Application::Command1(std::string_view editText) {
   SetCommandBuffer(editText);
@@ -287,9 +288,12 @@ std::vector<UndoEntry> Application::UndoEntries() const {
 int Application::ExitCode() const {
   if (!outcome_) return kExitNormal;
   switch (*outcome_) {
-    case StartOutcome::Failed: return kExitStartupFailed;
-    case StartOutcome::AlreadyRunning: return kExitAlreadyRunning;
-    case StartOutcome::Running: return kExitNormal;
+    case StartOutcome::Failed:
+      return kExitStartupFailed;
+    case StartOutcome::AlreadyRunning:
+      return kExitAlreadyRunning;
+    case StartOutcome::Running:
+      return kExitNormal;
   }
   return kExitNormal;
 }

@@ -169,9 +169,9 @@ class Application : public FrontendHost {
   std::string startupError_;
   bool snapshotTaken_ = false;  // the run has something to put back
   bool switchedOn_ = false;
-  bool quitPosted_ = false;     // PostQuitMessage: the message loop ends
-  bool finished_ = false;       // the steps after the message loop are done
-  bool sessionEnded_ = false;   // Windows ended: the program ends without them
+  bool quitPosted_ = false;    // PostQuitMessage: the message loop ends
+  bool finished_ = false;      // the steps after the message loop are done
+  bool sessionEnded_ = false;  // Windows ended: the program ends without them
 };
 
 }  // namespace corvane

@@ -33,7 +33,9 @@ InstanceLock InstanceLock::Acquire(const std::filesystem::path& machineFolder) {
 }
 
 InstanceLock::InstanceLock(InstanceLock&& other) noexcept
-    : outcome_(other.outcome_), fd_(std::exchange(other.fd_, -1)), error_(std::move(other.error_)) {}
+    : outcome_(other.outcome_),
+      fd_(std::exchange(other.fd_, -1)),
+      error_(std::move(other.error_)) {}
 
 InstanceLock& InstanceLock::operator=(InstanceLock&& other) noexcept {
   if (this != &other) {

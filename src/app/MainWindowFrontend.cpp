@@ -15,7 +15,9 @@ void MainWindowFrontend::Clear() {
   if (!destroyed_) view_.Clear();
 }
 
-void MainWindowFrontend::MessageBeep(Beep beep) { view_.MessageBeep(beep); }
+void MainWindowFrontend::MessageBeep(Beep beep) {
+  view_.MessageBeep(beep);
+}
 
 int MainWindowFrontend::MessageBox(bool owned, std::string_view text, std::string_view caption,
                                    unsigned style) {

@@ -14,7 +14,9 @@
 namespace corvane {
 namespace {
 
-void Complain(const std::string& text) { std::fprintf(stderr, "corvane: %s\n", text.c_str()); }
+void Complain(const std::string& text) {
+  std::fprintf(stderr, "corvane: %s\n", text.c_str());
+}
 
 ApplicationOptions ApplicationOptionsOf(const ProgramOptions& options) {
   return {options.machineFolder, options.commandLine, options.programPath};

@@ -497,6 +497,8 @@ void CommandInterpreter::RunScript(std::string_view fileName) {
     SplitInPlace(line, " \r\n", vector);
     Dispatch(vector.size(), vector);
   }
+  // A read error part-way is no end of the script.
+  if (reader->Failed()) frontend.AppendError(kCannotReadScript);
 }
 
 }  // namespace corvane

@@ -23,7 +23,8 @@ class UndoHistory;
 // How deep scripts may run scripts (a script that runs itself stops here).
 constexpr int kScriptDepthLimit = 16;
 
-// Errors of cases the command language leaves without an answer.
+// Errors of cases the command language leaves without an answer, or would
+// answer by overwriting another variable.
 constexpr std::string_view kTargetNameTooLong =
     "\r\nERROR: Variable name too long (at most 39 characters): %s";
 constexpr std::string_view kTargetNameHoldsEquals = "\r\nERROR: Variable name holds '=': %s";

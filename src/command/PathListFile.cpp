@@ -64,6 +64,12 @@ uint16_t ReadPathFile(PathEngine& engine, std::string_view fileName, DirectoryOp
       ApplyDirectoryOperation(engine, op, directory);
       if (engine.memoryErrors != errorsBefore) return ENV_BAD_FORMAT;
     }
+    // A read error part-way is no end of file: say so rather than report
+    // the directories read so far as the whole file.
+    if (reader->Failed()) {
+      if (!state.batchQuiet) frontend.AppendError(Wsprintf(kCannotRead, {fileName}));
+      return ENV_CANNOT_OPEN;
+    }
     return ENV_DONE;
   } catch (const std::bad_alloc&) {
     ReportMemoryError(engine);

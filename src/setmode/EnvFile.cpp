@@ -106,6 +106,11 @@ uint16_t ApplyEnvFile(EnvContext& env, std::string_view fileName, EntryAction ac
       noRoomReported = true;
     }
   }
+  // A read error part-way is no end of file: the rest was never read.
+  if (reader->Failed()) {
+    env.frontend.AppendError(Wsprintf(kCannotRead, {fileName}));
+    return ENV_CANNOT_OPEN;
+  }
   return ENV_DONE;
 }
 

@@ -8,31 +8,46 @@ namespace {
 
 constexpr unsigned kButtonsMask = 0x000F;
 
-std::string_view BeepName(Beep beep) { return beep == Beep::Asterisk ? "asterisk" : "standard"; }
+std::string_view BeepName(Beep beep) {
+  return beep == Beep::Asterisk ? "asterisk" : "standard";
+}
 
-std::string_view AnswerName(int answer) { return answer == IDCANCEL ? "cancel" : "ok"; }
+std::string_view AnswerName(int answer) {
+  return answer == IDCANCEL ? "cancel" : "ok";
+}
 
 // The protocol's name of a request; empty for the busy cursor, which the
 // results do not report.
 std::string_view RequestName(WindowRequest request) {
   switch (request) {
-    case WindowRequest::Hide: return "hide";
-    case WindowRequest::Unhide: return "unhide";
-    case WindowRequest::Minimize: return "minimize";
-    case WindowRequest::Restore: return "restore";
-    case WindowRequest::Close: return "close";
-    case WindowRequest::Help: return "help";
+    case WindowRequest::Hide:
+      return "hide";
+    case WindowRequest::Unhide:
+      return "unhide";
+    case WindowRequest::Minimize:
+      return "minimize";
+    case WindowRequest::Restore:
+      return "restore";
+    case WindowRequest::Close:
+      return "close";
+    case WindowRequest::Help:
+      return "help";
     case WindowRequest::BeginBusy:
-    case WindowRequest::EndBusy: return "";
+    case WindowRequest::EndBusy:
+      return "";
   }
   return "";
 }
 
-bool IsJsonWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsJsonWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 }  // namespace
 
-void BatchFrontend::MessageBeep(Beep beep) { beeps_.push_back(beep); }
+void BatchFrontend::MessageBeep(Beep beep) {
+  beeps_.push_back(beep);
+}
 
 int BatchFrontend::MessageBox(bool /*owned*/, std::string_view text, std::string_view caption,
                               unsigned style) {

@@ -23,7 +23,9 @@ constexpr std::string_view kLowSpace = "  (low space)";
 constexpr std::string_view kEmptyHistory = "(The undo history is empty.)\n";
 constexpr std::string_view kUndoLabel = "    undo: ";
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // One byte as the terminal shows it, outside line ends.
 void AppendShown(std::string& out, uint8_t b) {
@@ -70,7 +72,8 @@ std::vector<std::string> BoxLines(std::string_view text) {
     while (ShownWidth(line) > kBoxTextWidth) {
       std::size_t cut = 0;
       std::size_t width = 0;
-      while (cut < line.size() && width + ShownWidth(static_cast<uint8_t>(line[cut])) <= kBoxTextWidth)
+      while (cut < line.size() &&
+             width + ShownWidth(static_cast<uint8_t>(line[cut])) <= kBoxTextWidth)
         width += ShownWidth(static_cast<uint8_t>(line[cut++]));
       std::size_t blank = line.substr(0, cut).find_last_of(' ');
       if (blank != std::string_view::npos && blank > 0) cut = blank;
@@ -227,14 +230,25 @@ int ConsoleFrontend::MessageBox(bool /*owned*/, std::string_view text, std::stri
 void ConsoleFrontend::Request(WindowRequest request) {
   std::string_view note;
   switch (request) {
-    case WindowRequest::Hide: note = "(window request: hide)"; break;
-    case WindowRequest::Unhide: note = "(window request: unhide)"; break;
-    case WindowRequest::Minimize: note = "(window request: minimize)"; break;
-    case WindowRequest::Restore: note = "(window request: restore)"; break;
-    case WindowRequest::Help: note = kConsoleNoHelpFile; break;
+    case WindowRequest::Hide:
+      note = "(window request: hide)";
+      break;
+    case WindowRequest::Unhide:
+      note = "(window request: unhide)";
+      break;
+    case WindowRequest::Minimize:
+      note = "(window request: minimize)";
+      break;
+    case WindowRequest::Restore:
+      note = "(window request: restore)";
+      break;
+    case WindowRequest::Help:
+      note = kConsoleNoHelpFile;
+      break;
     case WindowRequest::Close:
     case WindowRequest::BeginBusy:
-    case WindowRequest::EndBusy: return;
+    case WindowRequest::EndBusy:
+      return;
   }
   EndLine();
   Write(note);
@@ -253,7 +267,9 @@ void ConsoleFrontend::FillVariableList(const std::vector<std::string>& strings) 
   Write(out);
 }
 
-void ConsoleFrontend::ShowBanner() { Write(kConsoleBanner); }
+void ConsoleFrontend::ShowBanner() {
+  Write(kConsoleBanner);
+}
 
 void ConsoleFrontend::ShowStatus() {
   EndLine();

@@ -2,6 +2,8 @@
 
 namespace corvane {
 
-std::string_view ModeName(Mode mode) { return mode == Mode::Set ? "SET" : "PATH"; }
+std::string_view ModeName(Mode mode) {
+  return mode == Mode::Set ? "SET" : "PATH";
+}
 
 }  // namespace corvane

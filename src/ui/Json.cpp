@@ -94,8 +94,8 @@ class Parser {
   }
 
   void SkipWhiteSpace() {
-    while (pos_ < text_.size() &&
-           (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r'))
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
+                                   text_[pos_] == '\n' || text_[pos_] == '\r'))
       ++pos_;
   }
 
@@ -267,14 +267,30 @@ class Parser {
         if (++pos_ >= text_.size()) return Fail("unterminated string");
         char e = text_[pos_++];
         switch (e) {
-          case '"': out.push_back('"'); break;
-          case '\\': out.push_back('\\'); break;
-          case '/': out.push_back('/'); break;
-          case 'b': out.push_back('\b'); break;
-          case 'f': out.push_back('\f'); break;
-          case 'n': out.push_back('\n'); break;
-          case 'r': out.push_back('\r'); break;
-          case 't': out.push_back('\t'); break;
+          case '"':
+            out.push_back('"');
+            break;
+          case '\\':
+            out.push_back('\\');
+            break;
+          case '/':
+            out.push_back('/');
+            break;
+          case 'b':
+            out.push_back('\b');
+            break;
+          case 'f':
+            out.push_back('\f');
+            break;
+          case 'n':
+            out.push_back('\n');
+            break;
+          case 'r':
+            out.push_back('\r');
+            break;
+          case 't':
+            out.push_back('\t');
+            break;
           case 'u': {
             uint32_t unit;
             if (!ParseHex4(unit)) return false;
@@ -314,13 +330,27 @@ void WriteString(std::string& out, std::string_view bytes) {
   for (char ch : bytes) {
     auto b = static_cast<uint8_t>(ch);
     switch (b) {
-      case '"': out.append("\\\""); break;
-      case '\\': out.append("\\\\"); break;
-      case '\b': out.append("\\b"); break;
-      case '\f': out.append("\\f"); break;
-      case '\n': out.append("\\n"); break;
-      case '\r': out.append("\\r"); break;
-      case '\t': out.append("\\t"); break;
+      case '"':
+        out.append("\\\"");
+        break;
+      case '\\':
+        out.append("\\\\");
+        break;
+      case '\b':
+        out.append("\\b");
+        break;
+      case '\f':
+        out.append("\\f");
+        break;
+      case '\n':
+        out.append("\\n");
+        break;
+      case '\r':
+        out.append("\\r");
+        break;
+      case '\t':
+        out.append("\\t");
+        break;
       default:
         if (b < 0x20 || b == 0x7F) {
           out.append("\\u").append(Hex4(b));
@@ -348,10 +378,18 @@ void WriteNumber(std::string& out, double number) {
 
 void WriteValue(std::string& out, const JsonValue& value) {
   switch (value.kind()) {
-    case JsonValue::Kind::Null: out.append("null"); break;
-    case JsonValue::Kind::Bool: out.append(value.AsBool() ? "true" : "false"); break;
-    case JsonValue::Kind::Number: WriteNumber(out, value.AsNumber()); break;
-    case JsonValue::Kind::String: WriteString(out, value.AsString()); break;
+    case JsonValue::Kind::Null:
+      out.append("null");
+      break;
+    case JsonValue::Kind::Bool:
+      out.append(value.AsBool() ? "true" : "false");
+      break;
+    case JsonValue::Kind::Number:
+      WriteNumber(out, value.AsNumber());
+      break;
+    case JsonValue::Kind::String:
+      WriteString(out, value.AsString());
+      break;
     case JsonValue::Kind::Array: {
       out.push_back('[');
       bool first = true;
@@ -403,7 +441,9 @@ const JsonValue* JsonValue::Find(std::string_view name) const {
   return nullptr;
 }
 
-JsonParseResult ParseJson(std::string_view text) { return Parser(text).Run(); }
+JsonParseResult ParseJson(std::string_view text) {
+  return Parser(text).Run();
+}
 
 std::string WriteJson(const JsonValue& value) {
   std::string out;

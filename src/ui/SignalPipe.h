@@ -45,7 +45,7 @@ class SignalPipe {
   int writeFd_ = -1;
   // The dispositions the handlers replaced, put back on destruction.
   std::array<struct sigaction, kCaughtCount> savedCaught_{};
-  struct sigaction savedPipe_{};
+  struct sigaction savedPipe_ {};
 };
 
 }  // namespace corvane

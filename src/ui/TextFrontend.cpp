@@ -12,6 +12,8 @@ void TextFrontend::Clear() {
   Cleared();
 }
 
-void TextFrontend::SetStatusField(int id, int value) { status_.Set(id, value); }
+void TextFrontend::SetStatusField(int id, int value) {
+  status_.Set(id, value);
+}
 
 }  // namespace corvane

@@ -61,8 +61,7 @@ class AppMachine {
     WriteHostFile(driveC / "PTH" / "autowin.pth", "C:\\A\r\nC:\\B\r\n");
     kernel_ = std::make_unique<MachineKernel>(machine_->image());
     RecordingFrontend frontend;
-    if (LocateMasterEnvironment(*kernel_, frontend, location_) != 0 ||
-        !location_.win386EnvWord) {
+    if (LocateMasterEnvironment(*kernel_, frontend, location_) != 0 || !location_.win386EnvWord) {
       ADD_FAILURE() << "the test machine's master environment is not found";
     }
     // A test that writes to a program that died must fail, not end.
@@ -84,8 +83,7 @@ class AppMachine {
   const MasterEnvLocation& location() const { return location_; }
 
   void WriteSetting(std::string_view key, std::string_view value) {
-    ASSERT_TRUE(
-        WritePrivateProfileString(kSettingsSection, key, value, machine_->settingsFile()));
+    ASSERT_TRUE(WritePrivateProfileString(kSettingsSection, key, value, machine_->settingsFile()));
   }
 
   static void WriteHostFile(const std::filesystem::path& file, std::string_view bytes) {

@@ -2,13 +2,12 @@
 // command's text, and what is left when a run ends in other ways than the
 // front ends' own.
 
-#include "app/Application.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/AppMachine.h"
+#include "app/Application.h"
 #include "app/InstanceLock.h"
 #include "app/ProgramOptions.h"
 #include "ui/BatchFrontend.h"

@@ -175,7 +175,7 @@ TEST_F(BatchProgramTest, EveryWayOfQuittingPutsTheMachineBack) {
     std::vector<std::string> lines;  // each answered by a result
     std::size_t questions;           // exit questions asked on the last line
     bool exitedByLastLine;
-    int signal;                      // sent after the lines; 0 closes the input
+    int signal;  // sent after the lines; 0 closes the input
   };
   const Case cases[] = {
       {"exit switch", {}, {"+C:\\TEMP /EXIT +C:\\B"}, 1, true, 0},
@@ -183,7 +183,12 @@ TEST_F(BatchProgramTest, EveryWayOfQuittingPutsTheMachineBack) {
       {"no warning", {{"ExitWarning", "OFF"}}, {R"({"type":"quit"})"}, 0, true, 0},
       {"warning compared with case", {{"ExitWarning", "off"}}, {R"({"type":"quit"})"}, 1, true, 0},
       {"end of input", {}, {"+C:\\TEMP"}, 0, false, 0},
-      {"captive refuses, end of input quits", {{"Captive", "1"}}, {R"({"type":"quit"})"}, 0, false, 0},
+      {"captive refuses, end of input quits",
+       {{"Captive", "1"}},
+       {R"({"type":"quit"})"},
+       0,
+       false,
+       0},
       {"interrupt", {}, {"+C:\\TEMP"}, 0, false, SIGINT},
       {"interrupt while captive", {{"Captive", "1"}}, {"/EXIT"}, 0, false, SIGINT},
   };
@@ -373,12 +378,12 @@ TEST_F(BatchProgramTest, ADamagedMachineIsRefusedWithItsMessage) {
 }
 
 TEST_F(BatchProgramTest, BadArgumentsAndHelp) {
-  auto bad = std::make_unique<CorvaneProcess>(std::vector<std::string>{"--bogus"},
-                                              machine.ErrorFile());
+  auto bad =
+      std::make_unique<CorvaneProcess>(std::vector<std::string>{"--bogus"}, machine.ErrorFile());
   EXPECT_EQ(bad->Wait(), 2);
   EXPECT_NE(bad->ErrorOutput().find("unknown argument '--bogus'"), std::string::npos);
-  auto help = std::make_unique<CorvaneProcess>(std::vector<std::string>{"--help"},
-                                               machine.ErrorFile());
+  auto help =
+      std::make_unique<CorvaneProcess>(std::vector<std::string>{"--help"}, machine.ErrorFile());
   EXPECT_EQ(help->Wait(), 0);
   std::string text = help->RestOfOutput();
   EXPECT_NE(text.find("--batch"), std::string::npos);

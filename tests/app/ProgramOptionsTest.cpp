@@ -1,9 +1,9 @@
-#include "app/ProgramOptions.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "app/ProgramOptions.h"
 
 namespace corvane {
 namespace {

@@ -195,3 +195,17 @@ TEST_F(PathListFileTest, DefaultSaveNameIsRelative) {
 
 }  // namespace
 }  // namespace corvane::path_testing
+
+namespace corvane::path_testing {
+namespace {
+
+// /proc/self/mem opens but fails on the first read: a read error part-way
+// must not pass for the end of the file.
+TEST_F(PathListFileTest, AReadErrorIsNoEndOfFile) {
+  rig.dos = DosFileSystem(DriveMap{{'C', drive.root()}, {'P', "/proc/self"}});
+  EXPECT_EQ(ReadPathFile(engine, R"(P:\MEM)", DirectoryOperation::Add), ENV_CANNOT_OPEN);
+  EXPECT_NE(Transcript().find("\r\nERROR: Cannot read from P:\\MEM.\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane::path_testing

@@ -44,6 +44,16 @@ TEST_F(Script, MissingFileIsReportedAfterTheProcessingLine) {
   EXPECT_EQ(StandardBeeps(), 1u);
 }
 
+// /proc/self/mem opens but fails on the first read.
+TEST_F(Script, AReadErrorIsReported) {
+  SetPath("C:\\X");
+  dos = DosFileSystem(DriveMap{{'C', drive.root()}, {'P', "/proc/self"}});
+  Run("/SCR=P:\\MEM");
+  EXPECT_EQ(
+      frontend.transcript,
+      "\r\nProcessing Script...P:\\MEM--->ERROR:\aCannot read script file." + Listing("C:\\X"));
+}
+
 TEST_F(Script, EmptyAndBlankLinesDoNothingAndCtrlZEndsTheFile) {
   drive.WriteFile("S.TXT", "\r\n\n   \r\n\r+C:\\A\r \r\n+C:\\B\r\n\x1a+C:\\C\r\n");
   SetPath("C:\\X");

@@ -40,7 +40,8 @@ class RandomImage {
     uint32_t next = m.builder.NextMcb();
     for (uint32_t i = 0, n = Pick(0, 10); i < n && next < 0xF000; ++i) {
       mcbs.push_back(m.builder.NextMcb());
-      switch (Pick(0, 5)) {
+      const uint32_t kind = Pick(0, 19);
+      switch (kind <= 3 ? 0 : kind <= 5 ? 1 : kind <= 11 ? 2 : kind <= 14 ? 3 : kind <= 18 ? 4 : 5) {
         case 0: m.builder.AppendBlock(kMcbOwnerFree, Size()); break;
         case 1: m.builder.AppendBlock(kMcbOwnerDos, Size()); break;
         case 2: {
@@ -49,8 +50,8 @@ class RandomImage {
                .path = Chance(80) ? "C:\\DOS\\COMMAND.COM" : "C:\\WINDOWS\\SYSTEM\\WIN386.EXE",
                .pspParagraphs = static_cast<uint16_t>(Pick(0x10, 0x100)),
                .environment = Strings(4, 40),
-               .environmentSize = static_cast<uint16_t>(Pick(0, 2) == 0 ? Pick(0, 65535)
-                                                                         : Pick(100, 2000)),
+               .environmentSize = static_cast<uint16_t>(Chance(25) ? Pick(0, 65535)
+                                                                     : Pick(100, 2000)),
                .environmentAfterPsp = Chance(50),
                .pathBehindEnvironment = Chance(70),
                .parent = 0});
@@ -79,7 +80,6 @@ class RandomImage {
 
     // Damage to the chain.
     if (Chance(10)) {
-      m.builder.PutMcb(0, 0, 0, 0);  // keep the vector table's first paragraph defined
       const auto at = mcbs[Pick(0, static_cast<uint32_t>(mcbs.size() - 1))];
       m.image.Linear()[at * 16u] = static_cast<uint8_t>(Pick(0, 255));
     }
@@ -129,7 +129,7 @@ class RandomImage {
   }
   bool Chance(uint32_t percent) { return Pick(0, 99) < percent; }
   uint16_t Size() {
-    return static_cast<uint16_t>(Chance(90) ? Pick(0, 0x400) : Pick(0x400, 0xFFFF));
+    return static_cast<uint16_t>(Chance(95) ? Pick(0, 0x400) : Pick(0x400, 0xFFFF));
   }
   std::vector<std::string> Strings(uint32_t most, uint32_t longest) {
     std::vector<std::string> strings;
@@ -236,8 +236,9 @@ TEST(LocatorFuzzTest, RandomImagesEndInASoundResult) {
     SwitchEnvironmentOff(m.kernel, m.frontend, l);
     ExpectOnlyWordsChanged(m, before, after, words);
   }
-  // The generator must also make sound machines, or the run shows little.
+  // The generator must make both kinds, or the run shows little.
   EXPECT_GT(found, kImages / 10);
+  EXPECT_LT(found, kImages * 9 / 10);
 }
 
 }  // namespace

@@ -108,6 +108,14 @@ TEST_F(EnvFileTest, AFileThatCannotBeOpenedIsReported) {
   EXPECT_EQ(guarded_.Bytes(), before);
 }
 
+// /proc/self/mem opens but fails on the first read: a read error must not
+// pass for the end of the file.
+TEST_F(EnvFileTest, AReadErrorIsReportedAsAFileThatCannotBeRead) {
+  dos_ = DosFileSystem(DriveMap{{'C', root_ / "drive_c"}, {'P', "/proc/self"}});
+  EXPECT_EQ(LoadEnvFile(env_, "P:\\MEM"), 7);
+  EXPECT_EQ(frontend_.transcript, "\nERROR: Cannot read from P:\\MEM.\n");
+}
+
 TEST_F(EnvFileTest, ALineLongerThanTheBufferIsReadAsTwoLines) {
   // 2047 characters at a time: the entry of the first piece, then the rest
   // of the line as an entry of its own (without '=': bad syntax).

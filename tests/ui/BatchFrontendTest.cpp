@@ -1,5 +1,3 @@
-#include "ui/BatchFrontend.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -7,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "ui/BatchFrontend.h"
 #include "ui/FakeHost.h"
 #include "ui/Json.h"
 #include "ui/LineReader.h"
@@ -29,12 +28,11 @@ TEST_F(BatchFrontendTest, ResultCarriesEveryFieldWithTheInitialStatusTexts) {
   host.environment = {"PATH=C:\\DOS", "windir=C:\\WINDOWS"};
   host.undo = {{"+C:\\X", "-C:\\X"}};
   std::string text = WriteJson(batch.Result(host));
-  EXPECT_EQ(text,
-            R"({"transcript":"","status":{"EnvSize":"EnvSize","EnvFree":"EnvFree",)"
-            R"("PathSize":"PathSize","MaxPath":"MAxPath","NumDirs":"Numdirs"},"boxes":[],)"
-            R"("beeps":[],"requests":[],"mode":"PATH","environment":["PATH=C:\\DOS",)"
-            R"("windir=C:\\WINDOWS"],"undo":[{"command":"+C:\\X","inverse":"-C:\\X"}],)"
-            R"("exited":false})");
+  EXPECT_EQ(text, R"({"transcript":"","status":{"EnvSize":"EnvSize","EnvFree":"EnvFree",)"
+                  R"("PathSize":"PathSize","MaxPath":"MAxPath","NumDirs":"Numdirs"},"boxes":[],)"
+                  R"("beeps":[],"requests":[],"mode":"PATH","environment":["PATH=C:\\DOS",)"
+                  R"("windir=C:\\WINDOWS"],"undo":[{"command":"+C:\\X","inverse":"-C:\\X"}],)"
+                  R"("exited":false})");
 }
 
 TEST_F(BatchFrontendTest, EventsOfTheRequestAreReportedAndThenForgotten) {
@@ -198,9 +196,9 @@ LoopRun RunLoop(BatchFrontend& batch, FakeHost& host, const std::string& input,
 TEST_F(BatchFrontendTest, LoopAnswersEveryLineThenQuitsAtTheEndOfInput) {
   LoopRun run = RunLoop(batch, host, "/A\r\n{\"type\":\"mode\"}\nlast line without end");
   ASSERT_EQ(run.results.size(), 4u);  // start-up, then one per line
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"command:/A", "mode",
-                                                  "command:last line without end",
-                                                  "quit-without-question"}));
+  EXPECT_EQ(host.calls,
+            (std::vector<std::string>{"command:/A", "mode", "command:last line without end",
+                                      "quit-without-question"}));
   EXPECT_EQ(run.results[2].Find("mode")->AsString(), "SET");
 }
 

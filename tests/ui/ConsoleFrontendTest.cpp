@@ -1,11 +1,10 @@
-#include "ui/ConsoleFrontend.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 #include <thread>
 
+#include "ui/ConsoleFrontend.h"
 #include "ui/FakeHost.h"
 
 namespace corvane {
@@ -24,7 +23,9 @@ TEST(ConsoleText, ShowsLineEndsAndKeepsControlBytesOffTheTerminal) {
       {"a\tb", "a\tb"},
       {"\x1b[2J", "^[[2J"},  // an escape sequence is shown, not obeyed
       {"\x07\x7f", "^G^?"},
-      {"\x9b" "1m", "M-^[1m"},   // C1 control
+      {"\x9b"
+       "1m",
+       "M-^[1m"},  // C1 control
       {"\xe9\xa0", "\xc3\xa9\xc2\xa0"},
   };
   for (const Case& c : cases) EXPECT_EQ(ConsoleFrontend::TerminalText(c.bytes), c.shown) << c.shown;
@@ -37,7 +38,8 @@ TEST(ConsoleText, FramesABox) {
             "| Second line    |\n"
             "+----------------+\n");
   // Long lines are wrapped at blanks, and every line of the frame is as wide.
-  std::string box = ConsoleFrontend::FramedBox(std::string(50, 'a') + " " + std::string(50, 'b'), "C");
+  std::string box =
+      ConsoleFrontend::FramedBox(std::string(50, 'a') + " " + std::string(50, 'b'), "C");
   std::size_t width = box.find('\n');
   for (std::size_t start = 0; start < box.size(); start = box.find('\n', start) + 1)
     EXPECT_EQ(box.find('\n', start) - start, width);
@@ -103,14 +105,17 @@ TEST(ConsoleRunTest, PromptsCommandsAndStatusFigures) {
   EXPECT_EQ(host.calls,
             (std::vector<std::string>{"command:C:\\\xe9", "mode", "quit-without-question"}));
   const std::string& out = run.Output();
-  EXPECT_EQ(out,
-            "EnvSize EnvSize  EnvFree EnvFree  PathSize PathSize  MaxPath MAxPath  NumDirs Numdirs\n"
-            "PATH> PATH=C:\\\xc3\xa9\a\n"
-            "EnvSize 1024  EnvFree 20  PathSize PathSize  MaxPath MAxPath  NumDirs Numdirs"
-            "  (low space)\n"
-            "PATH>   PATH=C:\\DOS\n"
-            "PATH> SET> " + std::string(kConsoleUnknown) + ":bogus\n"
-            "SET> \n");
+  EXPECT_EQ(
+      out,
+      "EnvSize EnvSize  EnvFree EnvFree  PathSize PathSize  MaxPath MAxPath  NumDirs Numdirs\n"
+      "PATH> PATH=C:\\\xc3\xa9\a\n"
+      "EnvSize 1024  EnvFree 20  PathSize PathSize  MaxPath MAxPath  NumDirs Numdirs"
+      "  (low space)\n"
+      "PATH>   PATH=C:\\DOS\n"
+      "PATH> SET> " +
+          std::string(kConsoleUnknown) +
+          ":bogus\n"
+          "SET> \n");
 }
 
 TEST(ConsoleRunTest, TheExitQuestionIsAnsweredByTyping) {

@@ -1,8 +1,8 @@
-#include "ui/Json.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "ui/Json.h"
 
 namespace corvane {
 namespace {
@@ -36,8 +36,8 @@ TEST(JsonBytes, WritesTheMappingAndTheShortEscapes) {
 }
 
 TEST(JsonParse, ReadsTheRequestShapes) {
-  JsonParseResult parsed =
-      ParseJson(R"( {"type":"command","text":"+C:\\X \u00e9","n":-1.5e2,"ok":true,"z":null,"a":[1,[]]} )");
+  JsonParseResult parsed = ParseJson(
+      R"( {"type":"command","text":"+C:\\X \u00e9","n":-1.5e2,"ok":true,"z":null,"a":[1,[]]} )");
   ASSERT_TRUE(parsed.value) << parsed.error;
   const JsonValue& v = *parsed.value;
   EXPECT_EQ(v.Find("type")->AsString(), "command");
@@ -55,12 +55,12 @@ TEST(JsonParse, RefusesWithAMessage) {
     std::string errorPart;
   };
   const Case cases[] = {
-      {"{\"t\":\"\xe2\x82\xac\"}", "U+20AC is outside"},   // the euro sign, as UTF-8
-      {R"({"t":"\u20ac"})", "U+20AC is outside"},          // the same, escaped
-      {R"({"t":"\ud83d\ude00"})", "U+1F600 is outside"},   // a surrogate pair
+      {"{\"t\":\"\xe2\x82\xac\"}", "U+20AC is outside"},  // the euro sign, as UTF-8
+      {R"({"t":"\u20ac"})", "U+20AC is outside"},         // the same, escaped
+      {R"({"t":"\ud83d\ude00"})", "U+1F600 is outside"},  // a surrogate pair
       {R"({"t":"\ud83d"})", "unpaired surrogate"},
-      {"{\"t\":\"\xc3\"}", "invalid UTF-8"},               // cut sequence
-      {"{\"t\":\"\xc0\xa9\"}", "invalid UTF-8"},           // overlong
+      {"{\"t\":\"\xc3\"}", "invalid UTF-8"},      // cut sequence
+      {"{\"t\":\"\xc0\xa9\"}", "invalid UTF-8"},  // overlong
       {"{\"t\":\"a\nb\"}", "control character"},
       {R"({"t":"\x"})", "bad escape"},
       {R"({"t":1} x)", "after the value"},

@@ -1,9 +1,8 @@
-#include "ui/LineReader.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include "ui/LineReader.h"
 #include "ui/SignalPipe.h"
 
 namespace corvane {
