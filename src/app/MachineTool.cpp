@@ -63,10 +63,14 @@ std::string SignedHex(int16_t value) {
 std::string Escaped(std::string_view text) {
   std::string line;
   for (char c : text) {
-    if (c == '\r') line += "\\r";
-    else if (c == '\n') line += "\\n";
-    else if (c == '\\') line += "\\\\";
-    else line += c;
+    if (c == '\r')
+      line += "\\r";
+    else if (c == '\n')
+      line += "\\n";
+    else if (c == '\\')
+      line += "\\\\";
+    else
+      line += c;
   }
   return line;
 }
@@ -186,9 +190,9 @@ int Mcb(MachineFolder& machine, std::ostream& out, std::ostream& err) {
     }
     std::string name = Printable(block.name);
     name.resize(8, ' ');
-    out << Hex4(block.paragraph) << " " << Printable(std::string(1, static_cast<char>(block.signature)))
-        << " " << Hex4(block.owner) << " " << Hex4(block.size) << " " << name << " " << kind
-        << "\n";
+    out << Hex4(block.paragraph) << " "
+        << Printable(std::string(1, static_cast<char>(block.signature))) << " " << Hex4(block.owner)
+        << " " << Hex4(block.size) << " " << name << " " << kind << "\n";
   }
   if (!chain.problem().empty()) {
     return Failed(err, machine.image().file().string() + ": " + chain.problem());
@@ -238,8 +242,8 @@ std::string ReadTasks(const Kernel& kernel, std::vector<TaskEntry>& tasks) {
     const auto tdb = TdbView::At(*bytes, 0);
     if (tdb->signature() != kTdbSignature) return "TDB " + Hex4(task) + " has no \"TD\" signature";
     const auto environment = kernel.ReadWord(tdb->pdb(), PspView::kEnvironment);
-    if (!environment) return "the PDB " + Hex4(tdb->pdb()) + " of TDB " + Hex4(task) +
-                             " cannot be read";
+    if (!environment)
+      return "the PDB " + Hex4(tdb->pdb()) + " of TDB " + Hex4(task) + " cannot be read";
     tasks.push_back({task, tdb->pdb(), *environment, tdb->moduleName()});
     task = tdb->next();
   }
@@ -283,8 +287,8 @@ int Env(MachineFolder& machine, const std::vector<std::string>& args, std::ostre
       for (const auto& line : frontend.lines) err << line << "\n";
       return Failed(err, file + ": the master environment cannot be found");
     }
-    const auto bytes = kernel.Bytes(location.masterSelector, 0,
-                                    static_cast<uint16_t>(location.capacity));
+    const auto bytes =
+        kernel.Bytes(location.masterSelector, 0, static_cast<uint16_t>(location.capacity));
     if (!bytes) return Failed(err, file + ": the master block cannot be read");
     return print(*bytes, "the master block");
   }
@@ -319,8 +323,8 @@ int Env(MachineFolder& machine, const std::vector<std::string>& args, std::ostre
     ReadTasks(kernel, tasks);
     if (error != std::errc{} || end != text.data() + text.size() || number == 0 ||
         number > tasks.size()) {
-      return Usage(err, "no task " + text + " (the task list has " +
-                            std::to_string(tasks.size()) + ")");
+      return Usage(err,
+                   "no task " + text + " (the task list has " + std::to_string(tasks.size()) + ")");
     }
     return print(area(tasks[number - 1].environment), "the task's environment");
   }

@@ -202,8 +202,7 @@ bool WindowsEnvironmentFits(int16_t windowsEnvLength, int16_t capacity) {
   return windowsEnvLength / 16 + 1 < capacity / 16;
 }
 
-uint16_t LocateMasterEnvironment(Kernel& kernel, Frontend& frontend,
-                                 MasterEnvLocation& location) {
+uint16_t LocateMasterEnvironment(Kernel& kernel, Frontend& frontend, MasterEnvLocation& location) {
   location = MasterEnvLocation{};
   Outcome outcome = Outcome::Damaged;
   switch (FindWindows(kernel, location)) {

@@ -44,15 +44,15 @@ struct FarAddress {
 };
 
 struct MasterEnvLocation {
-  uint16_t topPdb = 0;              // Windows' top PDB, from THHOOK
-  uint16_t windowsEnvSelector = 0;  // the top PDB's word 2Ch as found
-  int16_t windowsEnvLength = 0;     // offset of the end marker of Windows' environment
-  uint16_t masterSegment = 0;       // real-mode paragraph of the master block
-  uint16_t masterSelector = 0;      // base masterSegment * 16, limit 10000h
-  int16_t capacity = 0;             // MCB size * 16, in 16 bits
+  uint16_t topPdb = 0;                      // Windows' top PDB, from THHOOK
+  uint16_t windowsEnvSelector = 0;          // the top PDB's word 2Ch as found
+  int16_t windowsEnvLength = 0;             // offset of the end marker of Windows' environment
+  uint16_t masterSegment = 0;               // real-mode paragraph of the master block
+  uint16_t masterSelector = 0;              // base masterSegment * 16, limit 10000h
+  int16_t capacity = 0;                     // MCB size * 16, in 16 bits
   std::optional<FarAddress> win386EnvWord;  // WIN386's PSP word 2Ch, via the walk selector
-  uint16_t win386SavedEnv = 0;      // that word's value when found
-  bool found = false;               // a master block was accepted
+  uint16_t win386SavedEnv = 0;              // that word's value when found
+  bool found = false;                       // a master block was accepted
 };
 
 // Whether an environment of windowsEnvLength fits a block of capacity bytes:
@@ -61,7 +61,6 @@ bool WindowsEnvironmentFits(int16_t windowsEnvLength, int16_t capacity);
 
 // Fills location; 0 when a master block was found, 1 otherwise (after the
 // failure box).
-uint16_t LocateMasterEnvironment(Kernel& kernel, Frontend& frontend,
-                                 MasterEnvLocation& location);
+uint16_t LocateMasterEnvironment(Kernel& kernel, Frontend& frontend, MasterEnvLocation& location);
 
 }  // namespace corvane

@@ -53,7 +53,9 @@ std::string DosText(const std::vector<std::string>& lines) {
   return text;
 }
 
-std::string ComStub() { return std::string("\xCD\x20", 2); }  // INT 20h
+std::string ComStub() {
+  return std::string("\xCD\x20", 2);
+}  // INT 20h
 
 // A minimal MZ program that ends at once (MOV AX,4C00h; INT 21h).
 std::string ExeStub() {
@@ -63,13 +65,13 @@ std::string ExeStub() {
     bytes[at] = static_cast<char>(value & 0xFF);
     bytes[at + 1] = static_cast<char>(value >> 8);
   };
-  put(0x00, 0x5A4D);                                      // "MZ"
-  put(0x02, static_cast<uint16_t>(32 + code.size()));     // bytes in the last page
-  put(0x04, 1);                                           // pages
-  put(0x08, 2);                                           // header paragraphs
-  put(0x0C, 0xFFFF);                                      // maximum allocation
-  put(0x10, 0x0100);                                      // SP
-  put(0x18, 0x001C);                                      // relocation table
+  put(0x00, 0x5A4D);                                   // "MZ"
+  put(0x02, static_cast<uint16_t>(32 + code.size()));  // bytes in the last page
+  put(0x04, 1);                                        // pages
+  put(0x08, 2);                                        // header paragraphs
+  put(0x0C, 0xFFFF);                                   // maximum allocation
+  put(0x10, 0x0100);                                   // SP
+  put(0x18, 0x001C);                                   // relocation table
   return bytes + code;
 }
 
@@ -169,8 +171,8 @@ MachineResult<DefaultMachineLayout> LayDefaultMemory(MachineImage& image,
 
 MachineFolderContents DefaultMachineFiles(const DefaultMachineOptions& options) {
   MachineFolderContents contents;
-  contents.directories = {"drive_c/WINDOWS/SYSTEM", "drive_c/DOS", "drive_c/PTH",
-                          "drive_c/TEMP", "drive_c/UTIL"};
+  contents.directories = {"drive_c/WINDOWS/SYSTEM", "drive_c/DOS", "drive_c/PTH", "drive_c/TEMP",
+                          "drive_c/UTIL"};
 
   std::vector<std::string> autoexec = {"@ECHO OFF"};
   for (const auto& text : options.shellEnvironment) {
@@ -193,8 +195,8 @@ MachineFolderContents DefaultMachineFiles(const DefaultMachineOptions& options) 
        "[Drives]\nC=drive_c\n\n[Windows]\nDirectory=C:\\WINDOWS\n"},
       {"drive_c/AUTOEXEC.BAT", DosText(autoexec)},
       {"drive_c/CONFIG.SYS",
-       DosText({"DEVICE=C:\\DOS\\HIMEM.SYS", "DEVICE=C:\\DOS\\EMM386.EXE NOEMS",
-                "DOS=HIGH,UMB", "FILES=40", "BUFFERS=20",
+       DosText({"DEVICE=C:\\DOS\\HIMEM.SYS", "DEVICE=C:\\DOS\\EMM386.EXE NOEMS", "DOS=HIGH,UMB",
+                "FILES=40", "BUFFERS=20",
                 "SHELL=C:\\DOS\\COMMAND.COM C:\\DOS\\ /E:" + shellSize + " /P"})},
       {"drive_c/COMMAND.COM", ComStub()},
       {"drive_c/DOS/COMMAND.COM", ComStub()},
@@ -207,8 +209,8 @@ MachineFolderContents DefaultMachineFiles(const DefaultMachineOptions& options) 
       {"drive_c/WINDOWS/PROGMAN.EXE", ExeStub()},
       {"drive_c/WINDOWS/CLOCK.EXE", ExeStub()},
       {"drive_c/WINDOWS/NOTEPAD.EXE", ExeStub()},
-      {"drive_c/WINDOWS/WIN.INI", DosText({"[windows]", "load=", "run=", "", "[Desktop]",
-                                           "Wallpaper=(None)"})},
+      {"drive_c/WINDOWS/WIN.INI",
+       DosText({"[windows]", "load=", "run=", "", "[Desktop]", "Wallpaper=(None)"})},
       {"drive_c/WINDOWS/SYSTEM.INI",
        DosText({"[boot]", "shell=progman.exe", "", "[386Enh]", "device=*vpicd"})},
       {"drive_c/WINDOWS/SYSTEM/WIN386.EXE", ExeStub()},
@@ -267,8 +269,9 @@ std::optional<std::filesystem::path> DefaultMachineLocation() {
 MachineResult<MachineFolder> OpenDefaultMachine() {
   const auto location = DefaultMachineLocation();
   if (!location) {
-    return MachineError{"the default machine has no place: neither XDG_DATA_HOME nor HOME "
-                        "names an absolute folder"};
+    return MachineError{
+        "the default machine has no place: neither XDG_DATA_HOME nor HOME "
+        "names an absolute folder"};
   }
   return OpenOrCreateMachine(*location);
 }

@@ -15,7 +15,7 @@
 
 namespace corvane {
 
-constexpr uint16_t kMinShellEnvironment = 160;    // COMMAND.COM's /E: range
+constexpr uint16_t kMinShellEnvironment = 160;  // COMMAND.COM's /E: range
 constexpr uint16_t kMaxShellEnvironment = 32768;
 
 struct DefaultMachineOptions {

@@ -86,9 +86,9 @@ MachineResult<DumpLayout> LayDumpMemory(MachineImage& image, std::span<const uin
   if (!source) return MachineError{dumpName + ": no program with an environment in the chain"};
 
   layout.windowsEnvironment = source->strings();
-  const bool hasWindir = std::any_of(
-      layout.windowsEnvironment.begin(), layout.windowsEnvironment.end(),
-      [](const std::string& text) { return text.starts_with(kWindirName); });
+  const bool hasWindir =
+      std::any_of(layout.windowsEnvironment.begin(), layout.windowsEnvironment.end(),
+                  [](const std::string& text) { return text.starts_with(kWindirName); });
   if (!hasWindir) layout.windowsEnvironment.push_back(kWindirString);
 
   WindowsSetup windows;

@@ -36,6 +36,8 @@ inline void Write32le(std::span<uint8_t> bytes, std::size_t offset, uint32_t val
 }
 
 // Linear address of a real-mode paragraph (segment).
-constexpr uint32_t ParagraphAddress(uint32_t paragraph) { return paragraph * 16; }
+constexpr uint32_t ParagraphAddress(uint32_t paragraph) {
+  return paragraph * 16;
+}
 
 }  // namespace corvane

@@ -26,7 +26,8 @@ class McbView {
   static constexpr std::size_t kBlockSize = 0x03;  // word: paragraphs, the MCB not counted
   static constexpr std::size_t kName = 0x08;       // 8 bytes: owner's name (DOS 4 and later)
   static constexpr std::size_t kNameLength = 8;
-  static_assert(kOwner + 2 <= kBlockSize && kBlockSize + 2 <= kName && kName + kNameLength == kSize);
+  static_assert(kOwner + 2 <= kBlockSize && kBlockSize + 2 <= kName &&
+                kName + kNameLength == kSize);
 
   // The MCB at a paragraph of linear memory; none when it does not fit.
   static std::optional<McbView> At(std::span<uint8_t> linear, uint32_t paragraph) {

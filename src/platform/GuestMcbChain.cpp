@@ -12,7 +12,7 @@ namespace corvane {
 
 namespace {
 
-constexpr uint32_t kLastParagraph = 0xFFFF;  // the last MCB of the first megabyte
+constexpr uint32_t kLastParagraph = 0xFFFF;       // the last MCB of the first megabyte
 constexpr uint32_t kEnvironmentWindow = 0x10000;  // what a real-mode segment reaches
 
 std::string Hex4(uint32_t value) {
@@ -30,11 +30,16 @@ std::span<uint8_t> FirstMegabyte(std::span<uint8_t> linear) {
 
 std::string_view GuestMcbChain::KindName(McbKind kind) {
   switch (kind) {
-    case McbKind::Free: return "free";
-    case McbKind::Dos: return "DOS";
-    case McbKind::Program: return "program";
-    case McbKind::Environment: return "environment";
-    case McbKind::Other: return "other";
+    case McbKind::Free:
+      return "free";
+    case McbKind::Dos:
+      return "DOS";
+    case McbKind::Program:
+      return "program";
+    case McbKind::Environment:
+      return "environment";
+    case McbKind::Other:
+      return "other";
   }
   return "other";
 }
@@ -59,8 +64,8 @@ uint16_t GuestMcbChain::EnvironmentOf(std::span<uint8_t> linear, uint16_t psp) {
 std::optional<std::string> GuestMcbChain::ProgramPathOf(std::span<uint8_t> linear, uint16_t psp) {
   const uint32_t start = ParagraphAddress(EnvironmentOf(linear, psp));
   if (start >= linear.size()) return std::nullopt;
-  const auto area = linear.subspan(start, std::min<std::size_t>(kEnvironmentWindow,
-                                                                linear.size() - start));
+  const auto area =
+      linear.subspan(start, std::min<std::size_t>(kEnvironmentWindow, linear.size() - start));
   const auto env = GuestEnvironment::Read(area);
   if (!env) return std::nullopt;
   return env->programPath();
@@ -92,8 +97,12 @@ GuestMcbChain GuestMcbChain::Read(std::span<uint8_t> linear) {
       chain.problem_ = "the block at " + Hex4(paragraph) + " lies outside memory";
       return chain;
     }
-    McbEntry entry{static_cast<uint16_t>(paragraph), mcb->signature(), mcb->owner(), mcb->size(),
-                   mcb->name(), McbKind::Other};
+    McbEntry entry{static_cast<uint16_t>(paragraph),
+                   mcb->signature(),
+                   mcb->owner(),
+                   mcb->size(),
+                   mcb->name(),
+                   McbKind::Other};
     if (entry.signature != kMcbMiddle && entry.signature != kMcbLast) {
       chain.problem_ = "the block at " + Hex4(paragraph) + " has signature " +
                        Hex4(entry.signature).substr(2) + "h, neither M nor Z";

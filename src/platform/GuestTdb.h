@@ -22,7 +22,7 @@ class TdbView {
   static constexpr std::size_t kPdb = 0x60;         // word: selector of the task's PDB
   static constexpr std::size_t kModuleName = 0xF2;  // 8 bytes: module name
   static constexpr std::size_t kModuleNameLength = 8;
-  static constexpr std::size_t kSignature = 0xFA;   // 2 bytes: "TD"
+  static constexpr std::size_t kSignature = 0xFA;  // 2 bytes: "TD"
   static_assert(kModuleName + kModuleNameLength == kSignature && kSignature + 2 <= kSize);
 
   static std::optional<TdbView> At(std::span<uint8_t> area, uint64_t offset) {

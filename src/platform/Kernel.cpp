@@ -32,15 +32,14 @@ bool Kernel::WriteWord(uint16_t selector, uint32_t offset, uint16_t value) {
   return true;
 }
 
-std::span<uint8_t> Kernel::BytesUpTo(uint16_t selector, uint32_t offset,
-                                     uint32_t maxLength) const {
+std::span<uint8_t> Kernel::BytesUpTo(uint16_t selector, uint32_t offset, uint32_t maxLength) const {
   const auto limit = GetSelectorLimit(selector);
   const auto base = GetSelectorBase(selector);
   if (!limit || !base || offset > *limit) return {};
   const uint64_t start = uint64_t{*base} + offset;
   if (start >= MemorySize()) return {};
-  const uint64_t length = std::min({uint64_t{maxLength}, uint64_t{*limit} - offset + 1,
-                                    uint64_t{MemorySize()} - start});
+  const uint64_t length = std::min(
+      {uint64_t{maxLength}, uint64_t{*limit} - offset + 1, uint64_t{MemorySize()} - start});
   if (auto bytes = Bytes(selector, offset, static_cast<uint32_t>(length))) return *bytes;
   return {};
 }

@@ -12,14 +12,16 @@ namespace corvane {
 
 namespace {
 constexpr uint32_t kHeapAlignment = 32;
-constexpr uint32_t kSegmentSize = 0x100;    // a TDB, a PDB, KERNEL's module and data
+constexpr uint32_t kSegmentSize = 0x100;  // a TDB, a PDB, KERNEL's module and data
 constexpr uint32_t kDataSegmentSize = 0x1000;
 constexpr uint16_t kThhookOffset = 0x0060;  // THHOOK's place in KERNEL's data
 }  // namespace
 
 MachineBuilder::MachineBuilder(MachineImage& image) : image_(image) {}
 
-std::span<uint8_t> MachineBuilder::Linear() const { return image_.Linear(); }
+std::span<uint8_t> MachineBuilder::Linear() const {
+  return image_.Linear();
+}
 
 bool MachineBuilder::PutBytes(uint32_t linear, std::span<const uint8_t> bytes) {
   const auto memory = Linear();
@@ -28,8 +30,8 @@ bool MachineBuilder::PutBytes(uint32_t linear, std::span<const uint8_t> bytes) {
   return true;
 }
 
-bool MachineBuilder::PutMcb(uint32_t paragraph, uint8_t signature, uint16_t owner,
-                            uint16_t size, std::string_view name) {
+bool MachineBuilder::PutMcb(uint32_t paragraph, uint8_t signature, uint16_t owner, uint16_t size,
+                            std::string_view name) {
   auto mcb = McbView::At(Linear(), paragraph);
   if (!mcb) return false;
   mcb->setSignature(signature);
@@ -173,9 +175,8 @@ MachineResult<WindowsLayout> MachineBuilder::AddWindows(const WindowsSetup& setu
   header.setKernelModule(layout.kernelModule);
   header.setThhook(layout.kernelData, layout.thhookOffset);
   header.setFirstTask(layout.tasks.empty() ? 0 : layout.tasks.front().tdb);
-  header.setCurrentTask(setup.currentTask < layout.tasks.size()
-                            ? layout.tasks[setup.currentTask].tdb
-                            : 0);
+  header.setCurrentTask(
+      setup.currentTask < layout.tasks.size() ? layout.tasks[setup.currentTask].tdb : 0);
   header.setDataSelector(layout.dataSelector);
   return layout;
 }

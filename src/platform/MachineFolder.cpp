@@ -77,8 +77,7 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
   std::string windows = GetPrivateProfileString(kWindowsSection, kWindowsDirectoryKey,
                                                 kDefaultWindowsDirectory, kIniRoom, ini);
   DosFileSystem dos(drives);
-  if (windows.size() < 3 || windows[1] != ':' || windows[2] != '\\' ||
-      !dos.HasDrive(windows[0])) {
+  if (windows.size() < 3 || windows[1] != ':' || windows[2] != '\\' || !dos.HasDrive(windows[0])) {
     return Problem(ini, "the Windows directory " + windows +
                             " is not a full DOS path on one of the machine's drives");
   }

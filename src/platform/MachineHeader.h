@@ -33,25 +33,25 @@ constexpr uint32_t kMaxLinearSize = 0x1000000;  // 16 MB
 
 class MachineHeader {
  public:
-  static constexpr std::size_t kMagic = 0x00;          // 8 bytes "CORVMACH"
-  static constexpr std::size_t kFormatVersion = 0x08;  // word
-  static constexpr std::size_t kHeaderSize = 0x0A;     // word
-  static constexpr std::size_t kFileSize = 0x0C;       // dword
-  static constexpr std::size_t kTableOffset = 0x10;    // dword
-  static constexpr std::size_t kTableEntries = 0x14;   // dword
-  static constexpr std::size_t kLinearOffset = 0x18;   // dword
-  static constexpr std::size_t kLinearSize = 0x1C;     // dword
-  static constexpr std::size_t kHeapBase = 0x20;       // dword, linear
-  static constexpr std::size_t kHeapSize = 0x24;       // dword
-  static constexpr std::size_t kHeapNext = 0x28;       // dword, linear: first free byte
-  static constexpr std::size_t kVersion = 0x2C;        // dword: GetVersion
-  static constexpr std::size_t kWinFlags = 0x30;       // dword: GetWinFlags
-  static constexpr std::size_t kKernelModule = 0x34;   // word: GetModuleHandle("KERNEL")
-  static constexpr std::size_t kThhookSelector = 0x36; // word: THHOOK's selector, 0 none
-  static constexpr std::size_t kThhookOffset = 0x38;   // word: THHOOK's offset
-  static constexpr std::size_t kFirstTask = 0x3A;      // word: high word of GetCurrentTask
-  static constexpr std::size_t kCurrentTask = 0x3C;    // word: low word of GetCurrentTask
-  static constexpr std::size_t kDataSelector = 0x3E;   // word: the running program's DS
+  static constexpr std::size_t kMagic = 0x00;           // 8 bytes "CORVMACH"
+  static constexpr std::size_t kFormatVersion = 0x08;   // word
+  static constexpr std::size_t kHeaderSize = 0x0A;      // word
+  static constexpr std::size_t kFileSize = 0x0C;        // dword
+  static constexpr std::size_t kTableOffset = 0x10;     // dword
+  static constexpr std::size_t kTableEntries = 0x14;    // dword
+  static constexpr std::size_t kLinearOffset = 0x18;    // dword
+  static constexpr std::size_t kLinearSize = 0x1C;      // dword
+  static constexpr std::size_t kHeapBase = 0x20;        // dword, linear
+  static constexpr std::size_t kHeapSize = 0x24;        // dword
+  static constexpr std::size_t kHeapNext = 0x28;        // dword, linear: first free byte
+  static constexpr std::size_t kVersion = 0x2C;         // dword: GetVersion
+  static constexpr std::size_t kWinFlags = 0x30;        // dword: GetWinFlags
+  static constexpr std::size_t kKernelModule = 0x34;    // word: GetModuleHandle("KERNEL")
+  static constexpr std::size_t kThhookSelector = 0x36;  // word: THHOOK's selector, 0 none
+  static constexpr std::size_t kThhookOffset = 0x38;    // word: THHOOK's offset
+  static constexpr std::size_t kFirstTask = 0x3A;       // word: high word of GetCurrentTask
+  static constexpr std::size_t kCurrentTask = 0x3C;     // word: low word of GetCurrentTask
+  static constexpr std::size_t kDataSelector = 0x3E;    // word: the running program's DS
   static constexpr std::size_t kUsed = 0x40;
   static_assert(kUsed <= kMachineHeaderSize);
 

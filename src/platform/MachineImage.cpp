@@ -44,7 +44,9 @@ class FileDescriptor {
 
 constexpr uint32_t kPage = 4096;
 
-uint64_t RoundUp(uint64_t value, uint64_t unit) { return (value + unit - 1) / unit * unit; }
+uint64_t RoundUp(uint64_t value, uint64_t unit) {
+  return (value + unit - 1) / unit * unit;
+}
 
 }  // namespace
 
@@ -131,23 +133,21 @@ std::optional<std::string> MachineImage::CheckHeader(std::span<const uint8_t> by
   const MachineHeader header(copy);
   if (header.formatVersion() != kMachineFormatVersion) {
     return "format version " + std::to_string(header.formatVersion()) +
-           " is not supported (this build reads version " +
-           std::to_string(kMachineFormatVersion) + ")";
+           " is not supported (this build reads version " + std::to_string(kMachineFormatVersion) +
+           ")";
   }
   if (header.headerSize() != kMachineHeaderSize) {
     return "the header size " + Hex(header.headerSize()) + " is not " + Hex(kMachineHeaderSize);
   }
   if (header.fileSize() != fileSize) {
     return "the header gives a size of " + std::to_string(header.fileSize()) +
-           " bytes but the file holds " + std::to_string(fileSize) +
-           " (truncated or extended)";
+           " bytes but the file holds " + std::to_string(fileSize) + " (truncated or extended)";
   }
   const uint64_t tableEnd =
       uint64_t{header.tableOffset()} + uint64_t{header.tableEntries()} * kDescriptorSize;
   if (header.tableEntries() < kMinDescriptors || header.tableEntries() > kMaxDescriptors) {
-    return "the descriptor table has " + std::to_string(header.tableEntries()) +
-           " entries (" + std::to_string(kMinDescriptors) + " to " +
-           std::to_string(kMaxDescriptors) + " allowed)";
+    return "the descriptor table has " + std::to_string(header.tableEntries()) + " entries (" +
+           std::to_string(kMinDescriptors) + " to " + std::to_string(kMaxDescriptors) + " allowed)";
   }
   if (header.tableOffset() < kMachineHeaderSize || header.tableOffset() % kPage != 0 ||
       tableEnd > fileSize) {
@@ -156,8 +156,8 @@ std::optional<std::string> MachineImage::CheckHeader(std::span<const uint8_t> by
   const uint64_t linearEnd = uint64_t{header.linearOffset()} + header.linearSize();
   if (header.linearOffset() < tableEnd || header.linearOffset() % kPage != 0 ||
       linearEnd > fileSize) {
-    return "the linear memory at " + Hex(header.linearOffset()) + " (" +
-           Hex(header.linearSize()) + " bytes) lies outside the file or over the table";
+    return "the linear memory at " + Hex(header.linearOffset()) + " (" + Hex(header.linearSize()) +
+           " bytes) lies outside the file or over the table";
   }
   if (header.linearSize() < kFirstMegabyte || header.linearSize() > kMaxLinearSize ||
       header.linearSize() % 16 != 0) {
@@ -197,8 +197,8 @@ MachineResult<MachineImage> MachineImage::Map(std::filesystem::path file, int fd
   const int flags = fd >= 0 ? MAP_SHARED : MAP_SHARED | MAP_ANONYMOUS;
   void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, fd, 0);
   if (data == MAP_FAILED) {
-    return FileError(file.empty() ? "(memory)" : file, std::string("cannot be mapped: ") +
-                                                           std::strerror(errno));
+    return FileError(file.empty() ? "(memory)" : file,
+                     std::string("cannot be mapped: ") + std::strerror(errno));
   }
   return MachineImage(std::move(file), static_cast<uint8_t*>(data), size);
 }
@@ -257,8 +257,8 @@ MachineResult<MachineImage> MachineImage::Open(const std::filesystem::path& file
   std::vector<uint8_t> header(std::min<uint64_t>(fileSize, kMachineHeaderSize));
   std::size_t got = 0;
   while (got < header.size()) {
-    const ssize_t n = ::pread(fd.get(), header.data() + got, header.size() - got,
-                              static_cast<off_t>(got));
+    const ssize_t n =
+        ::pread(fd.get(), header.data() + got, header.size() - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return FileError(file, std::string("cannot be read: ") + std::strerror(errno));
     got += static_cast<std::size_t>(n);

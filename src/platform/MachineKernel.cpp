@@ -36,8 +36,12 @@ MachineKernel::~MachineKernel() {
   for (uint16_t selector : allocated_) table.Free(selector);
 }
 
-uint32_t MachineKernel::GetVersion() const { return image_.Header().version(); }
-uint32_t MachineKernel::GetWinFlags() const { return image_.Header().winFlags(); }
+uint32_t MachineKernel::GetVersion() const {
+  return image_.Header().version();
+}
+uint32_t MachineKernel::GetWinFlags() const {
+  return image_.Header().winFlags();
+}
 uint32_t MachineKernel::MemorySize() const {
   return static_cast<uint32_t>(image_.Linear().size());
 }
@@ -58,7 +62,9 @@ uint32_t MachineKernel::GetCurrentTask() const {
   return (uint32_t{header.firstTask()} << 16) | header.currentTask();
 }
 
-uint16_t MachineKernel::DataSelector() const { return image_.Header().dataSelector(); }
+uint16_t MachineKernel::DataSelector() const {
+  return image_.Header().dataSelector();
+}
 
 uint16_t MachineKernel::AllocSelector(uint16_t source) {
   auto table = image_.Selectors();

@@ -405,5 +405,18 @@ TEST_F(BatchProgramTest, PlainCorvaneIsTheConsoleAndPutsTheMachineBack) {
   ExpectAsAtStart(start);
 }
 
+TEST_F(BatchProgramTest, TheConsoleEndsTheSessionOnASignalWhileItWaits) {
+  MachineState start = machine.State();
+  auto console = std::make_unique<CorvaneProcess>(
+      std::vector<std::string>{"--console", "--machine", machine.folder().string()},
+      machine.ErrorFile());
+  console->Send(":mode");
+  ASSERT_TRUE(console->ReadUntil("SET> "));
+  machine.ExpectSwitchedOn();
+  kill(console->pid(), SIGTERM);
+  EXPECT_EQ(console->Wait(), 0);
+  ExpectAsAtStart(start);
+}
+
 }  // namespace
 }  // namespace corvane::testing

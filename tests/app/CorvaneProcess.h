@@ -108,6 +108,21 @@ class CorvaneProcess {
     }
   }
 
+  // Reads the output until it holds marker; false when it ends first (or
+  // nothing comes in time).
+  bool ReadUntil(std::string_view marker,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    while (buffer_.find(marker) == std::string::npos) {
+      struct pollfd fd = {output_, POLLIN, 0};
+      if (poll(&fd, 1, static_cast<int>(timeout.count())) <= 0) return false;
+      char chunk[65536];
+      ssize_t got = read(output_, chunk, sizeof chunk);
+      if (got <= 0) return false;
+      buffer_.append(chunk, static_cast<std::size_t>(got));
+    }
+    return true;
+  }
+
   // Sends a request and gives its result.
   JsonValue Request(const std::string& line) {
     Send(line);

@@ -105,7 +105,8 @@ TEST_F(MachineToolTest, McbListsTheChainWithWhatEachBlockIs) {
   EXPECT_TRUE(lines.back().ends_with("free"));
   EXPECT_EQ(lines.back().substr(5, 6), "Z 0000");
   bool win386 = false;
-  for (const auto& line : lines) win386 |= line.ends_with("program C:\\WINDOWS\\SYSTEM\\WIN386.EXE");
+  for (const auto& line : lines)
+    win386 |= line.ends_with("program C:\\WINDOWS\\SYSTEM\\WIN386.EXE");
   EXPECT_TRUE(win386);
 }
 
@@ -113,10 +114,9 @@ TEST_F(MachineToolTest, LocatePrintsEveryFieldInHexadecimal) {
   const auto run = Tool({"locate", folder});
   ASSERT_EQ(run.code, 0) << run.err;
   const auto lines = Lines(run.out);
-  const std::vector<std::string> names = {"topPdb",        "windowsEnvSelector", "windowsEnvLength",
-                                          "masterSegment", "masterSelector",     "capacity",
-                                          "win386EnvWord", "win386SavedEnv",     "found",
-                                          "result"};
+  const std::vector<std::string> names = {
+      "topPdb",   "windowsEnvSelector", "windowsEnvLength", "masterSegment", "masterSelector",
+      "capacity", "win386EnvWord",      "win386SavedEnv",   "found",         "result"};
   ASSERT_EQ(lines.size(), names.size()) << run.out;
   for (std::size_t i = 0; i < names.size(); ++i) {
     EXPECT_TRUE(lines[i].starts_with(names[i] + "=")) << lines[i];
@@ -143,8 +143,7 @@ TEST_F(MachineToolTest, LocatePrintsTheBoxesOfAFailure) {
   EXPECT_EQ(lines[lines.size() - 4], "result=1");
   EXPECT_EQ(lines[lines.size() - 3], "box=THHook: Can't find THHook");
   EXPECT_EQ(lines[lines.size() - 2], "beep=standard");
-  EXPECT_TRUE(lines.back().starts_with(
-      "box=Corvane: Problems locating Master Environment\\r\\n"))
+  EXPECT_TRUE(lines.back().starts_with("box=Corvane: Problems locating Master Environment\\r\\n"))
       << lines.back();
 }
 
@@ -187,7 +186,8 @@ TEST_F(MachineToolTest, TasksListsEachPdbsEnvironment) {
 TEST(MachineToolNewTest, OptionsShapeTheFirstShellsEnvironment) {
   HostTempFolder temp;
   const std::string dir = (temp.path() / "m").string();
-  ASSERT_EQ(Tool({"new", dir, "--env-size", "2048", "--set", "FOO=BAR", "--unset", "TEMP"}).code, 0);
+  ASSERT_EQ(Tool({"new", dir, "--env-size", "2048", "--set", "FOO=BAR", "--unset", "TEMP"}).code,
+            0);
   EXPECT_EQ(Lines(Tool({"env", dir}).out),
             (std::vector<std::string>{"COMSPEC=C:\\DOS\\COMMAND.COM", "PROMPT=$P$G",
                                       "PATH=C:\\WINDOWS;C:\\DOS", "FOO=BAR"}));
@@ -207,7 +207,8 @@ TEST(MachineToolImportTest, ImportsTheDumpAndFindsItsShell) {
   EXPECT_EQ(located.code, 0);
   EXPECT_NE(located.out.find("masterSegment=0296\n"), std::string::npos) << located.out;
   EXPECT_NE(located.out.find("win386SavedEnv=02D7\n"), std::string::npos) << located.out;
-  const auto bad = Tool({"import", (temp.path() / "none.bin").string(), (temp.path() / "n").string()});
+  const auto bad =
+      Tool({"import", (temp.path() / "none.bin").string(), (temp.path() / "n").string()});
   EXPECT_EQ(bad.code, kMachineToolFailed);
 }
 

@@ -41,17 +41,26 @@ class RandomImage {
     for (uint32_t i = 0, n = Pick(0, 10); i < n && next < 0xF000; ++i) {
       mcbs.push_back(m.builder.NextMcb());
       const uint32_t kind = Pick(0, 19);
-      switch (kind <= 3 ? 0 : kind <= 5 ? 1 : kind <= 11 ? 2 : kind <= 14 ? 3 : kind <= 18 ? 4 : 5) {
-        case 0: m.builder.AppendBlock(kMcbOwnerFree, Size()); break;
-        case 1: m.builder.AppendBlock(kMcbOwnerDos, Size()); break;
+      switch (kind <= 3    ? 0
+              : kind <= 5  ? 1
+              : kind <= 11 ? 2
+              : kind <= 14 ? 3
+              : kind <= 18 ? 4
+                           : 5) {
+        case 0:
+          m.builder.AppendBlock(kMcbOwnerFree, Size());
+          break;
+        case 1:
+          m.builder.AppendBlock(kMcbOwnerDos, Size());
+          break;
         case 2: {
           const auto blocks = m.builder.AppendProgram(
               {.name = Chance(50) ? "COMMAND" : "win386",
                .path = Chance(80) ? "C:\\DOS\\COMMAND.COM" : "C:\\WINDOWS\\SYSTEM\\WIN386.EXE",
                .pspParagraphs = static_cast<uint16_t>(Pick(0x10, 0x100)),
                .environment = Strings(4, 40),
-               .environmentSize = static_cast<uint16_t>(Chance(25) ? Pick(0, 65535)
-                                                                     : Pick(100, 2000)),
+               .environmentSize =
+                   static_cast<uint16_t>(Chance(25) ? Pick(0, 65535) : Pick(100, 2000)),
                .environmentAfterPsp = Chance(50),
                .pathBehindEnvironment = Chance(70),
                .parent = 0});
@@ -71,7 +80,8 @@ class RandomImage {
           m.builder.AppendBlock(owner, Size());
           break;
         }
-        default: m.builder.AppendBlock(kMcbOwnerFree, static_cast<uint16_t>(Pick(0x800, 0xFFFF)));
+        default:
+          m.builder.AppendBlock(kMcbOwnerFree, static_cast<uint16_t>(Pick(0x800, 0xFFFF)));
       }
       if (m.builder.NextMcb() <= next) break;  // ran past the end of 16-bit paragraphs
       next = m.builder.NextMcb();
@@ -115,10 +125,18 @@ class RandomImage {
     if (!w.tasks.empty() && Chance(20)) {
       const auto& task = w.tasks[Pick(0, static_cast<uint32_t>(w.tasks.size() - 1))];
       switch (Pick(0, 3)) {
-        case 0: kernel.WriteWord(task.tdb, TdbView::kSignature, Pick(0, 0xFFFF)); break;
-        case 1: kernel.WriteWord(task.tdb, TdbView::kNext, w.tasks.front().tdb); break;
-        case 2: kernel.WriteWord(task.tdb, TdbView::kNext, Pick(0, 0xFFFF)); break;
-        default: kernel.WriteWord(task.tdb, TdbView::kPdb, Pick(0, 0xFFFF)); break;
+        case 0:
+          kernel.WriteWord(task.tdb, TdbView::kSignature, Pick(0, 0xFFFF));
+          break;
+        case 1:
+          kernel.WriteWord(task.tdb, TdbView::kNext, w.tasks.front().tdb);
+          break;
+        case 2:
+          kernel.WriteWord(task.tdb, TdbView::kNext, Pick(0, 0xFFFF));
+          break;
+        default:
+          kernel.WriteWord(task.tdb, TdbView::kPdb, Pick(0, 0xFFFF));
+          break;
       }
     }
   }

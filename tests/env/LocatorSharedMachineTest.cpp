@@ -32,19 +32,18 @@ bool Append(std::span<uint8_t> block, const std::string& text) {
 
 bool Holds(std::span<uint8_t> block, const std::string& text) {
   const auto env = GuestEnvironment::Read(block);
-  return env && std::find(env->strings().begin(), env->strings().end(), text) !=
-                    env->strings().end();
+  return env &&
+         std::find(env->strings().begin(), env->strings().end(), text) != env->strings().end();
 }
 
 // The master block of a machine folder, through a session of this process.
 struct Session {
-  explicit Session(const std::filesystem::path& folder)
-      : machine(MachineFolder::Open(folder)) {
+  explicit Session(const std::filesystem::path& folder) : machine(MachineFolder::Open(folder)) {
     if (!machine) return;
     kernel.emplace(machine.value().image());
     if (LocateMasterEnvironment(*kernel, frontend, location) != 0) return;
-    if (auto bytes = kernel->Bytes(location.masterSelector, 0,
-                                   static_cast<uint32_t>(location.capacity))) {
+    if (auto bytes =
+            kernel->Bytes(location.masterSelector, 0, static_cast<uint32_t>(location.capacity))) {
       block = *bytes;
     }
   }

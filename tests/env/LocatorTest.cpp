@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "env/MasterEnvLocator.h"
 #include "env/LocatorFixture.h"
+#include "env/MasterEnvLocator.h"
 #include "platform/GuestThhook.h"
 
 namespace corvane::testing {
@@ -40,8 +40,8 @@ TEST(LocatorTest, FindsTheFirstShellsEnvironmentAndWin386WithoutWritingMemory) {
 TEST(LocatorTest, SkipsFalseFirstHitsInTheInterruptTable) {
   SyntheticMachine m;
   m.Typical();
-  const uint8_t hit[] = {0x4D, 0x08, 0x00, 0x05, 0x00};  // 'M', owner 0008h, size 5
-  m.builder.PutBytes(0x20, hit);                          // next block at paragraph 8: not 'M'
+  const uint8_t hit[] = {0x4D, 0x08, 0x00, 0x05, 0x00};     // 'M', owner 0008h, size 5
+  m.builder.PutBytes(0x20, hit);                            // next block at paragraph 8: not 'M'
   const uint8_t farHit[] = {0x4D, 0x08, 0x00, 0xFF, 0xFF};  // its next block lies past 1 MB
   m.builder.PutBytes(0x30, farHit);
   ASSERT_EQ(m.Locate(), 0);
@@ -65,10 +65,10 @@ TEST(LocatorTest, FindsTheShellsEnvironmentBeforeOrAfterItsPsp) {
 }
 
 struct SizeCase {
-  uint16_t windowsEnd;    // end marker of Windows' environment
-  uint16_t shellBytes;    // the shell's environment block
+  uint16_t windowsEnd;  // end marker of Windows' environment
+  uint16_t shellBytes;  // the shell's environment block
   bool accepted;
-  int16_t capacity;       // as the locator measures it
+  int16_t capacity;  // as the locator measures it
 };
 
 class LocatorSizeTest : public ::testing::TestWithParam<SizeCase> {};
@@ -96,13 +96,12 @@ TEST_P(LocatorSizeTest, AcceptsABlockOnlyWhenItIsLargeEnough) {
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, LocatorSizeTest,
-    ::testing::Values(SizeCase{3, 144, false, 144},      // below 160 even for a tiny Windows env
-                      SizeCase{3, 160, true, 160},
-                      SizeCase{300, 320, true, 320},     // 19 < 20
-                      SizeCase{300, 304, false, 304},    // 19 < 19 fails
-                      SizeCase{3, 32752, true, 32752},   // 2047 paragraphs
-                      SizeCase{3, 32768, false, -32768}, // 2048 paragraphs: negative in 16 bits
-                      SizeCase{3, 65520, false, -16}));  // 4095 paragraphs
+    ::testing::Values(SizeCase{3, 144, false, 144},  // below 160 even for a tiny Windows env
+                      SizeCase{3, 160, true, 160}, SizeCase{300, 320, true, 320},  // 19 < 20
+                      SizeCase{300, 304, false, 304},                              // 19 < 19 fails
+                      SizeCase{3, 32752, true, 32752},    // 2047 paragraphs
+                      SizeCase{3, 32768, false, -32768},  // 2048 paragraphs: negative in 16 bits
+                      SizeCase{3, 65520, false, -16}));   // 4095 paragraphs
 
 TEST(LocatorTest, PassesOverASmallBlockForALaterShellAndKeepsTheFirstAcceptable) {
   SyntheticMachine m;
@@ -373,17 +372,15 @@ void TopPdbNoSelector(SyntheticMachine& m) {
 
 INSTANTIATE_TEST_SUITE_P(
     Images, LocatorDamageTest,
-    ::testing::Values(DamageCase{"ChainNeverEnds", ChainNeverEnds},
-                      DamageCase{"SizePastFirstMegabyte", SizePastFirstMegabyte},
-                      DamageCase{"LastBlockPastFirstMegabyte", LastBlockPastFirstMegabyte},
-                      DamageCase{"BadSignature", BadSignature},
-                      DamageCase{"NoChainAtAll", NoChainAtAll},
-                      DamageCase{"WindowsEnvironmentRunsPastMemory",
-                                 WindowsEnvironmentRunsPastMemory},
-                      DamageCase{"WindowsEnvironmentWithoutEndMarker",
-                                 WindowsEnvironmentWithoutEndMarker},
-                      DamageCase{"ThhookPastItsLimit", ThhookPastItsLimit},
-                      DamageCase{"TopPdbNoSelector", TopPdbNoSelector}),
+    ::testing::Values(
+        DamageCase{"ChainNeverEnds", ChainNeverEnds},
+        DamageCase{"SizePastFirstMegabyte", SizePastFirstMegabyte},
+        DamageCase{"LastBlockPastFirstMegabyte", LastBlockPastFirstMegabyte},
+        DamageCase{"BadSignature", BadSignature}, DamageCase{"NoChainAtAll", NoChainAtAll},
+        DamageCase{"WindowsEnvironmentRunsPastMemory", WindowsEnvironmentRunsPastMemory},
+        DamageCase{"WindowsEnvironmentWithoutEndMarker", WindowsEnvironmentWithoutEndMarker},
+        DamageCase{"ThhookPastItsLimit", ThhookPastItsLimit},
+        DamageCase{"TopPdbNoSelector", TopPdbNoSelector}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -28,10 +28,10 @@ class TaskSwitchTest : public ::testing::Test {
   uint16_t TaskEnvironment(std::size_t i) {
     return *m.kernel.ReadWord(m.windows.tasks[i].pdb, PspView::kEnvironment);
   }
-  uint16_t TopPdbEnvironment() { return *m.kernel.ReadWord(m.windows.topPdb, PspView::kEnvironment); }
-  uint16_t Win386Word() {
-    return m.LinearWord(m.win386.psp * 16u + PspView::kEnvironment);
+  uint16_t TopPdbEnvironment() {
+    return *m.kernel.ReadWord(m.windows.topPdb, PspView::kEnvironment);
   }
+  uint16_t Win386Word() { return m.LinearWord(m.win386.psp * 16u + PspView::kEnvironment); }
   // Linear addresses whose bytes differ.
   static std::set<uint32_t> Changed(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     std::set<uint32_t> changed;
@@ -75,11 +75,10 @@ TEST_F(TaskSwitchTest, WritesNothingButTheEnvironmentWords) {
   const auto before = Memory();
   SwitchEnvironmentOn(m.kernel, m.frontend, m.location);
   std::set<uint32_t> allowed;
-  for (uint32_t word : {static_cast<uint32_t>(m.win386.psp * 16u + PspView::kEnvironment),
-                        EnvironmentWordOf(m.windows.topPdb),
-                        EnvironmentWordOf(m.windows.tasks[0].pdb),
-                        EnvironmentWordOf(m.windows.tasks[1].pdb),
-                        EnvironmentWordOf(m.windows.tasks[2].pdb)}) {
+  for (uint32_t word :
+       {static_cast<uint32_t>(m.win386.psp * 16u + PspView::kEnvironment),
+        EnvironmentWordOf(m.windows.topPdb), EnvironmentWordOf(m.windows.tasks[0].pdb),
+        EnvironmentWordOf(m.windows.tasks[1].pdb), EnvironmentWordOf(m.windows.tasks[2].pdb)}) {
     allowed.insert(word);
     allowed.insert(word + 1);
   }
@@ -155,8 +154,7 @@ TEST(TaskSwitchNoWin386Test, LeavesWin386AloneWhenTheLocateNeverMetIt) {
   ASSERT_FALSE(m.location.win386EnvWord);
   SwitchEnvironmentOn(m.kernel, m.frontend, m.location);
   EXPECT_EQ(m.LinearWord(other.psp * 16u + PspView::kEnvironment), other.environment);
-  EXPECT_EQ(*m.kernel.ReadWord(m.windows.topPdb, PspView::kEnvironment),
-            m.location.masterSelector);
+  EXPECT_EQ(*m.kernel.ReadWord(m.windows.topPdb, PspView::kEnvironment), m.location.masterSelector);
   EXPECT_EQ(*m.kernel.ReadWord(m.windows.tasks[2].pdb, PspView::kEnvironment),
             m.location.masterSelector);
 }

@@ -18,10 +18,9 @@ namespace {
 const std::filesystem::path kDump =
     std::filesystem::path(CORVANE_SOURCE_DIR) / "tests/fixtures/dos-shell-win386.bin";
 
-const std::vector<std::string> kDumpStrings = {"COMSPEC=Z:\\COMMAND.COM",
-                                               "BLASTER=A220 I7 D1 H5 T6",
-                                               "PATH=C:\\WINDOWS;C:\\DOS", "TEMP=C:\\TEMP",
-                                               "PROMPT=$P$G"};
+const std::vector<std::string> kDumpStrings = {
+    "COMSPEC=Z:\\COMMAND.COM", "BLASTER=A220 I7 D1 H5 T6", "PATH=C:\\WINDOWS;C:\\DOS",
+    "TEMP=C:\\TEMP", "PROMPT=$P$G"};
 
 std::vector<uint8_t> Dump() {
   auto bytes = ReadDump(kDump);
@@ -43,11 +42,12 @@ TEST(MachineDumpImportTest, KeepsTheDumpsBytesAndLaysWindowsOnTop) {
     uint16_t owner, size;
     const char* name;
   };
-  const Row rows[] = {{0x016F, 'M', 0x0008, 0x0001, ""},       {0x0171, 'M', 0x0000, 0x0004, ""},
-                      {0x0176, 'M', 0x0040, 0x0010, ""},       {0x0187, 'M', 0x0195, 0x000C, ""},
-                      {0x0194, 'M', 0x0195, 0x0100, "SHELL"},  {0x0295, 'M', 0x0195, 0x0040, "SHELL"},
-                      {0x02D6, 'M', 0x02E4, 0x000C, "SHELL"},  {0x02E3, 'M', 0x02E4, 0x0100, "WIN386"},
-                      {0x03E4, 'M', 0x03F2, 0x000C, "WIN386"}, {0x03F1, 'Z', 0x03F2, 0x9C0D, "DUMP"}};
+  const Row rows[] = {
+      {0x016F, 'M', 0x0008, 0x0001, ""},       {0x0171, 'M', 0x0000, 0x0004, ""},
+      {0x0176, 'M', 0x0040, 0x0010, ""},       {0x0187, 'M', 0x0195, 0x000C, ""},
+      {0x0194, 'M', 0x0195, 0x0100, "SHELL"},  {0x0295, 'M', 0x0195, 0x0040, "SHELL"},
+      {0x02D6, 'M', 0x02E4, 0x000C, "SHELL"},  {0x02E3, 'M', 0x02E4, 0x0100, "WIN386"},
+      {0x03E4, 'M', 0x03F2, 0x000C, "WIN386"}, {0x03F1, 'Z', 0x03F2, 0x9C0D, "DUMP"}};
   const auto chain = GuestMcbChain::Read(linear);
   ASSERT_TRUE(chain.problem().empty()) << chain.problem();
   ASSERT_EQ(chain.blocks().size(), std::size(rows));
@@ -87,8 +87,8 @@ TEST(MachineDumpImportTest, TakesWin386sEnvironmentOrElseTheFirstShells) {
   const std::string other = "KRNL38";
   std::copy(other.begin(), other.end(), dump.begin() + 0x02E3 * 16 + 8);
   const std::string path = "C:\\WINDOWS\\SYSTEM\\WIN386.EXE";
-  const auto at = std::search(dump.begin() + 0x02D7 * 16, dump.begin() + 0x02E3 * 16,
-                              path.begin(), path.end());
+  const auto at =
+      std::search(dump.begin() + 0x02D7 * 16, dump.begin() + 0x02E3 * 16, path.begin(), path.end());
   ASSERT_NE(at, dump.begin() + 0x02E3 * 16);
   std::copy(other.begin(), other.end(), at + 18);  // the file name part
   auto image = MachineImage::CreateInMemory();

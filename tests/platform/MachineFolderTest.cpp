@@ -175,11 +175,12 @@ TEST(MachineFolderTest, OptionsGiveTheShellsEnvironmentSizeAndStrings) {
                                 [](const McbEntry& b) { return b.kind == McbKind::Environment; });
   ASSERT_NE(env, chain.blocks().end());
   EXPECT_EQ(env->size, 125);
-  const auto strings = GuestEnvironment::Read(
-      machine.value().image().Linear().subspan((env->paragraph + 1u) * 16, 2000))->strings();
-  EXPECT_EQ(strings, (std::vector<std::string>{"COMSPEC=C:\\DOS\\COMMAND.COM", "PROMPT=$P$G$G",
-                                               "PATH=C:\\WINDOWS;C:\\DOS", "TEMP=C:\\TEMP",
-                                               "LANG=EN"}));
+  const auto strings = GuestEnvironment::Read(machine.value().image().Linear().subspan(
+                                                  (env->paragraph + 1u) * 16, 2000))
+                           ->strings();
+  EXPECT_EQ(strings,
+            (std::vector<std::string>{"COMSPEC=C:\\DOS\\COMMAND.COM", "PROMPT=$P$G$G",
+                                      "PATH=C:\\WINDOWS;C:\\DOS", "TEMP=C:\\TEMP", "LANG=EN"}));
   const auto drive = temp.path() / "m" / "drive_c";
   EXPECT_NE(HostTempFolder::ReadFile(drive / "CONFIG.SYS").find("/E:2000 /P"), std::string::npos);
   const auto autoexec = HostTempFolder::ReadFile(drive / "AUTOEXEC.BAT");
@@ -190,12 +191,8 @@ TEST(MachineFolderTest, OptionsGiveTheShellsEnvironmentSizeAndStrings) {
 TEST(MachineFolderTest, RefusesBadOptionsWithoutMakingAFolder) {
   HostTempFolder temp;
   const std::pair<uint16_t, std::vector<std::string>> cases[] = {
-      {100, kShellStrings},
-      {40000, kShellStrings},
-      {1024, {"NOVALUE"}},
-      {1024, {"=C:\\"}},
-      {1024, {""}},
-      {160, {"PATH=" + std::string(200, 'x')}},
+      {100, kShellStrings}, {40000, kShellStrings}, {1024, {"NOVALUE"}},
+      {1024, {"=C:\\"}},    {1024, {""}},           {160, {"PATH=" + std::string(200, 'x')}},
   };
   for (const auto& [size, strings] : cases) {
     DefaultMachineOptions options{size, strings};
@@ -260,11 +257,13 @@ TEST_P(MachineFolderDamageTest, RefusesTheFolderNamingTheFileAndTheProblem) {
 INSTANTIATE_TEST_SUITE_P(
     Folders, MachineFolderDamageTest,
     ::testing::Values(
-        FolderDamage{"NoIni", [](const auto&, const auto& f) { std::filesystem::remove(f / "machine.ini"); },
+        FolderDamage{"NoIni",
+                     [](const auto&, const auto& f) { std::filesystem::remove(f / "machine.ini"); },
                      "machine.ini", "not a machine folder"},
-        FolderDamage{"NoDrives",
-                     [](const auto& t, const auto&) { t.WriteFile("m/machine.ini", "[Other]\nX=1\n"); },
-                     "machine.ini", "no drive"},
+        FolderDamage{
+            "NoDrives",
+            [](const auto& t, const auto&) { t.WriteFile("m/machine.ini", "[Other]\nX=1\n"); },
+            "machine.ini", "no drive"},
         FolderDamage{"DriveMissing",
                      [](const auto&, const auto& f) { std::filesystem::remove_all(f / "drive_c"); },
                      "machine.ini", "drive C"},
@@ -275,7 +274,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "machine.ini", "C:\\WINDOWS does not exist"},
         FolderDamage{"WindowsOnNoDrive",
                      [](const auto& t, const auto&) {
-                       t.WriteFile("m/machine.ini", "[Drives]\nC=drive_c\n[Windows]\nDirectory=D:\\WIN\n");
+                       t.WriteFile("m/machine.ini",
+                                   "[Drives]\nC=drive_c\n[Windows]\nDirectory=D:\\WIN\n");
                      },
                      "machine.ini", "D:\\WIN"},
         FolderDamage{"ImageMissing",

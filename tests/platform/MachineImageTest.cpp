@@ -103,12 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                "not a machine image"},
         Damage{"Empty", [](const auto& f) { std::ofstream(f, std::ios::trunc); },
                "not a machine image"},
-        Damage{"ShortAfterMagic",
-               [](const auto& f) { std::filesystem::resize_file(f, 100); }, "too short"},
+        Damage{"ShortAfterMagic", [](const auto& f) { std::filesystem::resize_file(f, 100); },
+               "too short"},
         Damage{"Version", Header([](MachineHeader& h) { h.setFormatVersion(2); }),
                "format version 2"},
-        Damage{"HeaderSize", Header([](MachineHeader& h) { h.setHeaderSize(512); }),
-               "header size"},
+        Damage{"HeaderSize", Header([](MachineHeader& h) { h.setHeaderSize(512); }), "header size"},
         Damage{"Truncated",
                [](const auto& f) {
                  std::filesystem::resize_file(f, std::filesystem::file_size(f) - 4096);
@@ -133,16 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
                "free pointer"},
         Damage{"ThhookSelector", Header([](MachineHeader& h) { h.setThhook(0x1234, 0); }),
                "THHOOK selector"},
-        Damage{"FirstTask", Header([](MachineHeader& h) { h.setFirstTask(0x0008); }),
-               "first task"},
+        Damage{"FirstTask", Header([](MachineHeader& h) { h.setFirstTask(0x0008); }), "first task"},
         Damage{"Directory",
                [](const auto& f) {
                  std::filesystem::remove(f);
                  std::filesystem::create_directory(f);
                },
                "cannot be opened"},
-        Damage{"Missing", [](const auto& f) { std::filesystem::remove(f); },
-               "cannot be opened"}),
+        Damage{"Missing", [](const auto& f) { std::filesystem::remove(f); }, "cannot be opened"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

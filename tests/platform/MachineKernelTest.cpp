@@ -40,8 +40,8 @@ TEST(MachineKernelTest, SelectorsMoveAndEveryAccessIsChecked) {
   image.Linear()[0x10FF] = 0x12;
   EXPECT_EQ(kernel.ReadWord(s, 0xFE), 0x1234);  // little-endian
   EXPECT_EQ(kernel.ReadByte(s, 0xFF), 0x12);
-  EXPECT_FALSE(kernel.ReadByte(s, 0x100));      // past the limit
-  EXPECT_FALSE(kernel.ReadWord(s, 0xFF));       // its second byte is past the limit
+  EXPECT_FALSE(kernel.ReadByte(s, 0x100));  // past the limit
+  EXPECT_FALSE(kernel.ReadWord(s, 0xFF));   // its second byte is past the limit
   EXPECT_FALSE(kernel.WriteWord(s, 0xFF, 0));
   EXPECT_EQ(image.Linear()[0x10FF], 0x12);
   EXPECT_TRUE(kernel.WriteWord(s, 0x10, 0xBEEF));
