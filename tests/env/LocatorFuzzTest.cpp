@@ -12,6 +12,7 @@
 
 #include "env/LocatorFixture.h"
 #include "env/TaskEnvSwitch.h"
+#include "platform/DefaultMachine.h"
 #include "platform/GuestPsp.h"
 #include "platform/GuestTdb.h"
 #include "platform/GuestThhook.h"
@@ -257,6 +258,38 @@ TEST(LocatorFuzzTest, RandomImagesEndInASoundResult) {
   // The generator must make both kinds, or the run shows little.
   EXPECT_GT(found, kImages / 10);
   EXPECT_LT(found, kImages * 9 / 10);
+}
+
+TEST(LocatorFuzzTest, RandomKernelAnswersOnTheDefaultMachineAreHarmless) {
+  MachineImage image = NewImage();
+  ASSERT_TRUE(LayDefaultMemory(image).ok());
+  const auto header = image.Bytes().first(kMachineHeaderSize);
+  const std::vector<uint8_t> good(header.begin(), header.end());
+  std::mt19937 rng(11);
+  std::vector<uint8_t> before, after;
+  for (int round = 0; round < 500; ++round) {
+    SCOPED_TRACE(round);
+    std::copy(good.begin(), good.end(), header.begin());
+    for (int i = 0, n = std::uniform_int_distribution<int>(1, 4)(rng); i < n; ++i) {
+      header[std::uniform_int_distribution<std::size_t>(
+          MachineHeader::kVersion, MachineHeader::kUsed - 1)(rng)] = static_cast<uint8_t>(rng());
+    }
+    SyntheticMachine m(image);
+    Watch(m, before);
+    const uint16_t result = m.Locate();
+    Watch(m, after);
+    ASSERT_EQ(std::memcmp(after.data(), before.data(), after.size()), 0);
+    if (result != 0) continue;
+    const auto words = SwitchWords(m);
+    SwitchEnvironmentOn(m.kernel, m.frontend, m.location);
+    ExpectOnlyWordsChanged(m, before, after, words);
+    SwitchEnvironmentOff(m.kernel, m.frontend, m.location);
+    ExpectOnlyWordsChanged(m, before, after, words);
+    // Put the environment words back for the next round.
+    std::copy(before.begin(), before.begin() + 0x100000, image.Linear().begin());
+    std::copy(before.begin() + 0x100000, before.end(),
+              image.Linear().begin() + image.Header().heapBase());
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 
 #include "platform/GuestBytes.h"
 #include "platform/HostTempFolder.h"
@@ -60,6 +61,32 @@ TEST(MachineImageTest, KeepsItsLayoutWhenTheHeaderIsChangedLater) {
   image.value().Header().setTableEntries(0xFFFFFFFF);
   EXPECT_EQ(image.value().Linear().size(), size);
   EXPECT_EQ(image.value().Selectors().Capacity(), kMaxDescriptors);
+}
+
+TEST(MachineImageTest, RandomHeadersAreRefusedOrDescribeAnImageInsideTheFile) {
+  auto image = MachineImage::CreateInMemory();
+  ASSERT_TRUE(image.ok());
+  const auto bytes = image.value().Bytes();
+  const std::vector<uint8_t> good(bytes.begin(), bytes.begin() + kMachineHeaderSize);
+  const uint64_t size = bytes.size();
+  std::mt19937 rng(7);
+  int accepted = 0;
+  for (int round = 0; round < 5000; ++round) {
+    std::vector<uint8_t> header = good;
+    const int flips = std::uniform_int_distribution<int>(1, 6)(rng);
+    for (int i = 0; i < flips; ++i) {
+      header[std::uniform_int_distribution<std::size_t>(0, MachineHeader::kUsed - 1)(rng)] =
+          static_cast<uint8_t>(rng());
+    }
+    if (MachineImage::CheckHeader(header, size)) continue;
+    ++accepted;
+    const MachineHeader h(header);
+    ASSERT_LE(uint64_t{h.tableOffset()} + uint64_t{h.tableEntries()} * 16, size);
+    ASSERT_LE(uint64_t{h.linearOffset()} + h.linearSize(), size);
+    ASSERT_LE(uint64_t{h.heapBase()} + h.heapSize(), h.linearSize());
+    ASSERT_GE(h.linearSize(), 0x100000u);
+  }
+  EXPECT_GT(accepted, 0);  // changes to KERNEL's answers alone pass
 }
 
 struct Damage {

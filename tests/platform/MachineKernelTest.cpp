@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <latch>
 #include <set>
 #include <thread>
 #include <vector>
@@ -121,19 +122,18 @@ TEST(MachineKernelTest, ReclaimsTheSelectorsOfADeadSessionWhenTheTableIsFull) {
 TEST(MachineKernelTest, SessionsAllocatingAtOnceNeverGetTheSameSelector) {
   auto image = Image();
   std::vector<uint16_t> first, second;
+  std::latch allocated(2);  // both sessions hold theirs until both are done
   auto allocate = [&](std::vector<uint16_t>& into) {
     MachineKernel kernel(image);
     for (int i = 0; i < 2000; ++i) into.push_back(kernel.AllocSelector(0));
-    // Kept until both are done: the sessions end together below.
-    std::set<uint16_t> mine(into.begin(), into.end());
-    EXPECT_EQ(mine.size(), into.size());
-    EXPECT_EQ(mine.count(0), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    allocated.arrive_and_wait();
   };
   std::thread a(allocate, std::ref(first));
   std::thread b(allocate, std::ref(second));
   a.join();
   b.join();
+  EXPECT_EQ(std::count(first.begin(), first.end(), 0), 0);
+  EXPECT_EQ(std::count(second.begin(), second.end(), 0), 0);
   std::set<uint16_t> all(first.begin(), first.end());
   all.insert(second.begin(), second.end());
   EXPECT_EQ(all.size(), first.size() + second.size());
