@@ -201,11 +201,7 @@ void BatchFrontend::Run(FrontendHost& host, int inputFd, int outputFd, SignalPip
         if (!emit(ErrorResult(host, std::string(kBatchLineTooLong)))) return readerGone();
         break;
       case LineReader::Status::Signal:
-        if (ActionOfSignal(next.signalNumber) == SignalAction::EndSession) {
-          host.EndSession(false);
-        } else {
-          host.QuitWithoutQuestion();
-        }
+        host.EndBySignal(next.signalNumber);
         return;
       case LineReader::Status::End:
         host.QuitWithoutQuestion();

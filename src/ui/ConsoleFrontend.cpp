@@ -345,11 +345,7 @@ void ConsoleFrontend::Run(FrontendHost& host) {
         break;
       case LineReader::Status::Signal:
         Write("\n");
-        if (ActionOfSignal(next.signalNumber) == SignalAction::EndSession) {
-          host.EndSession(false);
-        } else {
-          host.QuitWithoutQuestion();
-        }
+        host.EndBySignal(next.signalNumber);
         return;
       case LineReader::Status::End:
         Write("\n");

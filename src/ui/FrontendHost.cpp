@@ -1,9 +1,19 @@
 #include "ui/FrontendHost.h"
 
+#include "ui/SignalPipe.h"
+
 namespace corvane {
 
 std::string_view ModeName(Mode mode) {
   return mode == Mode::Set ? "SET" : "PATH";
+}
+
+void FrontendHost::EndBySignal(int signalNumber) {
+  if (ActionOfSignal(signalNumber) == SignalAction::EndSession) {
+    EndSession(false);
+  } else {
+    QuitWithoutQuestion();
+  }
 }
 
 }  // namespace corvane

@@ -49,6 +49,10 @@ class FrontendHost {
   virtual bool Exited() const = 0;
   // Why start-up ended the program, if it did; empty otherwise.
   virtual std::string StartupError() const = 0;
+
+  // A signal from the host ends the program: SIGTERM and SIGHUP as the end
+  // of the Windows session, the others as QuitWithoutQuestion.
+  void EndBySignal(int signalNumber);
 };
 
 }  // namespace corvane
