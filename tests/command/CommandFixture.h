@@ -24,53 +24,9 @@
 #include "platform/DosFileSystem.h"
 #include "settings/SettingsStore.h"
 #include "support/RecordingFrontend.h"
+#include "support/TempFolder.h"
 
 namespace corvane::testing {
-
-// A unique temporary folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device random;
-    std::ostringstream name;
-    name << "corvane-cmd-" << std::hex << random() << random();
-    root_ = std::filesystem::temp_directory_path() / name.str();
-    std::filesystem::create_directories(root_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& root() const { return root_; }
-
-  void MakeDir(const std::string& relative) const {
-    std::filesystem::create_directories(root_ / relative);
-  }
-  void WriteFile(const std::string& relative, const std::string& bytes) const {
-    std::ofstream out(root_ / relative, std::ios::binary);
-    out << bytes;
-  }
-  bool Exists(const std::string& relative) const {
-    return std::filesystem::exists(root_ / relative);
-  }
-  std::string ReadFile(const std::string& relative) const {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-  std::size_t EntryCount() const {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_)) ++count;
-    return count;
-  }
-
- private:
-  std::filesystem::path root_;
-};
 
 using HistoryEntry = std::pair<std::string, std::string>;
 using History = std::vector<HistoryEntry>;

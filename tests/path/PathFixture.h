@@ -23,6 +23,7 @@
 #include "platform/DosFileSystem.h"
 #include "settings/SettingsStore.h"
 #include "support/RecordingFrontend.h"
+#include "support/TempFolder.h"
 
 // Its own namespace, so that other test binaries may include it beside
 // their own fixtures.
@@ -31,39 +32,9 @@ namespace corvane::path_testing {
 using corvane::testing::RecordingFrontend;
 
 // A unique temporary folder, removed with everything in it.
-class TempFolder {
+class TempFolder : public corvane::testing::TempFolder {
  public:
-  explicit TempFolder(std::string_view stem = "corvane-path") {
-    std::random_device random;
-    std::ostringstream name;
-    name << stem << '-' << std::hex << random() << random();
-    root_ = std::filesystem::temp_directory_path() / name.str();
-    std::filesystem::create_directories(root_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& root() const { return root_; }
-  void MakeDir(const std::string& relative) const {
-    std::filesystem::create_directories(root_ / relative);
-  }
-  void WriteFile(const std::string& relative, std::string_view bytes) const {
-    std::ofstream out(root_ / relative, std::ios::binary);
-    out << bytes;
-  }
-  std::string ReadFile(const std::string& relative) const {
-    std::ifstream in(root_ / relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-
- private:
-  std::filesystem::path root_;
+  TempFolder() : corvane::testing::TempFolder("corvane-path") {}
 };
 
 // A block's area with canaries on both sides; the area starts empty.
