@@ -82,6 +82,22 @@ Application::StartOutcome Application::Start() {
   if (!lock.held()) return Fail(lock.error(), kStartupCaption);
   lock_ = std::move(lock);
 
+  // With the lock held no live copy owns a journal: one that is there was
+  // left by a run that died switched, and is undone before the locate would
+  // take that run's master block for Windows' environment.
+  journal_.emplace(machineFolder_);
+  std::string journalError;
+  switch (journal_->Recover(*kernel_, window_, journalError)) {
+    case RecoveryJournal::Recovery::Refused:
+      return Fail(journalError, kStartupCaption);
+    case RecoveryJournal::Recovery::Recovered:
+      EndJournal();
+      window_.MessageBox(false, kRecoveredText, kRecoveredCaption, MB_ICONASTERISK | MB_OK);
+      break;
+    case RecoveryJournal::Recovery::Nothing:
+      break;
+  }
+
   dos_ = std::make_unique<DosFileSystem>(machine_->drives());
   LoadSettings(settings_, machine_->settingsFile(), *dos_, options_.programPath);
 
@@ -113,6 +129,18 @@ Application::StartOutcome Application::Start() {
   }
 
   SaveStartupEnvironment(*master_, *snapshot_);
+  // On disk before anything is changed: a run that dies from here on is
+  // undone by the next start.
+  MachineResult<JournalRecord> record =
+      RecoveryJournal::Describe(*kernel_, location_, snapshotBytes_);
+  if (!record) {
+    return Fail(
+        FormatUnbounded(kJournalNotWrittenText, {journal_->file().string(), record.error()}),
+        kStartupCaption);
+  }
+  if (MachineResult<MachineDone> written = journal_->Write(record.value()); !written) {
+    return Fail(written.error(), kStartupCaption);
+  }
   snapshotTaken_ = true;
   AdoptWindowsEnvironment(*master_, *windowsEnv_);
   SwitchEnvironmentOn(*kernel_, window_, location_);
@@ -218,6 +246,9 @@ bool Application::WmQueryEndSession() {
     SwitchEnvironmentOff(*kernel_, window_, location_);
   }
   switchedOn_ = false;
+  // The switch is off either way; with RestoreOnExit 0 the edited block is
+  // meant to stay.
+  EndJournal();
   return true;
 }
 
@@ -230,6 +261,14 @@ void Application::FinishRun() {
   SwitchEnvironmentOff(*kernel_, window_, location_);
   switchedOn_ = false;
   RestoreStartupEnvironment(*master_, *snapshot_);
+  EndJournal();
+}
+
+void Application::EndJournal() {
+  // A journal removed before the restored bytes are on disk would leave a
+  // power cut nothing to undo them with.
+  machine_->image().Flush();
+  journal_->Remove();
 }
 
 void Application::EnterCommand(std::string_view text) {

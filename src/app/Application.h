@@ -12,6 +12,9 @@
 // end and a failure after the switch both switch off and put the start-up
 // environment back (the destructor does so if nothing else did); only the
 // end of the Windows session leaves the master block as RestoreOnExit says.
+// A run that dies without any of these (SIGKILL, a crash of the host) is
+// undone by the next start from the recovery journal (RecoveryJournal.h),
+// which exists from just before the adopt until the run has put things back.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +26,7 @@
 
 #include "app/InstanceLock.h"
 #include "app/MainWindowFrontend.h"
+#include "app/RecoveryJournal.h"
 #include "env/EnvContext.h"
 #include "env/MasterEnvLocator.h"
 #include "settings/SettingsStore.h"
@@ -83,7 +87,8 @@ class Application : public FrontendHost {
   Application& operator=(const Application&) = delete;
 
   // The whole start-up: machine, version and mode check, the single-copy
-  // lock, settings, locate, snapshot, adopt, switch on, the main window and
+  // lock, the recovery of a run that died switched, settings, locate,
+  // snapshot, the recovery journal, adopt, switch on, the main window and
   // its start-up command.
   StartOutcome Start();
 
@@ -136,6 +141,9 @@ class Application : public FrontendHost {
   void EndOfMessage();
   // After the message loop: switch off, restore, free the snapshot.
   void FinishRun();
+  // The run has put things back: its writes reach the image file, then the
+  // recovery journal goes.
+  void EndJournal();
   void CloseWindow();
   void FillVariableList();
   void SetCommandBuffer(std::string_view text);
@@ -148,6 +156,7 @@ class Application : public FrontendHost {
   std::unique_ptr<MachineFolder> machine_;
   std::unique_ptr<MachineKernel> kernel_;
   std::optional<InstanceLock> lock_;
+  std::optional<RecoveryJournal> journal_;
   std::unique_ptr<DosFileSystem> dos_;
   SettingsStore settings_;
   MasterEnvLocation location_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 
 #include "platform/DefaultMachine.h"
 #include "platform/GuestEnvironment.h"
@@ -37,15 +36,30 @@ std::optional<GuestEnvironment> EnvironmentOfProgram(std::span<uint8_t> linear,
 }  // namespace
 
 MachineResult<std::vector<uint8_t>> ReadDump(const std::filesystem::path& dump) {
-  std::ifstream in(dump, std::ios::binary);
-  if (!in) return MachineError{dump.string() + ": cannot be opened"};
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) return MachineError{dump.string() + ": cannot be read"};
-  if (bytes.size() != kDumpSize640K && bytes.size() != kDumpSize1M) {
-    return MachineError{dump.string() + ": holds " + std::to_string(bytes.size()) +
+  // The size is checked before anything is read: a folder or a device (which
+  // may never end) is no dump, and neither is a file of another size.
+  std::error_code error;
+  if (!std::filesystem::exists(dump, error)) {
+    return MachineError{dump.string() + ": cannot be opened"};
+  }
+  if (!std::filesystem::is_regular_file(dump, error)) {
+    return MachineError{dump.string() + ": is not a regular file"};
+  }
+  const auto size = std::filesystem::file_size(dump, error);
+  if (error) return MachineError{dump.string() + ": cannot be read: " + error.message()};
+  if (size != kDumpSize640K && size != kDumpSize1M) {
+    return MachineError{dump.string() + ": holds " + std::to_string(size) +
                         " bytes; a dump holds the first 640 KB (655360 bytes) or 1 MB "
                         "(1048576 bytes) of memory"};
+  }
+  std::ifstream in(dump, std::ios::binary);
+  if (!in) return MachineError{dump.string() + ": cannot be opened"};
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(size));
+  // istream::read turns a failed read into a state, where a stream buffer
+  // iterator would throw.
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+    return MachineError{dump.string() + ": cannot be read whole"};
   }
   return bytes;
 }

@@ -1,5 +1,6 @@
 // The corvane program in batch mode on a temporary machine: start-up, SET
-// mode, quitting, the end of the session, a second copy and damaged machines.
+// mode, quitting, the end of the session, a second copy, a copy that was
+// killed and damaged machines.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
+#include "app/RecoveryJournal.h"
 #include "platform/GuestBytes.h"
 #include "platform/MachineHeader.h"
 
@@ -314,6 +316,36 @@ TEST_F(BatchProgramTest, ASecondCopyIsRefusedAndTouchesNothing) {
   EXPECT_FALSE(startup.Find("exited")->AsBool());
   third->CloseInput();
   EXPECT_EQ(third->Wait(), 0);
+}
+
+TEST_F(BatchProgramTest, AStartAfterACopyWasKilledPutsTheMachineBack) {
+  MachineState start = machine.State();
+  const std::filesystem::path journal = machine.folder() / kRecoveryJournalName;
+  auto killed = Start();
+  JsonValue firstStartup = StartupResult(*killed);
+  JsonValue edited = killed->Request("+C:\\TEMP");
+  ASSERT_NE(PathString(Strings(*edited.Find("environment"))).find("C:\\TEMP"), std::string::npos);
+  kill(killed->pid(), SIGKILL);
+  EXPECT_EQ(killed->Wait(), 128 + SIGKILL);
+  // It died switched: everybody names its master block, which holds its edits.
+  machine.ExpectSwitchedOn();
+  EXPECT_TRUE(std::filesystem::exists(journal));
+
+  auto next = Start({}, "stderr-next");
+  JsonValue startup = StartupResult(*next);
+  EXPECT_FALSE(startup.Find("exited")->AsBool());
+  ASSERT_EQ(startup.Find("boxes")->Items().size(), 1u) << FieldText(startup, "transcript");
+  const JsonValue& box = startup.Find("boxes")->Items()[0];
+  EXPECT_EQ(FieldText(box, "caption"), "Corvane");
+  EXPECT_EQ(FieldText(box, "text"), kRecoveredText);
+  // It started from Windows' own environment, not from the dead run's block.
+  EXPECT_EQ(Strings(*startup.Find("environment")), Strings(*firstStartup.Find("environment")));
+
+  JsonValue quit = next->Request(R"({"type":"quit","answer":"ok"})");
+  EXPECT_TRUE(quit.Find("exited")->AsBool());
+  EXPECT_EQ(next->Wait(), 0);
+  ExpectAsAtStart(start);
+  EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
 TEST_F(BatchProgramTest, ADamagedMachineIsRefusedWithItsMessage) {

@@ -7,6 +7,7 @@
 
 #include "env/LocatorFixture.h"
 #include "env/MasterEnvLocator.h"
+#include "platform/GuestPsp.h"
 #include "platform/GuestThhook.h"
 
 namespace corvane::testing {
@@ -130,6 +131,64 @@ TEST(LocatorTest, NeverLooksPastWin386sPsp) {
   EXPECT_TRUE(m.location.win386EnvWord);
   m.ExpectLocateFailed();
 }
+
+// A block counts as an environment only when its owner is a program whose
+// PSP block ('M') owns itself and whose word 2Ch names this block; WIN386's
+// PSP block is recognised before it is looked at as anybody's environment.
+struct OwnerCase {
+  const char* name;
+  void (*arrange)(SyntheticMachine& m);
+  bool found;
+};
+
+class LocatorOwnerTest : public ::testing::TestWithParam<OwnerCase> {};
+
+TEST_P(LocatorOwnerTest, TakesOnlyTheNamedEnvironmentOfAProgramThatOwnsItsBlock) {
+  SyntheticMachine m;
+  m.BeginDos();
+  GetParam().arrange(m);
+  m.AddWindows();
+  EXPECT_EQ(m.Locate(), GetParam().found ? 0 : 1);
+  EXPECT_EQ(m.location.found, GetParam().found);
+  if (GetParam().found) {
+    EXPECT_EQ(m.location.masterSegment, m.shell.environment);
+  }
+}
+
+void SoundShell(SyntheticMachine& m) {
+  m.shell = m.Shell(1024, false);
+  m.builder.EndChain();
+}
+void OwnersMcbIsTheLastBlock(SyntheticMachine& m) {
+  m.shell = m.Shell(1024, false);  // its PSP block ends the chain
+  m.image.Linear()[m.shell.pspMcb * 16u] = kMcbLast;
+}
+void OwnersBlockBelongsToAnother(SyntheticMachine& m) {
+  m.shell = m.Shell(1024, false);
+  Write16le(m.image.Linear(), m.shell.pspMcb * 16u + McbView::kOwner, kMcbOwnerDos);
+  m.builder.EndChain();
+}
+void OwnerNamesAnotherBlock(SyntheticMachine& m) {
+  m.shell = m.Shell(1024);
+  Write16le(m.image.Linear(), m.shell.psp * 16u + PspView::kEnvironment,
+            static_cast<uint16_t>(m.shell.environment + 1));
+  m.builder.EndChain();
+}
+void Win386NamesItsOwnPspBlock(SyntheticMachine& m) {
+  // Large enough to be taken, were it looked at before it ends the walk.
+  m.win386 = m.Win386();
+  Write16le(m.image.Linear(), m.win386.psp * 16u + PspView::kEnvironment, m.win386.psp);
+  m.builder.EndChain();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, LocatorOwnerTest,
+    ::testing::Values(OwnerCase{"SoundShell", SoundShell, true},
+                      OwnerCase{"OwnersMcbIsTheLastBlock", OwnersMcbIsTheLastBlock, false},
+                      OwnerCase{"OwnersBlockBelongsToAnother", OwnersBlockBelongsToAnother, false},
+                      OwnerCase{"OwnerNamesAnotherBlock", OwnerNamesAnotherBlock, false},
+                      OwnerCase{"Win386NamesItsOwnPspBlock", Win386NamesItsOwnPspBlock, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Win386Case {
   const char* mcbName;

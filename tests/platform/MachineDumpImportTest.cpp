@@ -123,6 +123,13 @@ TEST(MachineDumpImportTest, RefusesABadDumpWithoutMakingAFolder) {
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "m"));
   }
   EXPECT_FALSE(ImportDump(temp.path() / "missing.bin", temp.path() / "m").ok());
+  // A folder given as the dump is refused by what it is, before anything is read.
+  const auto folder = temp.MakeFolder("dump.bin");
+  auto machine = ImportDump(folder, temp.path() / "m");
+  ASSERT_FALSE(machine.ok());
+  EXPECT_NE(machine.error().find(folder.string() + ": is not a regular file"), std::string::npos)
+      << machine.error();
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "m"));
 }
 
 }  // namespace

@@ -1,0 +1,361 @@
+// The recovery journal: its file, its checks against the machine, and how
+// long a run keeps it. A start after a run that was killed while switched is
+// tested on the program itself (BatchProgramTest).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/AppMachine.h"
+#include "app/Application.h"
+#include "app/ProgramOptions.h"
+#include "app/RecoveryJournal.h"
+#include "env/TaskEnvSwitch.h"
+#include "platform/GuestBytes.h"
+#include "platform/GuestMcb.h"
+#include "platform/GuestPsp.h"
+#include "platform/SelectorTable.h"
+#include "support/RecordingFrontend.h"
+#include "ui/BatchFrontend.h"
+
+namespace corvane::testing {
+namespace {
+
+std::span<const uint8_t> AsBytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+bool HasRecoveryBox(const BatchFrontend& frontend) {
+  return std::any_of(
+      frontend.boxes().begin(), frontend.boxes().end(),
+      [](const BatchFrontend::BoxRecord& box) { return box.text == kRecoveredText; });
+}
+
+class RecoveryJournalTest : public ::testing::Test {
+ protected:
+  const MasterEnvLocation& location() const { return machine.location(); }
+  std::span<uint8_t> Linear() { return machine.machine().image().Linear(); }
+  std::vector<uint8_t> LinearCopy() {
+    std::span<uint8_t> linear = Linear();
+    return {linear.begin(), linear.end()};
+  }
+
+  // What a run on this machine writes before it changes anything.
+  JournalRecord RunRecord() {
+    auto capacity = static_cast<uint32_t>(location().capacity);
+    auto master = machine.kernel().Bytes(location().masterSelector, 0, capacity);
+    EXPECT_TRUE(master);
+    MachineResult<JournalRecord> record =
+        RecoveryJournal::Describe(machine.kernel(), location(), *master);
+    EXPECT_TRUE(record) << (record ? "" : record.error());
+    return record ? record.value() : JournalRecord{};
+  }
+
+  // What a run does up to the moment it dies: adopt, switch on, an edit.
+  void RunUntilDeath() {
+    auto capacity = static_cast<uint32_t>(location().capacity);
+    auto master = *machine.kernel().Bytes(location().masterSelector, 0, capacity);
+    auto windows = machine.kernel().BytesUpTo(location().windowsEnvSelector, 0, capacity);
+    std::copy(windows.begin(), windows.end(), master.begin());
+    RecordingFrontend frontend;
+    SwitchEnvironmentOn(machine.kernel(), frontend, location());
+    machine.ExpectSwitchedOn();
+    master[0] ^= 0x20;
+  }
+
+  std::unique_ptr<Application> MakeApplication(BatchFrontend& frontend) {
+    return std::make_unique<Application>(frontend,
+                                         ApplicationOptions{machine.folder(), {}, "corvane"});
+  }
+
+  AppMachine machine;
+  RecoveryJournal journal{machine.folder()};
+};
+
+TEST_F(RecoveryJournalTest, ARecordGoesThroughTheFileUnchanged) {
+  JournalRecord record = RunRecord();
+  EXPECT_EQ(record.capacity, static_cast<uint16_t>(location().capacity));
+  EXPECT_EQ(record.masterSegment, location().masterSegment);
+  EXPECT_EQ(record.topPdb, location().topPdb);
+  EXPECT_EQ(record.windowsEnvSelector, location().windowsEnvSelector);
+  EXPECT_EQ(record.snapshot, machine.State().masterBytes);
+  // WIN386's word is kept as its linear address, not as this run's selector.
+  ASSERT_TRUE(record.win386EnvAddress);
+  EXPECT_EQ(Read16le(Linear(), *record.win386EnvAddress), location().win386SavedEnv);
+  EXPECT_EQ(record.win386SavedEnv, location().win386SavedEnv);
+  EXPECT_EQ(RecoveryJournal::Mismatch(machine.kernel(), record), std::nullopt);
+
+  std::string bytes = RecoveryJournal::Encode(record);
+  EXPECT_EQ(bytes.size(), RecoveryJournal::kHeaderSize + record.capacity + 4);
+  EXPECT_EQ(bytes.substr(0, 8), kJournalMagic);
+
+  ASSERT_TRUE(journal.Write(record));
+  EXPECT_EQ(AppMachine::ReadHostFile(journal.file()), bytes);
+  MachineResult<std::optional<JournalRecord>> read = journal.Read();
+  ASSERT_TRUE(read) << read.error();
+  ASSERT_TRUE(read.value());
+  EXPECT_EQ(*read.value(), record);
+
+  // A machine whose chain ended without WIN386's PSP.
+  JournalRecord noWin386 = record;
+  noWin386.win386EnvAddress.reset();
+  noWin386.win386SavedEnv = 0;
+  MachineResult<JournalRecord> decoded =
+      RecoveryJournal::Decode(AsBytes(RecoveryJournal::Encode(noWin386)));
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded.value(), noWin386);
+
+  EXPECT_TRUE(journal.Remove());
+  read = journal.Read();
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(read.value());
+  EXPECT_TRUE(journal.Remove());  // nothing there is no failure
+}
+
+TEST_F(RecoveryJournalTest, AJournalThatCannotBeWrittenSaysWhere) {
+  RecoveryJournal nowhere(machine.root() / "no" / "such" / "folder");
+  MachineResult<MachineDone> written = nowhere.Write(RunRecord());
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.error().find("Cannot write the recovery journal"), std::string::npos);
+  EXPECT_NE(written.error().find(nowhere.file().string()), std::string::npos);
+}
+
+TEST_F(RecoveryJournalTest, DamagedFilesAreRefusedAndLeftInPlace) {
+  const std::string good = RecoveryJournal::Encode(RunRecord());
+  // The checksum made again, so that the check behind it is reached.
+  auto resealed = [](std::string bytes) {
+    std::size_t at = bytes.size() - 4;
+    uint32_t crc = RecoveryJournal::Checksum(AsBytes(bytes).first(at));
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    return bytes;
+  };
+  auto patched = [&](std::size_t offset, uint8_t value) {
+    std::string bytes = good;
+    bytes[offset] = static_cast<char>(value);
+    return resealed(bytes);
+  };
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string part;
+  };
+  std::string flipped = good;
+  flipped[RecoveryJournal::kHeaderSize + 5] ^= 0x01;
+  std::string badChecksum = good;
+  badChecksum.back() ^= 0x80;
+  const Case cases[] = {
+      {"empty", "", "too short"},
+      {"header only", good.substr(0, RecoveryJournal::kHeaderSize), "too short"},
+      {"cut short", good.substr(0, good.size() - 1), "header announces"},
+      {"one byte more", good + "x", "header announces"},
+      {"foreign file", "CORVMACH" + good.substr(8), "magic"},
+      {"later format", patched(0x08, 2), "format version is 2"},
+      {"other header size", patched(0x0A, 0x30), "header size is 48"},
+      {"a snapshot byte flipped", flipped, "checksum"},
+      {"the checksum flipped", badChecksum, "checksum"},
+      {"unknown flag", patched(0x16, 0x03), "flags"},
+      {"WIN386 word without its flag", patched(0x16, 0x00), "without its flag"},
+  };
+  RunUntilDeath();
+  const std::vector<uint8_t> before = LinearCopy();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MachineResult<JournalRecord> decoded = RecoveryJournal::Decode(AsBytes(c.bytes));
+    ASSERT_FALSE(decoded);
+    EXPECT_NE(decoded.error().find(c.part), std::string::npos) << decoded.error();
+
+    AppMachine::WriteHostFile(journal.file(), c.bytes);
+    RecordingFrontend frontend;
+    std::string error;
+    EXPECT_EQ(journal.Recover(machine.kernel(), frontend, error),
+              RecoveryJournal::Recovery::Refused);
+    EXPECT_NE(error.find(journal.file().string() + " cannot be used: "), std::string::npos)
+        << error;
+    EXPECT_NE(error.find(c.part), std::string::npos) << error;
+    EXPECT_EQ(AppMachine::ReadHostFile(journal.file()), c.bytes);
+    EXPECT_TRUE(LinearCopy() == before) << "the machine was changed";
+    EXPECT_TRUE(frontend.boxes.empty());
+  }
+  // Files that cannot be a journal, and one that cannot be read at all.
+  RecordingFrontend frontend;
+  std::string error;
+  AppMachine::WriteHostFile(journal.file(), good + std::string(RecoveryJournal::kMaxFileSize, 'x'));
+  EXPECT_EQ(journal.Recover(machine.kernel(), frontend, error), RecoveryJournal::Recovery::Refused);
+  EXPECT_NE(error.find("too long"), std::string::npos) << error;
+  std::filesystem::remove(journal.file());
+  std::filesystem::create_directory(journal.file());
+  EXPECT_EQ(journal.Recover(machine.kernel(), frontend, error), RecoveryJournal::Recovery::Refused);
+  EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+  EXPECT_TRUE(std::filesystem::is_directory(journal.file()));
+  EXPECT_TRUE(LinearCopy() == before) << "the machine was changed";
+}
+
+TEST_F(RecoveryJournalTest, JournalsThatDoNotFitTheMachineAreRefused) {
+  const JournalRecord good = RunRecord();
+  RunUntilDeath();
+  // The shell's PSP, whose environment the master block is.
+  const uint16_t shell = McbView::At(Linear(), location().masterSegment - 1u)->owner();
+  const uint16_t stranger = SelectorTable::SelectorOf(8000);  // a free entry of the table
+  auto setTopPdbWord = [&](uint16_t value) {
+    ASSERT_TRUE(machine.kernel().WriteWord(location().topPdb, PspView::kEnvironment, value));
+  };
+  using Change = std::function<void(JournalRecord&)>;
+  struct Case {
+    std::string name;
+    Change change;
+    std::string part;
+  };
+  const Case cases[] = {
+      {"capacity not in paragraphs",
+       [](JournalRecord& r) {
+         r.capacity = 1000;
+         r.snapshot.resize(1000);
+       },
+       "no master block's size"},
+      {"capacity other than the MCB's",
+       [](JournalRecord& r) {
+         r.capacity = 512;
+         r.snapshot.resize(512);
+       },
+       "holds 1024 bytes, the journal says 512"},
+      {"segment 0", [](JournalRecord& r) { r.masterSegment = 0; }, "outside the first megabyte"},
+      {"segment past the first megabyte", [](JournalRecord& r) { r.masterSegment = 0xFFF0; },
+       "outside the first megabyte"},
+      {"no MCB before the block", [](JournalRecord& r) { ++r.masterSegment; },
+       "no memory control block"},
+      {"the block is no longer its owner's environment",
+       [&](JournalRecord&) { Write16le(Linear(), shell * 16u + PspView::kEnvironment, 0x1234); },
+       "no longer the environment"},
+      {"WIN386's word not at a PSP's offset", [](JournalRecord& r) { *r.win386EnvAddress += 2; },
+       "no PSP's environment word"},
+      {"WIN386's word in a block that is no PSP",
+       [](JournalRecord& r) {
+         r.win386EnvAddress = (r.masterSegment - 1u) * 16u + McbView::kSize + PspView::kEnvironment;
+       },
+       "no program's PSP"},
+      {"WIN386's word holds neither value",
+       [&](JournalRecord& r) { Write16le(Linear(), *r.win386EnvAddress, 0x4321); },
+       "WIN386's environment word holds 4321"},
+      {"another top PDB", [](JournalRecord& r) { r.topPdb = r.windowsEnvSelector; },
+       "Windows' top PDB is"},
+      {"the top PDB names a stranger", [&](JournalRecord&) { setTopPdbWord(stranger); },
+       "the top PDB's environment word holds"},
+      {"no master selector", [](JournalRecord& r) { r.masterSelector = 0; },
+       "no selector of a run"},
+      {"Windows' environment not in the table",
+       [&](JournalRecord& r) {
+         r.windowsEnvSelector = stranger;
+         setTopPdbWord(stranger);
+       },
+       "not in the descriptor table"},
+      // A journal written by a run that started on a machine already left
+      // switched: what it took for Windows' environment is the master block.
+      {"Windows' environment is the master block",
+       [&](JournalRecord& r) {
+         r.windowsEnvSelector = location().masterSelector;
+         r.masterSelector = stranger;
+       },
+       "names the master block itself"},
+  };
+  const std::vector<uint8_t> dead = LinearCopy();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::copy(dead.begin(), dead.end(), Linear().begin());
+    JournalRecord record = good;
+    c.change(record);
+    std::optional<std::string> wrong = RecoveryJournal::Mismatch(machine.kernel(), record);
+    ASSERT_TRUE(wrong);
+    EXPECT_NE(wrong->find(c.part), std::string::npos) << *wrong;
+
+    ASSERT_TRUE(journal.Write(record));
+    const std::string bytes = AppMachine::ReadHostFile(journal.file());
+    const std::vector<uint8_t> before = LinearCopy();
+    RecordingFrontend frontend;
+    std::string error;
+    EXPECT_EQ(journal.Recover(machine.kernel(), frontend, error),
+              RecoveryJournal::Recovery::Refused);
+    EXPECT_NE(error.find(c.part), std::string::npos) << error;
+    EXPECT_EQ(AppMachine::ReadHostFile(journal.file()), bytes);
+    EXPECT_TRUE(LinearCopy() == before) << "the machine was changed";
+  }
+  // The journal as written fits the dead run's machine.
+  std::copy(dead.begin(), dead.end(), Linear().begin());
+  EXPECT_EQ(RecoveryJournal::Mismatch(machine.kernel(), good), std::nullopt);
+}
+
+TEST_F(RecoveryJournalTest, ARefusedJournalEndsTheStartBeforeAnythingIsChanged) {
+  std::string bytes = RecoveryJournal::Encode(RunRecord());
+  bytes.back() ^= 0x01;
+  RunUntilDeath();
+  AppMachine::WriteHostFile(journal.file(), bytes);
+  const std::vector<uint8_t> before = LinearCopy();
+
+  BatchFrontend frontend;
+  auto app = MakeApplication(frontend);
+  EXPECT_EQ(app->Start(), Application::StartOutcome::Failed);
+  EXPECT_EQ(app->ExitCode(), kExitStartupFailed);
+  ASSERT_EQ(frontend.boxes().size(), 1u);
+  EXPECT_EQ(frontend.boxes()[0].caption, "Corvane");
+  EXPECT_NE(frontend.boxes()[0].text.find(journal.file().string() + " cannot be used"),
+            std::string::npos)
+      << frontend.boxes()[0].text;
+  EXPECT_EQ(app->StartupError(), frontend.boxes()[0].text);
+  app.reset();
+  EXPECT_EQ(AppMachine::ReadHostFile(journal.file()), bytes);
+  EXPECT_TRUE(LinearCopy() == before) << "the machine was changed";
+}
+
+TEST_F(RecoveryJournalTest, ARunKeepsItsJournalOnlyWhileItIsSwitched) {
+  struct Case {
+    std::string name;
+    std::string restoreOnExit;
+    std::function<void(Application&)> end;
+  };
+  const Case cases[] = {
+      {"quit", "1", [](Application& app) { app.QuitWithoutQuestion(); }},
+      {"end of the session, restored", "1", [](Application& app) { app.EndSession(false); }},
+      {"end of the session, edits kept", "0", [](Application& app) { app.EndSession(false); }},
+      {"end of the session refused", "0", [](Application& app) { app.EndSession(true); }},
+      {"gone without an end", "1", [](Application&) {}},
+  };
+  const std::vector<uint8_t> start = LinearCopy();
+  const std::vector<uint8_t> startMaster = machine.State().masterBytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.WriteSetting("RestoreOnExit", c.restoreOnExit);
+    std::vector<std::string> left;
+    {
+      BatchFrontend frontend;
+      auto app = MakeApplication(frontend);
+      ASSERT_EQ(app->Start(), Application::StartOutcome::Running);
+      EXPECT_FALSE(HasRecoveryBox(frontend));
+      MachineResult<std::optional<JournalRecord>> read = journal.Read();
+      ASSERT_TRUE(read && read.value()) << "no journal while switched";
+      EXPECT_EQ(read.value()->snapshot, startMaster);
+      app->EnterCommand("+C:\\TEMP");
+      c.end(*app);
+      if (c.name != "gone without an end") {
+        EXPECT_FALSE(std::filesystem::exists(journal.file()));
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(journal.file()));
+    left = machine.State().masterStrings;
+    machine.ExpectSwitchedOff();
+    // The next start finds nothing to undo: what the run left stays.
+    BatchFrontend frontend;
+    auto next = MakeApplication(frontend);
+    ASSERT_EQ(next->Start(), Application::StartOutcome::Running);
+    EXPECT_FALSE(HasRecoveryBox(frontend));
+    next->QuitWithoutQuestion();
+    EXPECT_EQ(machine.State().masterStrings, left);
+    next.reset();
+    std::copy(start.begin(), start.end(), Linear().begin());
+  }
+}
+
+}  // namespace
+}  // namespace corvane::testing
