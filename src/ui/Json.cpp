@@ -292,12 +292,12 @@ class Parser {
             out.push_back('\t');
             break;
           case 'u': {
-            uint32_t unit;
+            uint32_t unit = 0;
             if (!ParseHex4(unit)) return false;
             uint32_t codePoint = unit;
             if (unit >= 0xD800 && unit <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
               pos_ += 2;
-              uint32_t low;
+              uint32_t low = 0;
               if (!ParseHex4(low)) return false;
               if (low < 0xDC00 || low > 0xDFFF) return Fail("unpaired surrogate");
               codePoint = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
