@@ -73,8 +73,7 @@ class DosFileSystem {
   // Find first with a DOS wildcard pattern on 8.3 names and an attribute
   // filter (directory, hidden, system entries only when asked; plain files
   // always). False when nothing is found.
-  bool FindFirst(std::string_view pattern, uint8_t attributes, FindState& state,
-                 FindEntry& entry);
+  bool FindFirst(std::string_view pattern, uint8_t attributes, FindState& state, FindEntry& entry);
   bool FindNext(FindState& state, FindEntry& entry);
 
   // The host path a DOS path names. With forCreate the last component may
@@ -102,10 +101,10 @@ class DosFileSystem {
   }
 
   DriveMap drives_;
-  int currentDrive_ = 2;                  // C:
+  int currentDrive_ = 2;                     // C:
   std::map<char, std::string> currentDirs_;  // per drive, "\\" or "\\DOS"
   int lastError_ = 0;
-  unsigned userId_ = 0;   // whose write permission makes a file writable
+  unsigned userId_ = 0;  // whose write permission makes a file writable
   unsigned groupId_ = 0;
 };
 

@@ -36,15 +36,19 @@ std::string Format(std::string_view format, std::initializer_list<FormatArg> arg
         break;
       case 'c':
         if ((arg = take())) {
-          if (auto* ch = std::get_if<char>(&arg->value())) out.push_back(*ch);
-          else if (auto* n = std::get_if<long>(&arg->value())) out.push_back(static_cast<char>(*n));
+          if (auto* ch = std::get_if<char>(&arg->value()))
+            out.push_back(*ch);
+          else if (auto* n = std::get_if<long>(&arg->value()))
+            out.push_back(static_cast<char>(*n));
         }
         break;
       case 'd':
         if ((arg = take())) {
           long n = 0;
-          if (auto* num = std::get_if<long>(&arg->value())) n = *num;
-          else if (auto* ch = std::get_if<char>(&arg->value())) n = static_cast<unsigned char>(*ch);
+          if (auto* num = std::get_if<long>(&arg->value()))
+            n = *num;
+          else if (auto* ch = std::get_if<char>(&arg->value()))
+            n = static_cast<unsigned char>(*ch);
           AppendNumber(out, n);
         }
         break;

@@ -1,6 +1,6 @@
-#include "platform/Format.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Format.h"
 
 namespace corvane {
 namespace {

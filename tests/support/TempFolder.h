@@ -55,9 +55,7 @@ class TempFolder {
     std::ifstream in(root_ / relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  bool Exists(std::string_view relative) const {
-    return std::filesystem::exists(root_ / relative);
-  }
+  bool Exists(std::string_view relative) const { return std::filesystem::exists(root_ / relative); }
   std::size_t EntryCount() const {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(root_)) ++count;
