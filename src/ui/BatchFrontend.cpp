@@ -172,33 +172,44 @@ JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
 }
 
 void BatchFrontend::Run(FrontendHost& host, int inputFd, int outputFd, SignalPipe* signals) {
+  // A signal that comes while the reader of the results takes nothing is
+  // acted on at once: it must not wait for a reader that may never read.
+  int signalWhileWriting = 0;
   auto emit = [&](const JsonValue& result) {
     std::string line = WriteJson(result);
     line.push_back('\n');
-    return WriteAll(outputFd, line);
+    WriteResult written = WriteAllUnlessSignalled(outputFd, line, signals);
+    if (written.status == WriteResult::Status::Signal) signalWhileWriting = written.signalNumber;
+    return written.status == WriteResult::Status::Written;
   };
-  // The reader of the results has gone: nobody can drive the program any
-  // more, so it quits and puts the environment back.
-  auto readerGone = [&] {
-    if (!host.Exited()) host.QuitWithoutQuestion();
+  // The reader of the results has gone (or a signal came while it took
+  // nothing): nobody can drive the program any more, so it quits and puts
+  // the environment back, or does what the signal says.
+  auto outputStopped = [&] {
+    if (host.Exited()) return;
+    if (signalWhileWriting != 0) {
+      host.EndBySignal(signalWhileWriting);
+    } else {
+      host.QuitWithoutQuestion();
+    }
   };
 
   JsonValue startup = Result(host);
   if (std::string error = host.StartupError(); !error.empty())
     startup.Set("error", JsonValue(std::move(error)));
   ResetEvents();
-  if (!emit(startup)) return readerGone();
+  if (!emit(startup)) return outputStopped();
 
   LineReader reader(inputFd, signals);
   while (!host.Exited()) {
     LineReader::Result next = reader.Next();
     switch (next.status) {
       case LineReader::Status::Line:
-        if (!emit(HandleLine(host, next.line))) return readerGone();
+        if (!emit(HandleLine(host, next.line))) return outputStopped();
         break;
       case LineReader::Status::TooLong:
         ResetEvents();
-        if (!emit(ErrorResult(host, std::string(kBatchLineTooLong)))) return readerGone();
+        if (!emit(ErrorResult(host, std::string(kBatchLineTooLong)))) return outputStopped();
         break;
       case LineReader::Status::Signal:
         host.EndBySignal(next.signalNumber);

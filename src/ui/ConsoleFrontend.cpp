@@ -103,7 +103,7 @@ std::string Lowered(std::string text) {
 }  // namespace
 
 ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
-    : inputFd_(inputFd), outputFd_(outputFd), reader_(inputFd, signals) {}
+    : inputFd_(inputFd), outputFd_(outputFd), signals_(signals), reader_(inputFd, signals) {}
 
 std::string ConsoleFrontend::TerminalText(std::string_view bytes) {
   std::string out;
@@ -157,7 +157,17 @@ std::string ConsoleFrontend::StatusLine() const {
 
 void ConsoleFrontend::Write(std::string_view text) {
   if (text.empty()) return;
-  if (!outputFailed_ && !WriteAll(outputFd_, text)) outputFailed_ = true;
+  if (!outputFailed_ && !signalWhileWriting_) {
+    WriteResult written = WriteAllUnlessSignalled(outputFd_, text, signals_);
+    if (written.status == WriteResult::Status::Failed) outputFailed_ = true;
+    if (written.status == WriteResult::Status::Signal) {
+      // The terminal takes nothing and the program is told to end: what it
+      // would still show is given up, and the signal is acted on as soon as
+      // the input is read again.
+      signalWhileWriting_ = true;
+      reader_.PutBackSignal(written.signalNumber);
+    }
+  }
   atLineStart_ = text.back() == '\n';
 }
 

@@ -86,8 +86,11 @@ class ConsoleFrontend : public TextFrontend {
 
   int inputFd_;
   int outputFd_;
+  SignalPipe* signals_;
   LineReader reader_;
   bool outputFailed_ = false;
+  // A signal came while the terminal took nothing: nothing more is written.
+  bool signalWhileWriting_ = false;
   // The terminal's cursor is at the start of a line.
   bool atLineStart_ = true;
   // Nothing has been shown of the pane since it was emptied: its opening

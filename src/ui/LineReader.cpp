@@ -1,8 +1,10 @@
 #include "ui/LineReader.h"
 
+#include <limits.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -112,6 +114,36 @@ bool WriteAll(int fd, std::string_view text) {
     text.remove_prefix(static_cast<std::size_t>(written));
   }
   return true;
+}
+
+WriteResult WriteAllUnlessSignalled(int fd, std::string_view text, SignalPipe* signals) {
+  if (!signals) {
+    return {WriteAll(fd, text) ? WriteResult::Status::Written : WriteResult::Status::Failed};
+  }
+  while (!text.empty()) {
+    struct pollfd fds[2] = {{fd, POLLOUT, 0}, {signals->fd(), POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return {WriteResult::Status::Failed};
+    }
+    if (fds[0].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) {
+      // Once poll has said the output takes bytes, a pipe takes PIPE_BUF of
+      // them without waiting; a gone reader shows up as a failed write.
+      ssize_t written = write(fd, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
+      if (written < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return {WriteResult::Status::Failed};
+      }
+      text.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (fds[1].revents & POLLIN) {
+      if (std::optional<int> caught = signals->Take()) {
+        return {WriteResult::Status::Signal, *caught};
+      }
+    }
+  }
+  return {WriteResult::Status::Written};
 }
 
 }  // namespace corvane

@@ -53,4 +53,22 @@ class LineReader {
 // reader has gone or the write failed.
 bool WriteAll(int fd, std::string_view text);
 
+struct WriteResult {
+  enum class Status {
+    Written,  // all of the text
+    Failed,   // the reader has gone or the write failed
+    Signal,   // a signal came while the reader took nothing: signalNumber
+  };
+  Status status = Status::Written;
+  int signalNumber = 0;
+};
+
+// WriteAll that waits for the reader with poll() together with the signal
+// pipe (signals may be null: then it is WriteAll). When a signal is caught
+// while the reader takes nothing, the rest of the text is given up and the
+// signal taken and reported: a reader that stopped reading must not keep
+// the program from ending. While the output flows, a signal stays in the
+// pipe for the input loop.
+WriteResult WriteAllUnlessSignalled(int fd, std::string_view text, SignalPipe* signals);
+
 }  // namespace corvane

@@ -10,6 +10,7 @@
 #include "ui/Json.h"
 #include "ui/LineReader.h"
 #include "ui/SignalPipe.h"
+#include "ui/StalledOutput.h"
 
 namespace corvane {
 namespace {
@@ -248,6 +249,18 @@ TEST_F(BatchFrontendTest, AnInterruptQuitsWithoutTheQuestion) {
   RunLoop(batch, host, "", &signals, /*closeInput=*/false);
   later.join();
   EXPECT_EQ(host.calls, (std::vector<std::string>{"quit-without-question"}));
+}
+
+TEST_F(BatchFrontendTest, ASignalEndsTheSessionWhileNobodyReadsTheResults) {
+  SignalPipe signals;
+  testing::StalledOutput output;
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  raise(SIGTERM);
+  batch.Run(host, in[0], output.writeEnd(), &signals);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"endsession"}));
+  close(in[0]);
+  close(in[1]);
 }
 
 TEST_F(BatchFrontendTest, AGoneReaderMakesTheProgramQuit) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -6,6 +7,8 @@
 
 #include "ui/ConsoleFrontend.h"
 #include "ui/FakeHost.h"
+#include "ui/SignalPipe.h"
+#include "ui/StalledOutput.h"
 
 namespace corvane {
 namespace {
@@ -135,6 +138,20 @@ TEST(ConsoleRunTest, TheExitQuestionIsAnsweredByTyping) {
   EXPECT_NE(out.find("+- Corvane 1.31 -+\n| Quit?          |\n+----------------+\n"),
             std::string::npos)
       << out;
+}
+
+TEST(ConsoleRunTest, ASignalEndsTheSessionWhileTheTerminalTakesNothing) {
+  SignalPipe signals;
+  testing::StalledOutput output;
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  FakeHost host;
+  ConsoleFrontend console(in[0], output.writeEnd(), &signals);
+  raise(SIGTERM);
+  console.Run(host);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"endsession"}));
+  close(in[0]);
+  close(in[1]);
 }
 
 TEST(ConsoleRunTest, TheSetModeListIsSortedWithoutRegardToCase) {
