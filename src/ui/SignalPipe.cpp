@@ -13,7 +13,10 @@
 namespace corvane {
 namespace {
 
-constexpr std::array<int, 4> kCaughtSignals = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr std::array<int, 11> kCaughtSignals = {SIGINT,    SIGQUIT, SIGTERM, SIGHUP,
+                                                SIGPWR,    SIGUSR1, SIGUSR2, SIGALRM,
+                                                SIGVTALRM, SIGPROF, SIGXCPU};
+constexpr std::array<int, 2> kIgnoredSignals = {SIGPIPE, SIGXFSZ};
 
 // The write end of the live pipe. A signal handler can reach nothing but
 // such a slot; it is set and cleared only by SignalPipe.
@@ -39,10 +42,12 @@ void SetFlags(int fd) {
 }  // namespace
 
 static_assert(kCaughtSignals.size() == SignalPipe::kCaughtCount);
+static_assert(kIgnoredSignals.size() == SignalPipe::kIgnoredCount);
 
 SignalAction ActionOfSignal(int signalNumber) {
-  return (signalNumber == SIGTERM || signalNumber == SIGHUP) ? SignalAction::EndSession
-                                                             : SignalAction::Quit;
+  return (signalNumber == SIGTERM || signalNumber == SIGHUP || signalNumber == SIGPWR)
+             ? SignalAction::EndSession
+             : SignalAction::Quit;
 }
 
 SignalPipe::SignalPipe() {
@@ -64,13 +69,15 @@ SignalPipe::SignalPipe() {
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &savedPipe_);
+  for (std::size_t i = 0; i < kIgnoredSignals.size(); ++i)
+    sigaction(kIgnoredSignals[i], &ignore, &savedIgnored_[i]);
 }
 
 SignalPipe::~SignalPipe() {
   for (std::size_t i = 0; i < kCaughtSignals.size(); ++i)
     sigaction(kCaughtSignals[i], &savedCaught_[i], nullptr);
-  sigaction(SIGPIPE, &savedPipe_, nullptr);
+  for (std::size_t i = 0; i < kIgnoredSignals.size(); ++i)
+    sigaction(kIgnoredSignals[i], &savedIgnored_[i], nullptr);
   liveWriteFd.store(-1);
   close(readFd_);
   close(writeFd_);

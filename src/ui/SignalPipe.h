@@ -1,11 +1,14 @@
 #pragma once
-// Signals as readable bytes: while a SignalPipe lives, SIGINT, SIGQUIT,
-// SIGTERM and SIGHUP are caught and each writes its number into a pipe that
+// Signals as readable bytes: while a SignalPipe lives, the signals whose
+// default is to end the program (SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPWR,
+// SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU) are caught and each
+// writes its number into a pipe that
 // the input loop polls together with its input, so a signal that arrives
 // while the program waits for a line is handled at once, and one that
 // arrives while a command runs is handled as soon as the command is done.
-// SIGPIPE is ignored meanwhile: a reader that went away shows up as a
-// failed write, which the front end can answer by quitting properly.
+// SIGPIPE and SIGXFSZ are ignored meanwhile: a reader that went away, or a
+// file grown past the host's size limit, shows up as a failed write, which
+// the program answers as it answers any failed write.
 
 #include <signal.h>
 
@@ -16,16 +19,16 @@ namespace corvane {
 
 // What the program does on a signal.
 enum class SignalAction {
-  EndSession,  // SIGTERM, SIGHUP: the host session ends (as WM_QUERYENDSESSION)
-  Quit,        // SIGINT, SIGQUIT: quit as the exit command does, without the question
+  EndSession,  // SIGTERM, SIGHUP, SIGPWR: the host session ends (as WM_QUERYENDSESSION)
+  Quit,        // the others: quit as the exit command does, without the question
 };
 
 SignalAction ActionOfSignal(int signalNumber);
 
 class SignalPipe {
  public:
-  // SIGINT, SIGQUIT, SIGTERM, SIGHUP.
-  static constexpr std::size_t kCaughtCount = 4;
+  static constexpr std::size_t kCaughtCount = 11;
+  static constexpr std::size_t kIgnoredCount = 2;
 
   // Installs the handlers. Only one SignalPipe may live at a time: the
   // handler reaches the pipe through the one process-wide slot a signal
@@ -45,7 +48,7 @@ class SignalPipe {
   int writeFd_ = -1;
   // The dispositions the handlers replaced, put back on destruction.
   std::array<struct sigaction, kCaughtCount> savedCaught_{};
-  struct sigaction savedPipe_ {};
+  std::array<struct sigaction, kIgnoredCount> savedIgnored_{};
 };
 
 }  // namespace corvane

@@ -62,6 +62,8 @@ TEST(SignalPipeTest, SortsSignalsIntoTheirActions) {
   EXPECT_EQ(ActionOfSignal(SIGHUP), SignalAction::EndSession);
   EXPECT_EQ(ActionOfSignal(SIGINT), SignalAction::Quit);
   EXPECT_EQ(ActionOfSignal(SIGQUIT), SignalAction::Quit);
+  EXPECT_EQ(ActionOfSignal(SIGPWR), SignalAction::EndSession);
+  EXPECT_EQ(ActionOfSignal(SIGUSR1), SignalAction::Quit);
   // Only one may live; once it is gone the signal's own disposition is back.
   {
     SignalPipe signals;
