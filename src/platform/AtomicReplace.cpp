@@ -8,6 +8,9 @@
 #include <chrono>
 #include <string>
 
+#include "platform/DosFileSystem.h"
+#include "platform/HostDirectory.h"
+
 namespace corvane {
 namespace {
 
@@ -41,6 +44,11 @@ int BeginReplacement(std::filesystem::path& target, std::filesystem::path& tempo
   }
   bool exists = ::stat(target.c_str(), &info) == 0;
   if (exists && S_ISDIR(info.st_mode)) return EISDIR;
+  // The rename would replace a file nobody may write; DOS refuses to open a
+  // read-only file for writing, and so does this, by the rule of the
+  // read-only attribute.
+  if (exists && (DosAttributes(info, {}, ::geteuid(), ::getegid()) & ATTR_READONLY) != 0)
+    return EACCES;
   if (exists && !S_ISREG(info.st_mode)) {
     file = std::fopen(target.c_str(), "wb");
     return file ? 0 : errno;

@@ -3,7 +3,8 @@
 // the target's folder, which is synced and renamed over the target only when
 // every write succeeded, so readers see the old file or the new one, never a
 // part. A target that is no regular file (a device) is written in place, as DOS
-// writes to a device.
+// writes to a device. A target that shows as read-only (DosAttributes) is
+// refused, as DOS refuses to write a read-only file.
 
 #include <cstdio>
 #include <filesystem>

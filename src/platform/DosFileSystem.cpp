@@ -124,13 +124,13 @@ std::optional<uint8_t> DosFileSystem::GetFileAttributes(std::string_view dosPath
 
 std::optional<DiskFree> DosFileSystem::GetDiskFree(int drive) {
   int number = drive == 0 ? currentDrive_ : drive - 1;
-  if (number < 0 || number >= kDriveCount || !HasDrive(Letter(number))) {
-    lastError_ = DOS_ENOENT;
-    return std::nullopt;
-  }
+  // DOS's free-space call knows one failure, an invalid drive, and the
+  // run-time reports it as EINVAL; a drive whose folder cannot be asked is
+  // as good as missing.
   struct ::statvfs volume {};
-  if (::statvfs(drives_.at(Letter(number)).c_str(), &volume) != 0) {
-    lastError_ = DosErrorFromErrno(errno);
+  if (number < 0 || number >= kDriveCount || !HasDrive(Letter(number)) ||
+      ::statvfs(drives_.at(Letter(number)).c_str(), &volume) != 0) {
+    lastError_ = DOS_EINVAL;
     return std::nullopt;
   }
   unsigned long long unit = volume.f_frsize != 0 ? volume.f_frsize : volume.f_bsize;
@@ -164,7 +164,17 @@ std::optional<std::filesystem::path> DosFileSystem::HostPath(std::string_view do
     ResolvedHost parent;
     error = ResolveHostPath(root, components, parent);
     if (error == 0 && (!S_ISDIR(parent.info.st_mode) || !IsShortName(name))) error = DOS_ENOENT;
-    if (error == 0) return std::filesystem::path(parent.path + "/" + name);
+    // Only a name that is not there at all is new: one that is there but did
+    // not resolve (a link leading out of the drive, or nowhere) stays refused.
+    std::string created = parent.path + "/" + name;
+    if (error == 0) {
+      struct ::stat info {};
+      if (::lstat(created.c_str(), &info) == 0)
+        error = DOS_ENOENT;
+      else if (errno != ENOENT)
+        error = DosErrorFromErrno(errno);
+    }
+    if (error == 0) return std::filesystem::path(created);
   }
   lastError_ = error;
   return std::nullopt;

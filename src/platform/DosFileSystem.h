@@ -67,7 +67,8 @@ class DosFileSystem {
   // DOS Get File Attributes; none (and lastError()) on failure. The root
   // of a drive fails, as on DOS.
   std::optional<uint8_t> GetFileAttributes(std::string_view dosPath);
-  // DOS Get Disk Free Space: drive 0 = current, 1 = A.
+  // DOS Get Disk Free Space: drive 0 = current, 1 = A. An invalid drive
+  // fails with DOS_EINVAL, as the run-time's _dos_getdiskfree fails.
   std::optional<DiskFree> GetDiskFree(int drive);
 
   // Find first with a DOS wildcard pattern on 8.3 names and an attribute

@@ -46,8 +46,8 @@ bool DosFileSystem::FindFirst(std::string_view pattern, uint8_t attributes, Find
   std::vector<std::string> components;
   if (int error = Parse(folderText, true, drive, components)) return Fail(error);
   ResolvedHost folder;
-  if (int error = ResolveHostPath(drives_.at(drive).native(), components, folder))
-    return Fail(error);
+  const std::string& root = drives_.at(drive).native();
+  if (int error = ResolveHostPath(root, components, folder)) return Fail(error);
   if (!S_ISDIR(folder.info.st_mode)) return Fail(DOS_ENOENT);
   std::vector<HostEntry> hostEntries;
   if (int error = ReadHostDirectory(folder.path, hostEntries))
@@ -63,8 +63,12 @@ bool DosFileSystem::FindFirst(std::string_view pattern, uint8_t attributes, Find
   }
   for (const HostEntry& host : hostEntries) {
     if (!wildcard->Matches(host.dosName)) continue;
+    std::string path = folder.path + "/" + host.hostName;
     struct ::stat info {};
-    if (::stat((folder.path + "/" + host.hostName).c_str(), &info) != 0) continue;
+    if (::lstat(path.c_str(), &info) != 0) continue;
+    // A link is found as what it leads to, and only when that lies in the drive.
+    if (S_ISLNK(info.st_mode) && (!StaysInside(root, path) || ::stat(path.c_str(), &info) != 0))
+      continue;
     offer(host.dosName, DosAttributes(info, host.hostName, userId_, groupId_), FileSize(info));
   }
   return FindNext(state, entry);

@@ -1,6 +1,30 @@
 #include "platform/DosPath.h"
 
+#include <algorithm>
+
 namespace corvane {
+namespace {
+
+constexpr std::size_t kNameChars = 8;
+constexpr std::size_t kExtensionChars = 3;
+
+// DOS keeps the first eight characters of a name and the first three of its
+// extension and drops the rest without complaint ("AUTOEXECUTE.BATCH" is
+// "AUTOEXEC.BAT"). A name with a second dot or nothing before its dot stays
+// as it is: it names nothing.
+void CutToShortName(std::string& name) {
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    if (name.size() > kNameChars) name.resize(kNameChars);
+    return;
+  }
+  if (dot == 0 || name.find('.', dot + 1) != std::string::npos) return;
+  std::string extension = name.substr(dot + 1, kExtensionChars);
+  name.resize(std::min(dot, kNameChars));
+  name.append(".").append(extension);
+}
+
+}  // namespace
 
 DosDriveSplit SplitDrive(std::string_view text, char currentDrive) {
   DosDriveSplit split;
@@ -39,6 +63,7 @@ bool ApplyDosComponents(std::vector<std::string>& components, std::string_view r
     }
     std::string name = UpperAscii(part);
     if (name.size() > 1 && name.find('.') == name.size() - 1) name.pop_back();
+    CutToShortName(name);
     components.push_back(std::move(name));
   }
   return true;

@@ -26,7 +26,8 @@ std::string UpperAscii(std::string_view text);
 
 // Applies the components of rest, upper-cased, to components: "." stays, ".."
 // goes up one level, a trailing "." of a name without extension is dropped
-// ("DOS." is "DOS"). False when ".." would go above the root.
+// ("DOS." is "DOS"), and a name or extension longer than 8 or 3 characters
+// is cut to them, as DOS cuts it. False when ".." would go above the root.
 bool ApplyDosComponents(std::vector<std::string>& components, std::string_view rest);
 
 // "\\" for the root, else "\\DOS\\X".

@@ -31,8 +31,10 @@ std::string Format(std::string_view format, std::initializer_list<FormatArg> arg
     const FormatArg* arg = nullptr;
     switch (spec) {
       case 's':
+        // A text argument is a C string to wsprintf: it ends at its first zero byte.
         if ((arg = take()))
-          if (auto* text = std::get_if<std::string_view>(&arg->value())) out.append(*text);
+          if (auto* text = std::get_if<std::string_view>(&arg->value()))
+            out.append(text->substr(0, text->find('\0')));
         break;
       case 'c':
         if ((arg = take())) {

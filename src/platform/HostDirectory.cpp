@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/DosErrors.h"
@@ -17,13 +18,16 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-int StatInto(const std::string& path, ResolvedHost& resolved) {
-  return ::stat(path.c_str(), &resolved.info) == 0 ? 0 : errno;
+struct FreeDeleter {
+  void operator()(char* text) const { std::free(text); }
+};
+
+std::unique_ptr<char, FreeDeleter> RealPath(const std::string& path) {
+  return std::unique_ptr<char, FreeDeleter>(::realpath(path.c_str(), nullptr));
 }
 
-bool AllShortNames(const std::vector<std::string>& components) {
-  return std::all_of(components.begin(), components.end(),
-                     [](const std::string& name) { return IsShortName(name); });
+int StatInto(const std::string& path, ResolvedHost& resolved) {
+  return ::stat(path.c_str(), &resolved.info) == 0 ? 0 : errno;
 }
 
 constexpr int kNotFound = -1;
@@ -81,38 +85,59 @@ int ReadHostDirectory(const std::string& folder, std::vector<HostEntry>& entries
   return 0;
 }
 
+bool StaysInside(const std::string& root, const std::string& path) {
+  auto realRoot = RealPath(root);
+  auto realPath = RealPath(path);
+  if (!realRoot || !realPath) return false;
+  std::string_view folder(realRoot.get());
+  std::string_view inside(realPath.get());
+  if (folder == "/") return true;
+  return inside.substr(0, folder.size()) == folder &&
+         (inside.size() == folder.size() || inside[folder.size()] == '/');
+}
+
+namespace {
+
+constexpr int kOutside = -2;
+
+// One step of a resolution: the entry at path, below root. A symbolic link is
+// followed only when where it leads lies in root (kOutside otherwise), so a
+// walk that takes one step per component never leaves the drive, at one
+// lstat a step where no link is met. 0, kOutside or the host errno.
+int StepInto(const std::string& root, const std::string& path, ResolvedHost& resolved) {
+  if (::lstat(path.c_str(), &resolved.info) != 0) return errno;
+  if (!S_ISLNK(resolved.info.st_mode)) return 0;
+  if (!StaysInside(root, path)) return kOutside;
+  return StatInto(path, resolved);
+}
+
+}  // namespace
+
 int ResolveHostPath(const std::string& root, const std::vector<std::string>& components,
                     ResolvedHost& resolved) {
   resolved.hostName.clear();
-  // Drive folders hold upper-case names, so the whole path as typed usually
-  // exists as it is. An all-capitals valid 8.3 host name always presents as
-  // itself, so this hit is the entry a scan would find.
-  if (AllShortNames(components)) {
-    resolved.path = root;
-    for (const std::string& name : components) {
-      resolved.path.push_back('/');
-      resolved.path += name;
-    }
-    int error = StatInto(resolved.path, resolved);
-    if (error == 0) {
-      if (!components.empty()) resolved.hostName = components.back();
-      return 0;
-    }
-    if (components.empty()) return DosErrorFromErrno(error);
-  }
   resolved.path = root;
+  if (components.empty()) {
+    // The drive's folder itself, wherever a link of the drive map leads.
+    int error = StatInto(root, resolved);
+    return error == 0 ? 0 : DosErrorFromErrno(error);
+  }
   std::vector<HostEntry> entries;
   for (const std::string& name : components) {
     // Every DOS name, alias or not, is a valid 8.3 name.
     if (!IsShortName(name)) return DOS_ENOENT;
     std::string folder = resolved.path;
+    // Drive folders hold upper-case names, so the name as typed usually
+    // exists as it is. An all-capitals valid 8.3 host name always presents as
+    // itself, so this hit is the entry a scan would find.
     std::string exact = folder + "/" + name;
-    int error = StatInto(exact, resolved);
+    int error = StepInto(root, exact, resolved);
     if (error == 0) {
       resolved.path = std::move(exact);
       resolved.hostName = name;
       continue;
     }
+    if (error == kOutside) return DOS_ENOENT;
     if (error != ENOENT && error != ENOTDIR) return DosErrorFromErrno(error);
     std::string hostName;
     error = FindCaseVariant(folder, name, hostName);
@@ -129,7 +154,8 @@ int ResolveHostPath(const std::string& root, const std::vector<std::string>& com
     if (error == kNotFound) return DOS_ENOENT;
     resolved.path = folder + "/" + hostName;
     resolved.hostName = hostName;
-    error = StatInto(resolved.path, resolved);
+    error = StepInto(root, resolved.path, resolved);
+    if (error == kOutside) return DOS_ENOENT;
     if (error != 0) return DosErrorFromErrno(error);
   }
   return 0;

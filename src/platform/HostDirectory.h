@@ -26,9 +26,15 @@ struct ResolvedHost {
   struct ::stat info {};
 };
 
-// Resolves upper-case DOS components below root: the exact spelling first
-// (one stat for the whole path), and only where that misses, a scan of the
-// folder for the entry whose DOS name is the component. 0, or a DOS error number.
+// Whether path, with every symbolic link in it followed, is root or lies
+// below it; false when either cannot be resolved.
+bool StaysInside(const std::string& root, const std::string& path);
+
+// Resolves upper-case DOS components below root, one step a component: the
+// exact spelling first (one lstat), and only where that misses, a scan of the
+// folder for the entry whose DOS name is the component. A symbolic link that
+// leads out of root resolves to nothing (DOS_ENOENT), so no DOS path reaches
+// a host file outside its drive's folder. 0, or a DOS error number.
 int ResolveHostPath(const std::string& root, const std::vector<std::string>& components,
                     ResolvedHost& resolved);
 

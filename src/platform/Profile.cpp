@@ -123,8 +123,13 @@ struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// A profile holds a few settings; Windows' own profile files end at 64 KB.
+// A file far beyond that is no profile, and is neither read into memory nor
+// replaced.
+constexpr std::size_t kMostProfileBytes = 1024 * 1024;
+
 // The whole file; a device is read as empty (it may never end). 0, or the
-// host errno.
+// host errno (EFBIG for a file above kMostProfileBytes).
 int ReadWhole(const std::filesystem::path& file, std::string& content) {
   content.clear();
   std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
@@ -135,7 +140,13 @@ int ReadWhole(const std::filesystem::path& file, std::string& content) {
   if (!S_ISREG(info.st_mode)) return 0;
   char buffer[4096];
   std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) content.append(buffer, got);
+  while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) {
+    if (content.size() + got > kMostProfileBytes) {
+      content.clear();
+      return EFBIG;
+    }
+    content.append(buffer, got);
+  }
   return std::ferror(in.get()) ? (errno != 0 ? errno : EIO) : 0;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/ShortNames.h"
 
+#include <algorithm>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/DosPath.h"
@@ -82,17 +84,30 @@ std::vector<std::string> PresentShortNames(const std::vector<std::string>& sorte
     }
     needAlias.push_back(i);
   }
+  // The alias of a number depends only on the digits' count, the name's
+  // first characters before "~" and the extension; a number once tried for
+  // them stays taken, so each such stem goes on where it last stopped. A
+  // folder of thousands of "IMG_2023....JPG" thus costs no more than its
+  // size, not its size squared.
+  std::unordered_map<std::string, int> nextNumber;
   for (std::size_t i : needAlias) {
     std::string name, extension;
     AliasParts(sortedHostNames[i], name, extension);
-    for (int number = 1; number <= kMaxAliasNumber; ++number) {
-      std::string suffix = "~" + std::to_string(number);
-      std::string alias = name.substr(0, kNameChars - suffix.size()) + suffix;
-      if (!extension.empty()) alias += "." + extension;
-      if (taken.insert(alias).second) {
-        names[i] = std::move(alias);
-        break;
+    int first = 1;
+    for (std::size_t digits = 1; first <= kMaxAliasNumber && names[i].empty(); ++digits) {
+      const int last = std::min(first * 10 - 1, kMaxAliasNumber);
+      const std::string stem = name.substr(0, kNameChars - 1 - digits);
+      int& number = nextNumber[std::to_string(digits) + stem + "." + extension];
+      for (number = std::max(number, first); number <= last; ++number) {
+        std::string alias = stem + "~" + std::to_string(number);
+        if (!extension.empty()) alias += "." + extension;
+        if (taken.insert(alias).second) {
+          names[i] = std::move(alias);
+          ++number;
+          break;
+        }
       }
+      first = last + 1;
     }
   }
   return names;

@@ -4,11 +4,13 @@
 #include "platform/DosDrivesFixture.h"
 #include "platform/DosErrors.h"
 #include "platform/DosFileSystem.h"
+#include "platform/TextFile.h"
 
 namespace corvane {
 namespace {
 
 using DosFileSystemTest = testing::DosDrivesFixture;
+using testing::HostTempFolder;
 
 constexpr int kFailed = -1;
 
@@ -32,7 +34,9 @@ TEST_F(DosFileSystemTest, ResolvesDosPathsOntoHostNames) {
       {"C:\\WINDOWS\\CACHE~1", ATTR_DIRECTORY | ATTR_HIDDEN},
       {"D:\\DATA", ATTR_DIRECTORY},
       {"C:\\Program Files", kFailed},  // DOS knows only the alias
-      {"C:\\PROGRAMFILES", kFailed},
+      {"C:\\PROGRAMFILES", kFailed},  // cut to "PROGRAMF"
+      {"C:\\AUTOEXECUTE.BATCH", 0},    // cut to "AUTOEXEC.BAT"
+      {"C:\\WINDOWSXYZ\\SYSTEM", kFailed},
       {"C:\\.config", kFailed},
       {"C:\\NOTHERE", kFailed},
       {"c:\\nothere\\dos", kFailed},
@@ -76,13 +80,14 @@ TEST_F(DosFileSystemTest, RootsFailTheAttributeQueryButAnswerFreeSpace) {
   EXPECT_TRUE(dos.GetDiskFree(0));  // the current drive, C
 }
 
+// The run-time's _dos_getdiskfree reports an invalid drive as EINVAL.
 TEST_F(DosFileSystemTest, FreeSpaceOfAMissingDriveFails) {
   DosFileSystem dos = MakeDos();
   for (int drive : {17 /* Q */, 5 /* E, its folder missing */, 27, -1}) {
     dos.setLastError(0);
     EXPECT_FALSE(dos.GetDiskFree(drive)) << drive;
-    EXPECT_EQ(dos.lastError(), DOS_ENOENT) << drive;
-    EXPECT_EQ(DosErrorText(dos.lastError()), "No such file or directory");
+    EXPECT_EQ(dos.lastError(), DOS_EINVAL) << drive;
+    EXPECT_EQ(DosErrorText(dos.lastError()), "Invalid argument");
   }
 }
 
@@ -103,6 +108,64 @@ TEST_F(DosFileSystemTest, AliasesResolveBackToTheirHostNames) {
     EXPECT_EQ(*attributes, entry.attributes) << entry.name;
   }
   EXPECT_EQ(found, 9);
+}
+
+// Symbolic links in a drive folder lead where they point; a DOS path must
+// still never reach a host file outside the drive's folder.
+TEST_F(DosFileSystemTest, LinksLeadingOutOfTheDriveResolveToNothing) {
+  temp_.WriteFile("outside/SECRET.TXT", "secret");
+  temp_.MakeFolder("outside/SUB");
+  auto drive = temp_.path() / "drive_c";
+  std::filesystem::create_symlink(temp_.path() / "outside", drive / "OUT");
+  std::filesystem::create_symlink(temp_.path() / "outside", drive / "out2");
+  std::filesystem::create_symlink("../outside/SECRET.TXT", drive / "SECRET.TXT");
+  std::filesystem::create_symlink("..", drive / "UP");
+  std::filesystem::create_symlink(temp_.path() / "drive_d/DATA", drive / "DDATA");
+  std::filesystem::create_symlink("DOS", drive / "INSIDE");
+  std::filesystem::create_symlink("../AUTOEXEC.BAT", drive / "PTH/AUTOEXEC.LNK");
+  std::filesystem::create_symlink(temp_.path() / "drive_d", temp_.path() / "linked_d");
+  DosFileSystem dos(DriveMap{{'C', drive}, {'F', temp_.path() / "linked_d"}});
+
+  struct Case {
+    std::string_view dosPath;
+    int attributes;
+  };
+  const Case cases[] = {
+      {"C:\\OUT", kFailed},        {"C:\\OUT\\SECRET.TXT", kFailed}, {"C:\\OUT2\\SUB", kFailed},
+      {"C:\\SECRET.TXT", kFailed}, {"C:\\UP\\OUTSIDE", kFailed},     {"C:\\UP", kFailed},
+      {"C:\\DDATA", kFailed},  // another drive's folder is outside this one
+      {"C:\\INSIDE", ATTR_DIRECTORY},  {"C:\\PTH\\AUTOEXEC.LNK", 0},
+      {"C:\\UP\\DRIVE_C\\DOS", kFailed},  // out and back in: the way leaves the drive
+      {"F:\\DATA", ATTR_DIRECTORY},  // a drive folder reached through a link
+  };
+  for (const Case& c : cases) {
+    dos.setLastError(0);
+    auto attributes = dos.GetFileAttributes(c.dosPath);
+    if (c.attributes == kFailed) {
+      EXPECT_FALSE(attributes) << c.dosPath;
+      EXPECT_EQ(dos.lastError(), DOS_ENOENT) << c.dosPath;
+    } else {
+      EXPECT_EQ(attributes, c.attributes) << c.dosPath;
+    }
+  }
+
+  // Nothing outside is found, read, written, made or entered.
+  FindState state;
+  FindEntry entry;
+  std::vector<std::string> found;
+  for (bool more = dos.FindFirst("C:\\*.*", ATTR_DIRECTORY, state, entry); more;
+       more = dos.FindNext(state, entry))
+    found.push_back(entry.name);
+  EXPECT_EQ(found, (std::vector<std::string>{"AUTOEXEC.BAT", "DOS", "INSIDE", "PTH", "PROGRA~1",
+                                             "TEMP", "UTILS", "WINDOWS", "README.TXT"}));
+  EXPECT_FALSE(DosTextReader::Open(dos, "C:\\SECRET.TXT"));
+  EXPECT_FALSE(DosTextWriter::Create(dos, "C:\\SECRET.TXT"));
+  EXPECT_FALSE(DosTextWriter::Create(dos, "C:\\OUT\\NEW.TXT"));
+  EXPECT_FALSE(dos.MakeDirectory("C:\\OUT\\NEW"));
+  EXPECT_FALSE(dos.ChangeDirectory("C:\\OUT"));
+  EXPECT_EQ(HostTempFolder::ReadFile(temp_.path() / "outside/SECRET.TXT"), "secret");
+  EXPECT_FALSE(std::filesystem::exists(temp_.path() / "outside/NEW.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(temp_.path() / "outside/NEW"));
 }
 
 TEST_F(DosFileSystemTest, ExactSpellingWinsOverCaseVariants) {
@@ -224,9 +287,11 @@ TEST_F(DosFileSystemTest, HostPathForCreateTakesAMissingLastName) {
   DosFileSystem dos = MakeDos();
   EXPECT_EQ(dos.HostPath("C:\\PTH\\new.pth", true), temp_.path() / "drive_c/PTH/NEW.PTH");
   EXPECT_EQ(dos.HostPath("C:\\readme.txt", true), temp_.path() / "drive_c/readme.txt");
+  EXPECT_EQ(dos.HostPath("C:\\PTH\\longfilename.path", true),
+            temp_.path() / "drive_c/PTH/LONGFILE.PAT");
   EXPECT_FALSE(dos.HostPath("C:\\PTH\\new.pth"));
-  for (std::string_view bad :
-       {"C:\\MISSING\\NEW.PTH", "C:\\PTH\\LONGFILENAME.PTH", "C:\\AUTOEXEC.BAT\\X", "Q:\\X"}) {
+  for (std::string_view bad : {"C:\\MISSING\\NEW.PTH", "C:\\PTH\\A+B.PTH", "C:\\PTH\\A.B.C",
+                               "C:\\AUTOEXEC.BAT\\X", "Q:\\X"}) {
     dos.setLastError(0);
     EXPECT_FALSE(dos.HostPath(bad, true)) << bad;
     EXPECT_EQ(dos.lastError(), DOS_ENOENT) << bad;
@@ -241,6 +306,8 @@ TEST_F(DosFileSystemTest, MakeDirectoryMakesOneLevel) {
   ASSERT_TRUE(dos.ChangeDirectory("C:\\NEWDIR"));
   EXPECT_TRUE(dos.MakeDirectory("SUB"));
   EXPECT_TRUE(std::filesystem::is_directory(temp_.path() / "drive_c/NEWDIR/SUB"));
+  ASSERT_TRUE(dos.MakeDirectory("C:\\LONGDIRNAME"));  // cut, as DOS cuts it
+  EXPECT_TRUE(std::filesystem::is_directory(temp_.path() / "drive_c/LONGDIRN"));
 
   struct Case {
     std::string_view dosPath;
@@ -249,7 +316,8 @@ TEST_F(DosFileSystemTest, MakeDirectoryMakesOneLevel) {
   const Case cases[] = {
       {"C:\\NEWDIR", DOS_EACCES},  // exists: refused as DOS refuses it
       {"C:\\utils", DOS_EACCES},   {"C:\\README.TXT", DOS_EACCES},  {"C:\\", DOS_EACCES},
-      {"C:\\NO\\SUB", DOS_ENOENT}, {"C:\\LONGDIRNAME", DOS_ENOENT}, {"Q:\\X", DOS_ENOENT},
+      {"C:\\NO\\SUB", DOS_ENOENT}, {"C:\\A+B", DOS_ENOENT},       {"Q:\\X", DOS_ENOENT},
+      {"C:\\LONGDIRNAMES", DOS_EACCES},  // the same name once cut
   };
   for (const Case& c : cases) {
     dos.setLastError(0);

@@ -35,6 +35,12 @@ TEST(ApplyDosComponents, AppliesDotsAndSeparators) {
       {{"DOS"}, "", true, "\\DOS"},
       {{}, "A\\.\\B\\..\\C", true, "\\A\\C"},
       {{}, "DOS.", true, "\\DOS"},
+      // Longer names and extensions are cut to 8 and 3, as DOS cuts them.
+      {{}, "autoexecute.batch", true, "\\AUTOEXEC.BAT"},
+      {{}, "\\WINDOWSXYZ\\SYSTEM", true, "\\WINDOWSX\\SYSTEM"},
+      {{}, "LONGDIRNAME.", true, "\\LONGDIRN"},
+      {{}, "A.B.C", true, "\\A.B.C"},  // kept as it is: it names nothing
+      {{}, ".CONFIGURE", true, "\\.CONFIGURE"},
       {{}, "..", false, ""},
       {{"DOS"}, "..\\..", false, ""},
   };

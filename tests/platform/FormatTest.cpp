@@ -16,6 +16,10 @@ TEST(Wsprintf, NeverHoldsMoreThan511Characters) {
   EXPECT_EQ(FormatUnbounded("ab%s", {longText}).size(), 602u);
 }
 
+TEST(Wsprintf, ATextEndsAtItsFirstZeroByte) {
+  EXPECT_EQ(Wsprintf("[%s]", {std::string_view("C:\\DOS\0X", 8)}), "[C:\\DOS]");
+}
+
 TEST(Wsprintf, MissingArgumentsGiveNothing) {
   EXPECT_EQ(Wsprintf("[%s][%d]", {}), "[][]");
 }

@@ -143,6 +143,25 @@ TEST_F(ProfileTest, RefusesTextsThatWouldBreakTheFile) {
   EXPECT_EQ(HostTempFolder::ReadFile(file), kHandWritten);
 }
 
+TEST_F(ProfileTest, AReadOnlyFileIsNotWritten) {
+  auto file = Ini("[Corvane]\r\nA=1\r\n");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read);
+  EXPECT_FALSE(WritePrivateProfileString("Corvane", "A", "2", file));
+  EXPECT_EQ(HostTempFolder::ReadFile(file), "[Corvane]\r\nA=1\r\n");
+  EXPECT_EQ(GetPrivateProfileString("Corvane", "A", "", 9, file), "1");
+}
+
+// A file far larger than any profile is neither read whole nor replaced.
+TEST_F(ProfileTest, AHugeFileIsNoProfile) {
+  std::string bytes = "[Corvane]\r\nA=1\r\n" + std::string(2 * 1024 * 1024, ';');
+  auto file = Ini(bytes);
+  EXPECT_EQ(GetPrivateProfileString("Corvane", "A", "default", 9, file), "default");
+  EXPECT_EQ(GetPrivateProfileInt("Corvane", "A", 5, file), 5);
+  EXPECT_FALSE(WritePrivateProfileString("Corvane", "A", "2", file));
+  EXPECT_EQ(std::filesystem::file_size(file), bytes.size());
+}
+
 TEST_F(ProfileTest, AFailedWriteIsReported) {
   EXPECT_FALSE(WritePrivateProfileString("Corvane", "A", "1", temp_.path() / "no/dir.ini"));
   EXPECT_FALSE(WritePrivateProfileString("Corvane", "A", "1", temp_.path()));

@@ -74,5 +74,24 @@ TEST(PresentShortNames, ShortensTheNameForTwoDigitNumbers) {
   EXPECT_EQ(names[10], "LONGN~11");
 }
 
+// Names of one stem share its numbers, whatever the rest of their names,
+// and a real entry that looks like an alias keeps its number out of use.
+TEST(PresentShortNames, NumbersGoOnAcrossNamesOfOneStem) {
+  std::vector<std::string> hosts{"LONG~121"};
+  for (int i = 0; i < 120; ++i) hosts.push_back("longname_" + std::to_string(1000 + i));
+  hosts.push_back("longnamz_q");
+  hosts.push_back("longnamz_r");
+  std::vector<std::string> names = PresentShortNames(hosts);
+  ASSERT_EQ(names.size(), hosts.size());
+  EXPECT_EQ(names[0], "LONG~121");
+  EXPECT_EQ(names[1], "LONGNA~1");
+  EXPECT_EQ(names[10], "LONGN~10");
+  EXPECT_EQ(names[99], "LONGN~99");
+  EXPECT_EQ(names[100], "LONG~100");
+  EXPECT_EQ(names[120], "LONG~120");
+  EXPECT_EQ(names[121], "LONG~122");  // another name of the same stem, past the real entry
+  EXPECT_EQ(names[122], "LONG~123");
+}
+
 }  // namespace
 }  // namespace corvane

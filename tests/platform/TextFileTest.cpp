@@ -129,7 +129,7 @@ TEST_F(DosTextFileTest, WritesCrLfLineEndsThatReadBack) {
 
 TEST_F(DosTextFileTest, CreateReportsAFolderThatIsMissing) {
   DosFileSystem dos = MakeDos();
-  for (std::string_view name : {"C:\\MISSING\\X.PTH", "Q:\\X.PTH", "C:\\PTH\\TOOLONGNAME.PTH"}) {
+  for (std::string_view name : {"C:\\MISSING\\X.PTH", "Q:\\X.PTH", "C:\\PTH\\A+B.PTH"}) {
     dos.setLastError(0);
     EXPECT_FALSE(DosTextWriter::Create(dos, name)) << name;
     EXPECT_EQ(dos.lastError(), DOS_ENOENT) << name;
@@ -231,6 +231,25 @@ TEST(DosTextWriter, AFailedWriteLeavesTheOldFileWhole) {
   EXPECT_FALSE(committed);
   EXPECT_EQ(HostTempFolder::ReadFile(file), "old\r\n");
   EXPECT_EQ(FolderNames(temp.path()), (std::vector<std::string>{"OLD.PTH"}));
+}
+
+// A file that shows the read-only attribute is refused as DOS refuses it,
+// for root too, rather than replaced by the rename.
+TEST_F(DosTextFileTest, AReadOnlyFileIsNotReplaced) {
+  auto file = temp_.WriteFile("drive_c/PTH/LOCKED.PTH", "old\r\n");
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  DosFileSystem dos = MakeDos();
+  ASSERT_EQ(dos.GetFileAttributes("C:\\PTH\\LOCKED.PTH"), ATTR_READONLY);
+  EXPECT_FALSE(DosTextWriter::Create(dos, "C:\\PTH\\LOCKED.PTH"));
+  EXPECT_EQ(dos.lastError(), DOS_EACCES);
+  errno = 0;
+  EXPECT_FALSE(DosTextWriter::CreateHost(file));
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(HostTempFolder::ReadFile(file), "old\r\n");
+  EXPECT_EQ(FolderNames(file.parent_path()),
+            (std::vector<std::string>{"AUTOWIN.PTH", "LOCKED.PTH", "WORK.PTH", "notes.txt"}));
 }
 
 TEST(DosTextWriter, AReadOnlyFolderRefusesTheFile) {
