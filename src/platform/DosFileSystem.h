@@ -78,8 +78,9 @@ class DosFileSystem {
   bool FindNext(FindState& state, FindEntry& entry);
 
   // The host path a DOS path names. With forCreate the last component may
-  // be missing (it is then taken as typed, upper-cased), its folder must
-  // exist. None (and lastError()) when the drive or a folder is missing.
+  // be missing (it is then taken as typed, upper-cased and cut to 8.3), its
+  // folder must exist. None (and lastError()) when the drive or a folder is
+  // missing, or when the path leads out of the drive's folder.
   std::optional<std::filesystem::path> HostPath(std::string_view dosPath, bool forCreate = false);
   // The full DOS form of a path ("C:\\DOS\\X.PTH"), resolved against the
   // current drive and directory; none for a missing drive.
