@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "NullFrontend.h"
 #include "command/CommandInterpreter.h"
 #include "command/UndoHistory.h"
 #include "env/EnvContext.h"
@@ -34,19 +35,6 @@ constexpr int kRemoves = 20;
 constexpr int kInserts = 5;
 constexpr int kInsertsAfter = 5;
 constexpr std::size_t kCapacity = 16384;
-
-// Discards everything: neither side pays for keeping a transcript.
-class NullFrontend : public Frontend {
- public:
-  void Append(std::string_view) override {}
-  void Clear() override {}
-  void MessageBeep(Beep) override {}
-  int MessageBox(bool, std::string_view, std::string_view, unsigned) override { return IDOK; }
-  void ClearCommandEdit() override {}
-  void FlashWindow() override {}
-  void SetStatusField(int, int) override {}
-  void Request(WindowRequest) override {}
-};
 
 std::string Dir(int number) {
   return "C:\\DIR" + std::to_string(number);

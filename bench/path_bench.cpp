@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "NullFrontend.h"
 #include "env/EnvContext.h"
 #include "env/EnvironmentBlock.h"
 #include "path/PathEngine.h"
@@ -28,19 +29,6 @@ namespace {
 
 constexpr int kDirectories = 500;
 constexpr std::size_t kCapacity = 8192;  // PATH=C:\D000;...;C:\D499 takes 4004
-
-// A front end that shows nothing.
-class SilentFrontend : public Frontend {
- public:
-  void Append(std::string_view) override {}
-  void Clear() override {}
-  void MessageBeep(Beep) override {}
-  int MessageBox(bool, std::string_view, std::string_view, unsigned) override { return IDOK; }
-  void ClearCommandEdit() override {}
-  void FlashWindow() override {}
-  void SetStatusField(int, int) override {}
-  void Request(WindowRequest) override {}
-};
 
 std::string DirectoryName(int i) {
   char name[8];
@@ -87,7 +75,7 @@ struct Machine {
   SettingsStore settings;
   std::vector<uint8_t> bytes;
   EnvironmentBlock block;
-  SilentFrontend frontend;
+  NullFrontend frontend;
   DosFileSystem dos;
   EnvContext env;
   PathEngine engine;
