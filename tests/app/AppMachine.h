@@ -17,6 +17,7 @@
 
 #include "env/MasterEnvLocator.h"
 #include "platform/DefaultMachine.h"
+#include "platform/DumpImport.h"
 #include "platform/GuestEnvironment.h"
 #include "platform/MachineFolder.h"
 #include "platform/MachineKernel.h"
@@ -41,31 +42,17 @@ class AppMachine {
   // The first shell's PATH is C:\DOS; C:\A and C:\B exist and autowin.pth
   // lists them.
   AppMachine() {
-    std::random_device random;
-    root_ = std::filesystem::temp_directory_path() /
-            ("corvane-app-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(root_);
-    folder_ = root_ / "machine";
+    MakeRoot();
     DefaultMachineOptions options;
     options.shellEnvironment = {"COMSPEC=C:\\DOS\\COMMAND.COM", "PROMPT=$P$G", "PATH=C:\\DOS",
                                 "TEMP=C:\\TEMP"};
-    MachineResult<MachineFolder> made = CreateDefaultMachine(folder_, options);
-    if (!made) {
-      ADD_FAILURE() << made.error();
-      return;
-    }
-    machine_ = std::make_unique<MachineFolder>(std::move(made).value());
-    std::filesystem::path driveC = machine_->drives().at('C');
-    std::filesystem::create_directories(driveC / "A");
-    std::filesystem::create_directories(driveC / "B");
-    WriteHostFile(driveC / "PTH" / "autowin.pth", "C:\\A\r\nC:\\B\r\n");
-    kernel_ = std::make_unique<MachineKernel>(machine_->image());
-    RecordingFrontend frontend;
-    if (LocateMasterEnvironment(*kernel_, frontend, location_) != 0 || !location_.win386EnvWord) {
-      ADD_FAILURE() << "the test machine's master environment is not found";
-    }
-    // A test that writes to a program that died must fail, not end.
-    signal(SIGPIPE, SIG_IGN);
+    Open(CreateDefaultMachine(folder_, options));
+  }
+  // A machine made from a raw dump of a DOS PC's memory; C:\A and C:\B exist
+  // and autowin.pth lists them, as above.
+  explicit AppMachine(const std::filesystem::path& dump) {
+    MakeRoot();
+    Open(ImportDump(dump, folder_));
   }
   ~AppMachine() {
     kernel_.reset();
@@ -76,6 +63,35 @@ class AppMachine {
   AppMachine(const AppMachine&) = delete;
   AppMachine& operator=(const AppMachine&) = delete;
 
+ private:
+  void MakeRoot() {
+    std::random_device random;
+    root_ = std::filesystem::temp_directory_path() /
+            ("corvane-app-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(root_);
+    folder_ = root_ / "machine";
+  }
+  void Open(MachineResult<MachineFolder> made) {
+    if (!made) {
+      ADD_FAILURE() << made.error();
+      return;
+    }
+    machine_ = std::make_unique<MachineFolder>(std::move(made).value());
+    std::filesystem::path driveC = machine_->drives().at('C');
+    std::filesystem::create_directories(driveC / "A");
+    std::filesystem::create_directories(driveC / "B");
+    std::filesystem::create_directories(driveC / "PTH");
+    WriteHostFile(driveC / "PTH" / "autowin.pth", "C:\\A\r\nC:\\B\r\n");
+    kernel_ = std::make_unique<MachineKernel>(machine_->image());
+    RecordingFrontend frontend;
+    if (LocateMasterEnvironment(*kernel_, frontend, location_) != 0 || !location_.win386EnvWord) {
+      ADD_FAILURE() << "the test machine's master environment is not found";
+    }
+    // A test that writes to a program that died must fail, not end.
+    signal(SIGPIPE, SIG_IGN);
+  }
+
+ public:
   const std::filesystem::path& folder() const { return folder_; }
   const std::filesystem::path& root() const { return root_; }
   MachineFolder& machine() { return *machine_; }

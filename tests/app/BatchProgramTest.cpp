@@ -170,6 +170,31 @@ TEST_F(BatchProgramTest, QuittingPutsTheMachineBackByteForByte) {
   ExpectAsAtStart(start);
 }
 
+// A machine made from the memory of a real DOS kernel (a first shell with an
+// environment of its own, then WIN386): the whole run, from the locate to
+// the restore, works on it as on the default machine.
+TEST(DumpMachineProgramTest, ARunOnAMachineFromADumpPutsItBack) {
+  AppMachine machine(std::filesystem::path(CORVANE_SOURCE_DIR) / "tests" / "fixtures" /
+                     "dos-shell-win386.bin");
+  MachineState start = machine.State();
+  CorvaneProcess program(machine.BatchArguments({"-C:\\DOS"}), machine.ErrorFile());
+  std::optional<JsonValue> startup = program.Result();
+  ASSERT_TRUE(startup) << program.ErrorOutput();
+  machine.ExpectSwitchedOn();
+  const std::vector<std::string> environment = Strings(*startup->Find("environment"));
+  EXPECT_EQ(environment, (std::vector<std::string>{
+                             "COMSPEC=Z:\\COMMAND.COM", "BLASTER=A220 I7 D1 H5 T6", "TEMP=C:\\TEMP",
+                             "PROMPT=$P$G", "windir=C:\\WINDOWS", "PATH=C:\\A;C:\\B;C:\\WINDOWS"}));
+
+  JsonValue quit = program.Request(R"({"type":"quit"})");
+  EXPECT_TRUE(quit.Find("exited")->AsBool());
+  EXPECT_EQ(program.Wait(), 0);
+  EXPECT_EQ(machine.State().masterBytes, start.masterBytes);
+  EXPECT_EQ(machine.State().win386Word, start.win386Word);
+  EXPECT_TRUE(machine.State().firstMegabyte == start.firstMegabyte) << "the first megabyte differs";
+  machine.ExpectSwitchedOff();
+}
+
 TEST_F(BatchProgramTest, EveryWayOfQuittingPutsTheMachineBack) {
   struct Case {
     std::string name;
