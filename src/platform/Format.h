@@ -33,7 +33,7 @@ class FormatArg {
 // formatted as that kind would show an empty or zero value.
 std::string Wsprintf(std::string_view format, std::initializer_list<FormatArg> args);
 
-// The same without the 511-character cut, for texts the specification shows
+// The same without the 511-character cut, for texts that are shown
 // whole (a listing longer than the message buffer).
 std::string FormatUnbounded(std::string_view format, std::initializer_list<FormatArg> args);
 
