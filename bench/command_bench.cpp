@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "NullFrontend.h"
+#include "TimesReporter.h"
 #include "command/CommandInterpreter.h"
 #include "command/UndoHistory.h"
 #include "env/EnvContext.h"
@@ -163,37 +163,20 @@ void DirectOperations(benchmark::State& state) {
 BENCHMARK(DirectOperations)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(InterpreterCommandLine)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
-// Keeps the fastest repetition's real time per iteration of each benchmark
-// for the overhead line.
-class OverheadReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-        const std::string& name = run.run_name.function_name;
-        const double time = run.GetAdjustedRealTime();
-        const auto known = times.find(name);
-        if (known == times.end() || time < known->second) times[name] = time;
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 }  // namespace corvane
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  corvane::OverheadReporter reporter;
+  // The overhead is taken from the fastest repetition of each.
+  corvane::TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const auto direct = reporter.times.find("DirectOperations");
-  const auto interpreter = reporter.times.find("InterpreterCommandLine");
-  if (direct != reporter.times.end() && interpreter != reporter.times.end() && direct->second > 0) {
-    const double overhead = (interpreter->second / direct->second - 1.0) * 100.0;
+  const auto direct = reporter.Time("DirectOperations");
+  const auto interpreter = reporter.Time("InterpreterCommandLine");
+  if (direct && interpreter && *direct > 0) {
+    const double overhead = (*interpreter / *direct - 1.0) * 100.0;
     std::printf("interpreter overhead: %.1f%% (target: under 25%%)\n", overhead);
   }
   return 0;

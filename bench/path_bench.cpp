@@ -10,13 +10,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "NullFrontend.h"
+#include "TimesReporter.h"
 #include "env/EnvContext.h"
 #include "env/EnvironmentBlock.h"
 #include "path/PathEngine.h"
@@ -118,31 +118,20 @@ void BM_LoadVerifyStore500(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadVerifyStore500);
 
-// Shows the usual table and keeps each run's time for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 }  // namespace corvane
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  corvane::RatioReporter reporter;
+  corvane::TimesReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
+                                                          : benchmark::ConsoleReporter::OO_Tabular);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  auto& times = reporter.times;
-  if (times.count("BM_Baseline_Stat500") && times.count("BM_LoadVerifyStore500")) {
-    const double ratio = times["BM_LoadVerifyStore500"] / times["BM_Baseline_Stat500"];
+  const auto baseline = reporter.Time("BM_Baseline_Stat500");
+  const auto engine = reporter.Time("BM_LoadVerifyStore500");
+  if (baseline && engine) {
+    const double ratio = *engine / *baseline;
     std::printf("LoadList + StoreList of 500 directories / 500 stat calls: %.2fx (target <= 2x)\n",
                 ratio);
   }

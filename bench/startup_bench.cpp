@@ -14,11 +14,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "TimesReporter.h"
 #include "platform/DefaultMachine.h"
 
 extern char** environ;
@@ -107,32 +107,6 @@ void BM_CorvaneBatch_StartCommandQuit(benchmark::State& state) {
 }
 BENCHMARK(BM_CorvaneBatch_StartCommandQuit)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// The console report, then the ratio of the two.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto baseline = times_.find(kBaselineName);
-    auto corvane = times_.find(kCorvaneName);
-    if (baseline == times_.end() || corvane == times_.end() || baseline->second <= 0) return;
-    double ratio = corvane->second / baseline->second;
-    std::printf(
-        "\nStart-up plus shut-down of corvane --batch: %.2f times starting /bin/true "
-        "(target: below %.0f) -- %s\n",
-        ratio, kTargetRatio, ratio < kTargetRatio ? "met" : "NOT MET");
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 }  // namespace corvane
 
@@ -155,9 +129,18 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  const auto baseline = reporter.Time(kBaselineName);
+  const auto corvane = reporter.Time(kCorvaneName);
+  if (baseline && corvane && *baseline > 0) {
+    const double ratio = *corvane / *baseline;
+    std::printf(
+        "\nStart-up plus shut-down of corvane --batch: %.2f times starting /bin/true "
+        "(target: below %.0f) -- %s\n",
+        ratio, kTargetRatio, ratio < kTargetRatio ? "met" : "NOT MET");
+  }
 
   std::error_code error;
   std::filesystem::remove_all(root, error);
