@@ -23,13 +23,13 @@ std::string Format(std::string_view format, std::initializer_list<FormatArg> arg
       out.push_back(c);
       continue;
     }
-    char spec = format[++i];
-    if (spec == 'l' && i + 1 < format.size() && format[i + 1] == 'd') {
-      spec = 'd';
+    char kind = format[++i];
+    if (kind == 'l' && i + 1 < format.size() && format[i + 1] == 'd') {
+      kind = 'd';
       ++i;
     }
     const FormatArg* arg = nullptr;
-    switch (spec) {
+    switch (kind) {
       case 's':
         // A text argument is a C string to wsprintf: it ends at its first zero byte.
         if ((arg = take()))
@@ -59,7 +59,7 @@ std::string Format(std::string_view format, std::initializer_list<FormatArg> arg
         break;
       default:  // not a placeholder of ours: kept as written
         out.push_back('%');
-        out.push_back(spec);
+        out.push_back(kind);
         break;
     }
   }
