@@ -130,27 +130,41 @@ uint16_t PathRemove(PathEngine& engine, std::string_view text) {
   return path_detail::RemoveExact(engine, text);
 }
 
-uint16_t PathInsertBefore(PathEngine& engine, std::string_view newText, std::string_view refText) {
+namespace {
+
+enum class Side { Before, After };
+
+// Inserts the new text beside the first directory equal to the reference.
+// Inside the list the new text goes in as given, unverified; at the end the
+// insertion reaches (in front of the first directory, behind the last) it
+// goes in as an add would, with its verification, wildcard expansion and
+// wording ("inserted" in front, "added" behind). When that links nothing
+// (refused, or a wildcard that found nothing or whose finds were all
+// refused), no insertion is claimed.
+uint16_t InsertBeside(PathEngine& engine, std::string_view newText, std::string_view refText,
+                      Side side) {
   EngineState& state = engine.state;
   try {
     std::unique_ptr<DirNode> node = path_detail::MakeNode(newText);
-    path_detail::Link link = FindLink(state, refText);
-    if (!*link) {
+    path_detail::Link found = FindLink(state, refText);
+    if (!*found) {
       node.reset();
       ReportNotFound(engine, refText);
       return 0;
     }
-    if (link != &state.dirList) {
+    const bool before = side == Side::Before;
+    path_detail::Link link = before ? found : &(*found)->next;
+    const bool atTheEnd = before ? link == &state.dirList : *link == nullptr;
+    if (!atTheEnd) {
       path_detail::LinkAt(link, std::move(node));
     } else {
-      // In front of the first directory the new text goes in as an add would.
-      // When that links nothing (refused, or a wildcard that found nothing or
-      // whose finds were all refused), no insertion is claimed.
       node.reset();
-      const path_detail::AddOutcome added = path_detail::AddAt(engine, newText, link, true);
+      const path_detail::AddOutcome added = path_detail::AddAt(engine, newText, link, before);
       if (added.linked == 0 || added.outOfMemory) return 1;
     }
-    if (Informing(state)) engine.env.frontend.Append(Wsprintf(kInsertedBefore, {newText, refText}));
+    if (Informing(state))
+      engine.env.frontend.Append(
+          Wsprintf(before ? kInsertedBefore : kInsertedAfter, {newText, refText}));
     return 1;
   } catch (const std::bad_alloc&) {
     ReportMemoryError(engine);
@@ -158,32 +172,14 @@ uint16_t PathInsertBefore(PathEngine& engine, std::string_view newText, std::str
   return 0;
 }
 
+}  // namespace
+
+uint16_t PathInsertBefore(PathEngine& engine, std::string_view newText, std::string_view refText) {
+  return InsertBeside(engine, newText, refText, Side::Before);
+}
+
 uint16_t PathInsertAfter(PathEngine& engine, std::string_view newText, std::string_view refText) {
-  EngineState& state = engine.state;
-  try {
-    std::unique_ptr<DirNode> node = path_detail::MakeNode(newText);
-    path_detail::Link link = FindLink(state, refText);
-    if (!*link) {
-      node.reset();
-      ReportNotFound(engine, refText);
-      return 0;
-    }
-    path_detail::Link behind = &(*link)->next;
-    if (*behind) {
-      path_detail::LinkAt(behind, std::move(node));
-    } else {
-      // Behind the last directory the new text goes in as an add would; as
-      // above, no insertion is claimed when that links nothing.
-      node.reset();
-      const path_detail::AddOutcome added = path_detail::AddAt(engine, newText, behind, false);
-      if (added.linked == 0 || added.outOfMemory) return 1;
-    }
-    if (Informing(state)) engine.env.frontend.Append(Wsprintf(kInsertedAfter, {newText, refText}));
-    return 1;
-  } catch (const std::bad_alloc&) {
-    ReportMemoryError(engine);
-  }
-  return 0;
+  return InsertBeside(engine, newText, refText, Side::After);
 }
 
 uint16_t PathReplace(PathEngine& engine, std::string_view newText, std::string_view oldText) {
