@@ -193,9 +193,9 @@ uint16_t Application::Command109() {
   if (result == ENV_BAD_SYNTAX) return ENV_BAD_SYNTAX;
   FillVariableList();
   window_.ClearCommandEdit();
-  freeSpaceFigure_ = master_->FreeSpace();
+  const uint16_t freeSpace = master_->FreeSpace();
   window_.SetStatusField(ID_ENVSIZE, static_cast<int16_t>(master_->Capacity()));
-  window_.SetStatusField(ID_ENVFREE, static_cast<int16_t>(freeSpaceFigure_));
+  window_.SetStatusField(ID_ENVFREE, static_cast<int16_t>(freeSpace));
   return 0;
 }
 

@@ -171,8 +171,6 @@ class Application : public FrontendHost {
 
   Mode mode_ = Mode::Path;
   std::string commandBuffer_;
-  // The free-space figure as RunAssignment last stored it.
-  uint16_t freeSpaceFigure_ = 0;
 
   std::optional<StartOutcome> outcome_;
   std::string startupError_;
