@@ -3,12 +3,10 @@
 // temporary folder as drive C, tied together in an EnvContext.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -18,24 +16,20 @@
 #include "platform/DosFileSystem.h"
 #include "settings/SettingsStore.h"
 #include "support/RecordingFrontend.h"
+#include "support/TempFolder.h"
 
 namespace corvane::testing {
 
 class SetModeTest : public ::testing::Test {
  protected:
   explicit SetModeTest(std::string_view bytes = BlockBytes({}), std::size_t capacity = 256)
-      : root_(std::filesystem::temp_directory_path() /
-              ("corvane-setmode-" + std::to_string(::getpid()) + "-" +
-               std::to_string(std::random_device()()))),
+      : folder_("corvane-setmode"),
+        root_(folder_.root()),
         guarded_(bytes, capacity),
         master_(guarded_.Block(settings_)),
         dos_(MakeDrives(root_)),
         env_{master_, settings_, frontend_, dos_} {}
-  ~SetModeTest() override {
-    EXPECT_TRUE(guarded_.CanariesIntact());
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
+  ~SetModeTest() override { EXPECT_TRUE(guarded_.CanariesIntact()); }
 
   static DriveMap MakeDrives(const std::filesystem::path& root) {
     std::filesystem::create_directories(root / "drive_c");
@@ -57,6 +51,7 @@ class SetModeTest : public ::testing::Test {
   }
   std::vector<std::string> Strings() const { return master_.Strings(); }
 
+  TempFolder folder_;
   std::filesystem::path root_;
   SettingsStore settings_;
   GuardedBlock guarded_;

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +9,7 @@
 #include "platform/DosFileSystem.h"
 #include "platform/Profile.h"
 #include "settings/SettingsStore.h"
+#include "support/TempFolder.h"
 
 namespace corvane {
 namespace {
@@ -22,17 +21,13 @@ namespace fs = std::filesystem;
 class SettingsFileTest : public ::testing::Test {
  protected:
   SettingsFileTest()
-      : root_(fs::temp_directory_path() / ("corvane-settings-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(std::random_device()()))),
+      : folder_("corvane-settings"),
+        root_(folder_.root()),
         driveC_(root_ / "drive_c"),
         profile_(driveC_ / "WINDOWS" / "quillon.ini") {
     fs::create_directories(driveC_ / "PTH");
     fs::create_directories(driveC_ / "WINDOWS");
     fs::create_directories(root_ / "drive_d" / "TOOLS");
-  }
-  ~SettingsFileTest() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
 
   void WriteProfile(const std::string& body) {
@@ -62,6 +57,7 @@ class SettingsFileTest : public ::testing::Test {
     return settings;
   }
 
+  corvane::testing::TempFolder folder_;
   fs::path root_;
   fs::path driveC_;
   fs::path profile_;
