@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "platform/Profile.h"
 #include "settings/SettingsStore.h"
 #include "support/RecordingFrontend.h"
+#include "support/TempFolder.h"
 
 namespace corvane::testing {
 
@@ -42,7 +42,6 @@ class AppMachine {
   // The first shell's PATH is C:\DOS; C:\A and C:\B exist and autowin.pth
   // lists them.
   AppMachine() {
-    MakeRoot();
     DefaultMachineOptions options;
     options.shellEnvironment = {"COMSPEC=C:\\DOS\\COMMAND.COM", "PROMPT=$P$G", "PATH=C:\\DOS",
                                 "TEMP=C:\\TEMP"};
@@ -50,27 +49,16 @@ class AppMachine {
   }
   // A machine made from a raw dump of a DOS PC's memory; C:\A and C:\B exist
   // and autowin.pth lists them, as above.
-  explicit AppMachine(const std::filesystem::path& dump) {
-    MakeRoot();
-    Open(ImportDump(dump, folder_));
-  }
+  explicit AppMachine(const std::filesystem::path& dump) { Open(ImportDump(dump, folder_)); }
+  // The machine is closed before its folder goes.
   ~AppMachine() {
     kernel_.reset();
     machine_.reset();
-    std::error_code error;
-    std::filesystem::remove_all(root_, error);
   }
   AppMachine(const AppMachine&) = delete;
   AppMachine& operator=(const AppMachine&) = delete;
 
  private:
-  void MakeRoot() {
-    std::random_device random;
-    root_ = std::filesystem::temp_directory_path() /
-            ("corvane-app-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(root_);
-    folder_ = root_ / "machine";
-  }
   void Open(MachineResult<MachineFolder> made) {
     if (!made) {
       ADD_FAILURE() << made.error();
@@ -93,7 +81,7 @@ class AppMachine {
 
  public:
   const std::filesystem::path& folder() const { return folder_; }
-  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& root() const { return temp_.root(); }
   MachineFolder& machine() { return *machine_; }
   Kernel& kernel() { return *kernel_; }
   const MasterEnvLocation& location() const { return location_; }
@@ -121,7 +109,7 @@ class AppMachine {
     return arguments;
   }
   std::filesystem::path ErrorFile(std::string_view name = "stderr") const {
-    return root_ / std::string(name);
+    return temp_.root() / std::string(name);
   }
 
   MachineState State() {
@@ -169,8 +157,8 @@ class AppMachine {
   }
 
  private:
-  std::filesystem::path root_;
-  std::filesystem::path folder_;
+  TempFolder temp_{"corvane-app"};
+  std::filesystem::path folder_ = temp_.root() / "machine";
   std::unique_ptr<MachineFolder> machine_;
   std::unique_ptr<MachineKernel> kernel_;
   MasterEnvLocation location_;
