@@ -10,6 +10,7 @@
 #include "command/UndoHistory.h"
 #include "env/EnvironmentBlock.h"
 #include "path/PathEngine.h"
+#include "platform/AsciiCase.h"
 #include "platform/DosFileSystem.h"
 #include "platform/Format.h"
 #include "platform/Frontend.h"
@@ -47,7 +48,7 @@ constexpr std::string_view kPathName = "PATH";
 // Only the ASCII letters a to z change.
 void UpperCaseInPlace(char* text) {
   for (; *text != '\0'; ++text) {
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+    *text = UpperAscii(*text);
   }
 }
 

@@ -113,12 +113,6 @@ std::size_t RemoveAt(std::span<uint8_t> area, Found found, std::size_t closing) 
 
 }  // namespace
 
-void UpperCaseAscii(std::string& text, std::size_t count) {
-  std::size_t n = std::min(count, text.size());
-  for (std::size_t i = 0; i < n; ++i)
-    if (text[i] >= 'a' && text[i] <= 'z') text[i] = static_cast<char>(text[i] - 'a' + 'A');
-}
-
 EnvironmentBlock::EnvironmentBlock(std::span<uint8_t> area, const SettingsStore& settings)
     : area_(area.first(std::min(area.size(), kMaxCapacity))), settings_(settings) {}
 

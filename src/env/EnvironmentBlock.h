@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+
 namespace corvane {
 
 struct SettingsStore;
@@ -72,8 +74,5 @@ class EnvironmentBlock {
 void SaveStartupEnvironment(const EnvironmentBlock& master, EnvironmentBlock& snapshot);
 void AdoptWindowsEnvironment(EnvironmentBlock& master, const EnvironmentBlock& windowsEnv);
 void RestoreStartupEnvironment(EnvironmentBlock& master, const EnvironmentBlock& snapshot);
-
-// Upper-cases the ASCII letters a to z in place, leaving every other byte.
-void UpperCaseAscii(std::string& text, std::size_t count = std::string::npos);
 
 }  // namespace corvane

@@ -6,13 +6,10 @@
 
 #include "path/PathEngine.h"
 #include "path/PathInternal.h"
+#include "platform/AsciiCase.h"
 
 namespace corvane {
 namespace {
-
-char Folded(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Removes every directory the pattern matches, each by its exact text. A
 // directory text that is itself a wildcard text (one a replace put in) is
@@ -58,9 +55,9 @@ uint16_t PathMatch(std::string_view pattern, std::string_view text) {
   const std::size_t textLength = text.size() < pattern.size() ? text.size() + 1 : text.size();
   std::size_t position = 0;
   for (std::size_t i = 0; i < textLength; ++i) {
-    const char c = i < text.size() ? Folded(text[i]) : ';';
+    const char c = i < text.size() ? UpperAscii(text[i]) : ';';
     if (position >= pattern.size()) continue;  // passed over
-    const char p = Folded(pattern[position]);
+    const char p = UpperAscii(pattern[position]);
     if (p == '*') return position + 1 == pattern.size() ? 1 : 0;
     if (p == '?' || p == c) ++position;
     // any other character is passed over and the position stays

@@ -8,6 +8,7 @@
 #include "env/EnvironmentBlock.h"
 #include "path/PathEngine.h"
 #include "path/PathInternal.h"
+#include "platform/AsciiCase.h"
 #include "platform/DosErrors.h"
 #include "platform/DosFileSystem.h"
 #include "platform/Format.h"
@@ -48,22 +49,11 @@ bool RootAnswers(DosFileSystem& dos, std::string_view root) {
   return dos.GetDiskFree(drive).has_value();
 }
 
-char Folded(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Folded(a[i]) != Folded(b[i])) return false;
-  return true;
-}
-
 // Every later occurrence of a text, letters compared without regard to case.
 void MarkPairwise(DirNode* head) {
   for (DirNode* a = head; a; a = a->next.get())
     for (DirNode* b = a->next.get(); b; b = b->next.get())
-      if (SameIgnoringCase(a->text, b->text)) b->redundant = 1;
+      if (EqualsIgnoringCase(a->text, b->text)) b->redundant = 1;
 }
 
 // Walks the list and removes every node whose mark is set, with its two

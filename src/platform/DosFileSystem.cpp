@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "platform/AsciiCase.h"
 #include "platform/DosErrors.h"
 #include "platform/DosPath.h"
 #include "platform/HostDirectory.h"
@@ -22,10 +23,6 @@ char Letter(int drive) {
   return static_cast<char>('A' + drive);
 }
 
-char UpperLetter(char letter) {
-  return (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
-}
-
 uint32_t Saturate(unsigned long long value) {
   return value > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
                                                       : static_cast<uint32_t>(value);
@@ -35,7 +32,7 @@ uint32_t Saturate(unsigned long long value) {
 
 DosFileSystem::DosFileSystem(DriveMap drives) : userId_(::geteuid()), groupId_(::getegid()) {
   for (auto& [letter, folder] : drives) {
-    char upper = UpperLetter(letter);
+    char upper = UpperAscii(letter);
     if (upper >= 'A' && upper <= 'Z') drives_[upper] = std::move(folder);
   }
   if (!HasDrive(Letter(currentDrive_)) && !drives_.empty())
@@ -43,7 +40,7 @@ DosFileSystem::DosFileSystem(DriveMap drives) : userId_(::geteuid()), groupId_(:
 }
 
 bool DosFileSystem::HasDrive(char letter) const {
-  return drives_.count(UpperLetter(letter)) != 0;
+  return drives_.count(UpperAscii(letter)) != 0;
 }
 
 void DosFileSystem::SelectDisk(int drive) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/AsciiCase.h"
+
 namespace corvane {
 namespace {
 
@@ -29,8 +31,7 @@ void CutToShortName(std::string& name) {
 DosDriveSplit SplitDrive(std::string_view text, char currentDrive) {
   DosDriveSplit split;
   if (text.size() >= 2 && text[1] == ':') {
-    char letter = text[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    const char letter = UpperAscii(text[0]);
     split.drive = (letter >= 'A' && letter <= 'Z') ? letter : 0;
     split.driveGiven = true;
     split.rest = text.substr(2);
@@ -39,13 +40,6 @@ DosDriveSplit SplitDrive(std::string_view text, char currentDrive) {
     split.rest = text;
   }
   return split;
-}
-
-std::string UpperAscii(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return upper;
 }
 
 bool ApplyDosComponents(std::vector<std::string>& components, std::string_view rest) {

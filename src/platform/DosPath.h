@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/AsciiCase.h"
+
 namespace corvane {
 
 struct DosDriveSplit {
@@ -20,9 +22,6 @@ DosDriveSplit SplitDrive(std::string_view text, char currentDrive);
 inline bool IsDosSeparator(char c) {
   return c == '\\' || c == '/';
 }
-
-// The ASCII letters a to z as A to Z; every other byte as it is.
-std::string UpperAscii(std::string_view text);
 
 // Applies the components of rest, upper-cased, to components: "." stays, ".."
 // goes up one level, a trailing "." of a name without extension is dropped

@@ -1,5 +1,6 @@
 #include "platform/DosWildcard.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/ShortNames.h"
 
 namespace corvane {
@@ -8,15 +9,11 @@ namespace {
 constexpr std::size_t kNameChars = 8;
 constexpr std::size_t kExtensionChars = 3;
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // Copies one part into its field: "*" fills the rest with "?" and ends the
 // part, as DOS does; a part longer than its field is cut, as DOS does.
 bool FillField(std::string_view part, char* field, std::size_t width, bool pattern) {
   for (std::size_t i = 0; i < part.size() && i < width; ++i) {
-    char c = Upper(part[i]);
+    char c = UpperAscii(part[i]);
     if (pattern && c == '*') {
       for (std::size_t j = i; j < width; ++j) field[j] = '?';
       return true;

@@ -1,5 +1,6 @@
 #include "platform/GuestEnvironment.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/GuestBytes.h"
 
 namespace corvane {
@@ -60,13 +61,8 @@ std::string_view GuestEnvironment::FileName(std::string_view path) {
 
 bool GuestEnvironment::NamesWin386(std::string_view text) {
   constexpr std::string_view kWin386 = "WIN386";
-  if (text.size() < kWin386.size()) return false;
-  for (std::size_t i = 0; i < kWin386.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != kWin386[i]) return false;
-  }
-  return true;
+  return text.size() >= kWin386.size() &&
+         EqualsIgnoringCase(text.substr(0, kWin386.size()), kWin386);
 }
 
 }  // namespace corvane

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/AsciiCase.h"
 #include "platform/DosErrors.h"
 #include "platform/DosFileSystem.h"
 #include "platform/ShortNames.h"
@@ -36,9 +37,7 @@ constexpr int kNotFound = -1;
 bool UpperEquals(std::string_view host, std::string_view upper) {
   if (host.size() != upper.size()) return false;
   for (std::size_t i = 0; i < host.size(); ++i) {
-    char c = host[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upper[i]) return false;
+    if (UpperAscii(host[i]) != upper[i]) return false;
   }
   return true;
 }

@@ -6,19 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/AsciiCase.h"
+
 namespace corvane {
 
 namespace {
 
 constexpr std::string_view kKernelModuleName = "KERNEL";
 constexpr std::string_view kThhookName = "THHOOK";
-
-bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    return upper(x) == upper(y);
-  });
-}
 
 bool ProcessGone(uint32_t pid) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
@@ -47,12 +42,13 @@ uint32_t MachineKernel::MemorySize() const {
 }
 
 uint16_t MachineKernel::GetModuleHandle(std::string_view moduleName) const {
-  return SameName(moduleName, kKernelModuleName) ? image_.Header().kernelModule() : 0;
+  return EqualsIgnoringCase(moduleName, kKernelModuleName) ? image_.Header().kernelModule() : 0;
 }
 
 uint32_t MachineKernel::GetProcAddress(uint16_t module, std::string_view procName) const {
   const auto header = image_.Header();
-  if (module == 0 || module != header.kernelModule() || !SameName(procName, kThhookName)) return 0;
+  if (module == 0 || module != header.kernelModule() || !EqualsIgnoringCase(procName, kThhookName))
+    return 0;
   if (header.thhookSelector() == 0) return 0;
   return (uint32_t{header.thhookSelector()} << 16) | header.thhookOffset();
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/AsciiCase.h"
 #include "platform/AtomicReplace.h"
 
 namespace corvane {
@@ -50,17 +51,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool EqualNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The name of a section header "[name]", trimmed; none for any other line.
 std::optional<std::string_view> SectionName(std::string_view line) {
   std::string_view text = Trim(line);
@@ -96,13 +86,14 @@ Place Find(const std::vector<Line>& lines, std::string_view section, std::string
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (auto name = SectionName(lines[i].text)) {
       if (place.section != kNone) break;
-      if (EqualNoCase(*name, section)) place.section = place.lastFilled = i;
+      if (EqualsIgnoringCase(*name, section)) place.section = place.lastFilled = i;
       continue;
     }
     if (place.section == kNone) continue;
     if (!Trim(lines[i].text).empty()) place.lastFilled = i;
     std::string_view lineKey, value;
-    if (place.key == kNone && KeyLine(lines[i].text, lineKey, value) && EqualNoCase(lineKey, key)) {
+    if (place.key == kNone && KeyLine(lines[i].text, lineKey, value) &&
+        EqualsIgnoringCase(lineKey, key)) {
       place.key = i;
       place.keyText = lineKey;
       place.value = value;

@@ -7,18 +7,7 @@ constexpr std::string_view kOn = "ON";
 constexpr std::string_view kHelpFileName = "Corvane.hlp";
 constexpr int16_t kDefaultUndoLimit = 10;
 
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 }  // namespace
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 bool SettingsStore::LowerCaseOn() const {
   return EqualsIgnoringCase(lowerCase, kOn);

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/AsciiCase.h"
+
 namespace corvane {
 
 class DosFileSystem;
@@ -57,9 +59,6 @@ void StoreSettings(SettingsStore& settings, const std::filesystem::path& profile
 
 // UndoLimit from an UndoBuffer text.
 int16_t UndoLimitFromText(std::string_view text);
-
-// Equality of two texts with the ASCII letters compared without regard to case.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 // The path style value of a PathStyle text: "List" 1, "Col" 2, else 0.
 int16_t PathStyleValueFromText(std::string_view text);
