@@ -1,7 +1,7 @@
 #pragma once
 // A front end that shows nothing, so that a benchmark pays for no transcript.
 
-#include "platform/Frontend.h"
+#include "platform/ports/Frontend.h"
 
 namespace corvane {
 

@@ -22,8 +22,8 @@
 #include "env/EnvContext.h"
 #include "env/EnvironmentBlock.h"
 #include "path/PathEngine.h"
-#include "platform/DosFileSystem.h"
-#include "platform/Frontend.h"
+#include "platform/dos/DosFileSystem.h"
+#include "platform/ports/Frontend.h"
 #include "settings/SettingsStore.h"
 
 namespace corvane {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DosFileSystem.h"
+#include "platform/dos/DosFileSystem.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "TimesReporter.h"
-#include "platform/DefaultMachine.h"
+#include "platform/machine/DefaultMachine.h"
 
 extern char** environ;
 

@@ -1,7 +1,10 @@
-# One static library per folder of src/, found by globbing so that adding a
-# file needs no edit here.
+# One static library per folder of src/ (with its subfolders), found by
+# globbing so that adding a file needs no edit here. Subfolders named qt/
+# hold the Qt pieces, which are libraries of their own that only the
+# programs and their tests link.
 function(corvane_layer name)
-  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/qt/")
   set(target corvane_${name})
   if(sources)
     add_library(${target} STATIC ${sources})

@@ -10,11 +10,11 @@
 #include "env/EnvironmentBlock.h"
 #include "env/TaskEnvSwitch.h"
 #include "path/PathEngine.h"
-#include "platform/DefaultMachine.h"
-#include "platform/DosFileSystem.h"
-#include "platform/Format.h"
-#include "platform/MachineFolder.h"
-#include "platform/MachineKernel.h"
+#include "platform/machine/DefaultMachine.h"
+#include "platform/dos/DosFileSystem.h"
+#include "platform/text/Format.h"
+#include "platform/machine/MachineFolder.h"
+#include "platform/machine/MachineKernel.h"
 #include "setmode/SetMode.h"
 
 namespace corvane {

@@ -8,16 +8,16 @@
 #include <system_error>
 
 #include "env/TaskEnvSwitch.h"
-#include "platform/AtomicReplace.h"
-#include "platform/Format.h"
-#include "platform/Frontend.h"
-#include "platform/GuestBytes.h"
-#include "platform/GuestMcb.h"
-#include "platform/GuestPsp.h"
-#include "platform/GuestThhook.h"
-#include "platform/Kernel.h"
-#include "platform/MachineHeader.h"
-#include "platform/SelectorTable.h"
+#include "platform/dos/AtomicReplace.h"
+#include "platform/text/Format.h"
+#include "platform/ports/Frontend.h"
+#include "platform/machine/GuestBytes.h"
+#include "platform/machine/GuestMcb.h"
+#include "platform/machine/GuestPsp.h"
+#include "platform/machine/GuestThhook.h"
+#include "platform/machine/Kernel.h"
+#include "platform/machine/MachineHeader.h"
+#include "platform/machine/SelectorTable.h"
 
 namespace corvane {
 namespace {

@@ -44,7 +44,7 @@
 #include <vector>
 
 #include "env/MasterEnvLocator.h"
-#include "platform/MachineResult.h"
+#include "platform/machine/MachineResult.h"
 
 namespace corvane {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "env/EnvironmentBlock.h"
-#include "platform/Format.h"
-#include "platform/Frontend.h"
-#include "platform/TextFile.h"
+#include "platform/text/Format.h"
+#include "platform/ports/Frontend.h"
+#include "platform/dos/TextFile.h"
 
 namespace corvane {
 namespace {

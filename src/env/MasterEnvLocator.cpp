@@ -2,13 +2,13 @@
 
 #include <string>
 
-#include "platform/Frontend.h"
-#include "platform/GuestBytes.h"
-#include "platform/GuestEnvironment.h"
-#include "platform/GuestMcb.h"
-#include "platform/GuestPsp.h"
-#include "platform/GuestThhook.h"
-#include "platform/Kernel.h"
+#include "platform/ports/Frontend.h"
+#include "platform/machine/GuestBytes.h"
+#include "platform/machine/GuestEnvironment.h"
+#include "platform/machine/GuestMcb.h"
+#include "platform/machine/GuestPsp.h"
+#include "platform/machine/GuestThhook.h"
+#include "platform/machine/Kernel.h"
 
 namespace corvane {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/Frontend.h"
+#include "platform/ports/Frontend.h"
 
 namespace corvane {
 namespace {

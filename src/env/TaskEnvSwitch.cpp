@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/Frontend.h"
-#include "platform/GuestPsp.h"
-#include "platform/GuestTdb.h"
-#include "platform/Kernel.h"
+#include "platform/ports/Frontend.h"
+#include "platform/machine/GuestPsp.h"
+#include "platform/machine/GuestTdb.h"
+#include "platform/machine/Kernel.h"
 
 namespace corvane {
 

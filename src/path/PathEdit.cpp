@@ -10,8 +10,8 @@
 
 #include "path/PathEngine.h"
 #include "path/PathInternal.h"
-#include "platform/Format.h"
-#include "platform/Frontend.h"
+#include "platform/text/Format.h"
+#include "platform/ports/Frontend.h"
 
 namespace corvane {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "path/PathEngine.h"
-#include "platform/DosFileSystem.h"
+#include "platform/dos/DosFileSystem.h"
 
 namespace corvane::path_detail {
 

@@ -6,7 +6,7 @@
 
 #include "path/PathEngine.h"
 #include "path/PathInternal.h"
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 namespace corvane {
 namespace {

@@ -8,11 +8,11 @@
 #include "env/EnvironmentBlock.h"
 #include "path/PathEngine.h"
 #include "path/PathInternal.h"
-#include "platform/AsciiCase.h"
-#include "platform/DosErrors.h"
-#include "platform/DosFileSystem.h"
-#include "platform/Format.h"
-#include "platform/Frontend.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/dos/DosErrors.h"
+#include "platform/dos/DosFileSystem.h"
+#include "platform/text/Format.h"
+#include "platform/ports/Frontend.h"
 
 namespace corvane {
 namespace {

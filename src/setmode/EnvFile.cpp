@@ -7,9 +7,9 @@
 
 #include "env/EnvironmentBlock.h"
 #include "env/NoRoom.h"
-#include "platform/Format.h"
-#include "platform/Frontend.h"
-#include "platform/TextFile.h"
+#include "platform/text/Format.h"
+#include "platform/ports/Frontend.h"
+#include "platform/dos/TextFile.h"
 #include "setmode/SetMode.h"
 #include "settings/SettingsStore.h"
 

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "platform/DosFileSystem.h"
-#include "platform/Profile.h"
+#include "platform/dos/DosFileSystem.h"
+#include "platform/text/Profile.h"
 #include "settings/SettingsStore.h"
 
 namespace corvane {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 namespace corvane {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Frontend.h"
+#include "platform/ports/Frontend.h"
 #include "ui/FrontendHost.h"
 
 namespace corvane {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Frontend.h"
+#include "platform/ports/Frontend.h"
 
 namespace corvane {
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "env/MasterEnvLocator.h"
-#include "platform/DefaultMachine.h"
-#include "platform/DumpImport.h"
-#include "platform/GuestEnvironment.h"
-#include "platform/MachineFolder.h"
-#include "platform/MachineKernel.h"
-#include "platform/Profile.h"
+#include "platform/machine/DefaultMachine.h"
+#include "platform/machine/DumpImport.h"
+#include "platform/machine/GuestEnvironment.h"
+#include "platform/machine/MachineFolder.h"
+#include "platform/machine/MachineKernel.h"
+#include "platform/text/Profile.h"
 #include "settings/SettingsStore.h"
 #include "support/RecordingFrontend.h"
 #include "support/TempFolder.h"

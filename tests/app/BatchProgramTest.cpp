@@ -12,8 +12,8 @@
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
 #include "app/RecoveryJournal.h"
-#include "platform/GuestBytes.h"
-#include "platform/MachineHeader.h"
+#include "platform/machine/GuestBytes.h"
+#include "platform/machine/MachineHeader.h"
 
 namespace corvane::testing {
 namespace {

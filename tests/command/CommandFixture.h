@@ -21,7 +21,7 @@
 #include "env/EnvContext.h"
 #include "env/EnvironmentBlock.h"
 #include "path/PathEngine.h"
-#include "platform/DosFileSystem.h"
+#include "platform/dos/DosFileSystem.h"
 #include "settings/SettingsStore.h"
 #include "support/RecordingFrontend.h"
 #include "support/TempFolder.h"

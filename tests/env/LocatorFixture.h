@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "env/MasterEnvLocator.h"
-#include "platform/GuestBytes.h"
-#include "platform/GuestMcb.h"
-#include "platform/MachineBuilder.h"
-#include "platform/MachineImage.h"
-#include "platform/MachineKernel.h"
+#include "platform/machine/GuestBytes.h"
+#include "platform/machine/GuestMcb.h"
+#include "platform/machine/MachineBuilder.h"
+#include "platform/machine/MachineImage.h"
+#include "platform/machine/MachineKernel.h"
 #include "support/RecordingFrontend.h"
 
 namespace corvane::testing {

@@ -12,10 +12,10 @@
 
 #include "env/LocatorFixture.h"
 #include "env/TaskEnvSwitch.h"
-#include "platform/DefaultMachine.h"
-#include "platform/GuestPsp.h"
-#include "platform/GuestTdb.h"
-#include "platform/GuestThhook.h"
+#include "platform/machine/DefaultMachine.h"
+#include "platform/machine/GuestPsp.h"
+#include "platform/machine/GuestTdb.h"
+#include "platform/machine/GuestThhook.h"
 
 namespace corvane::testing {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "env/MasterEnvLocator.h"
-#include "platform/DefaultMachine.h"
-#include "platform/GuestEnvironment.h"
+#include "platform/machine/DefaultMachine.h"
+#include "platform/machine/GuestEnvironment.h"
 #include "platform/HostTempFolder.h"
-#include "platform/MachineKernel.h"
+#include "platform/machine/MachineKernel.h"
 #include "support/RecordingFrontend.h"
 
 namespace corvane::testing {

@@ -7,8 +7,8 @@
 
 #include "env/LocatorFixture.h"
 #include "env/MasterEnvLocator.h"
-#include "platform/GuestPsp.h"
-#include "platform/GuestThhook.h"
+#include "platform/machine/GuestPsp.h"
+#include "platform/machine/GuestThhook.h"
 
 namespace corvane::testing {
 namespace {

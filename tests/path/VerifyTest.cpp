@@ -2,7 +2,7 @@
 // the removals on request and the problem summary.
 
 #include "path/PathFixture.h"
-#include "platform/DosErrors.h"
+#include "platform/dos/DosErrors.h"
 
 namespace corvane::path_testing {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/DosFileSystem.h"
+#include "platform/dos/DosFileSystem.h"
 #include "platform/HostTempFolder.h"
 
 namespace corvane::testing {

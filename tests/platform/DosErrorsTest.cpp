@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "platform/DosErrors.h"
+#include "platform/dos/DosErrors.h"
 
 namespace corvane {
 namespace {

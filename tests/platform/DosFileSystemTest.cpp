@@ -2,9 +2,9 @@
 #include <unistd.h>
 
 #include "platform/DosDrivesFixture.h"
-#include "platform/DosErrors.h"
-#include "platform/DosFileSystem.h"
-#include "platform/TextFile.h"
+#include "platform/dos/DosErrors.h"
+#include "platform/dos/DosFileSystem.h"
+#include "platform/dos/TextFile.h"
 
 namespace corvane {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/DosDrivesFixture.h"
-#include "platform/DosErrors.h"
-#include "platform/DosFileSystem.h"
+#include "platform/dos/DosErrors.h"
+#include "platform/dos/DosFileSystem.h"
 
 namespace corvane {
 namespace {

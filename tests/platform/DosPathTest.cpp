@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/DosPath.h"
+#include "platform/dos/DosPath.h"
 
 namespace corvane {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/DosWildcard.h"
+#include "platform/dos/DosWildcard.h"
 
 namespace corvane {
 namespace {

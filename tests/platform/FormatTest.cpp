@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/Format.h"
+#include "platform/text/Format.h"
 
 namespace corvane {
 namespace {

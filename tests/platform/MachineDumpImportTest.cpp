@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/DumpImport.h"
-#include "platform/GuestEnvironment.h"
-#include "platform/GuestMcbChain.h"
-#include "platform/GuestPsp.h"
+#include "platform/machine/DumpImport.h"
+#include "platform/machine/GuestEnvironment.h"
+#include "platform/machine/GuestMcbChain.h"
+#include "platform/machine/GuestPsp.h"
 #include "platform/HostTempFolder.h"
-#include "platform/MachineKernel.h"
+#include "platform/machine/MachineKernel.h"
 
 namespace corvane::testing {
 namespace {

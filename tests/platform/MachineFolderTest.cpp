@@ -5,16 +5,16 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/DefaultMachine.h"
-#include "platform/DosPath.h"
-#include "platform/GuestEnvironment.h"
-#include "platform/GuestMcb.h"
-#include "platform/GuestMcbChain.h"
-#include "platform/GuestPsp.h"
-#include "platform/GuestTdb.h"
-#include "platform/GuestThhook.h"
+#include "platform/machine/DefaultMachine.h"
+#include "platform/dos/DosPath.h"
+#include "platform/machine/GuestEnvironment.h"
+#include "platform/machine/GuestMcb.h"
+#include "platform/machine/GuestMcbChain.h"
+#include "platform/machine/GuestPsp.h"
+#include "platform/machine/GuestTdb.h"
+#include "platform/machine/GuestThhook.h"
 #include "platform/HostTempFolder.h"
-#include "platform/MachineKernel.h"
+#include "platform/machine/MachineKernel.h"
 
 namespace corvane::testing {
 namespace {

@@ -8,9 +8,9 @@
 #include <functional>
 #include <random>
 
-#include "platform/GuestBytes.h"
+#include "platform/machine/GuestBytes.h"
 #include "platform/HostTempFolder.h"
-#include "platform/MachineImage.h"
+#include "platform/machine/MachineImage.h"
 
 namespace corvane::testing {
 namespace {

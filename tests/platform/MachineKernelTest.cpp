@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/DefaultMachine.h"
-#include "platform/GuestPsp.h"
-#include "platform/GuestTdb.h"
-#include "platform/GuestThhook.h"
-#include "platform/MachineKernel.h"
+#include "platform/machine/DefaultMachine.h"
+#include "platform/machine/GuestPsp.h"
+#include "platform/machine/GuestTdb.h"
+#include "platform/machine/GuestThhook.h"
+#include "platform/machine/MachineKernel.h"
 
 namespace corvane::testing {
 namespace {

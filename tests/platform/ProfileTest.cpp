@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/HostTempFolder.h"
-#include "platform/Profile.h"
+#include "platform/text/Profile.h"
 
 namespace corvane {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ShortNames.h"
+#include "platform/dos/ShortNames.h"
 
 namespace corvane {
 namespace {

@@ -5,9 +5,9 @@
 #include <csignal>
 
 #include "platform/DosDrivesFixture.h"
-#include "platform/DosErrors.h"
+#include "platform/dos/DosErrors.h"
 #include "platform/HostTempFolder.h"
-#include "platform/TextFile.h"
+#include "platform/dos/TextFile.h"
 
 namespace corvane {
 namespace {

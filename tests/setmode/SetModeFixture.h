@@ -13,7 +13,7 @@
 #include "env/BlockFixture.h"
 #include "env/EnvContext.h"
 #include "env/EnvironmentBlock.h"
-#include "platform/DosFileSystem.h"
+#include "platform/dos/DosFileSystem.h"
 #include "settings/SettingsStore.h"
 #include "support/RecordingFrontend.h"
 #include "support/TempFolder.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DosFileSystem.h"
-#include "platform/Profile.h"
+#include "platform/dos/DosFileSystem.h"
+#include "platform/text/Profile.h"
 #include "settings/SettingsStore.h"
 #include "support/TempFolder.h"
 

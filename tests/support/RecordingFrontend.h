@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Frontend.h"
+#include "platform/ports/Frontend.h"
 
 namespace corvane::testing {
 

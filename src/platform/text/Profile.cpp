@@ -1,0 +1,238 @@
+#include "platform/text/Profile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/text/AsciiCase.h"
+#include "platform/dos/AtomicReplace.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+constexpr std::string_view kLf = "\n";
+constexpr std::size_t kNone = std::string_view::npos;
+
+// One line of the file: text without its line end, and where it lies.
+struct Line {
+  std::string_view text;
+  std::size_t begin = 0;
+  std::size_t textEnd = 0;  // where the line end (CR LF or LF) begins
+  std::size_t end = 0;      // behind the line end
+};
+
+std::vector<Line> SplitLines(std::string_view content) {
+  std::vector<Line> lines;
+  std::size_t pos = 0;
+  while (pos < content.size()) {
+    std::size_t lf = content.find('\n', pos);
+    std::size_t end = lf == kNone ? content.size() : lf + 1;
+    std::size_t textEnd = lf == kNone ? content.size() : lf;
+    if (textEnd > pos && content[textEnd - 1] == '\r' && lf != kNone) --textEnd;
+    lines.push_back({content.substr(pos, textEnd - pos), pos, textEnd, end});
+    pos = end;
+  }
+  return lines;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The name of a section header "[name]", trimmed; none for any other line.
+std::optional<std::string_view> SectionName(std::string_view line) {
+  std::string_view text = Trim(line);
+  if (text.empty() || text.front() != '[') return std::nullopt;
+  std::size_t close = text.find(']');
+  return Trim(text.substr(1, close == kNone ? kNone : close - 1));
+}
+
+// A "key=value" line that is no comment; key and value trimmed.
+bool KeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
+  std::string_view text = Trim(line);
+  if (text.empty() || text.front() == ';') return false;
+  std::size_t equals = text.find('=');
+  if (equals == kNone) return false;
+  key = Trim(text.substr(0, equals));
+  value = Trim(text.substr(equals + 1));
+  return true;
+}
+
+// Where a section and a key lie in the file (the first of each that matches).
+struct Place {
+  std::size_t section = kNone;     // line of the header
+  std::size_t lastFilled = kNone;  // last line of the section that is not blank
+  std::size_t key = kNone;         // line of the key
+  std::string_view keyText;        // the key as the file spells it
+  std::string_view value;
+};
+
+Place Find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+  Place place;
+  section = Trim(section);
+  key = Trim(key);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (auto name = SectionName(lines[i].text)) {
+      if (place.section != kNone) break;
+      if (EqualsIgnoringCase(*name, section)) place.section = place.lastFilled = i;
+      continue;
+    }
+    if (place.section == kNone) continue;
+    if (!Trim(lines[i].text).empty()) place.lastFilled = i;
+    std::string_view lineKey, value;
+    if (place.key == kNone && KeyLine(lines[i].text, lineKey, value) &&
+        EqualsIgnoringCase(lineKey, key)) {
+      place.key = i;
+      place.keyText = lineKey;
+      place.value = value;
+    }
+  }
+  return place;
+}
+
+// A value in matching quotes is given without them.
+std::string_view Unquote(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    return value.substr(1, value.size() - 2);
+  return value;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A profile holds a few settings; Windows' own profile files end at 64 KB.
+// A file far beyond that is no profile, and is neither read into memory nor
+// replaced.
+constexpr std::size_t kMostProfileBytes = 1024 * 1024;
+
+// The whole file; a device is read as empty (it may never end). 0, or the
+// host errno (EFBIG for a file above kMostProfileBytes).
+int ReadWhole(const std::filesystem::path& file, std::string& content) {
+  content.clear();
+  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+  if (!in) return errno;
+  struct ::stat info {};
+  if (::fstat(::fileno(in.get()), &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  if (!S_ISREG(info.st_mode)) return 0;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) {
+    if (content.size() + got > kMostProfileBytes) {
+      content.clear();
+      return EFBIG;
+    }
+    content.append(buffer, got);
+  }
+  return std::ferror(in.get()) ? (errno != 0 ? errno : EIO) : 0;
+}
+
+std::optional<std::string> LookUp(std::string_view section, std::string_view key,
+                                  const std::filesystem::path& file) {
+  std::string content;
+  if (ReadWhole(file, content) != 0) return std::nullopt;
+  std::vector<Line> lines = SplitLines(content);
+  Place place = Find(lines, section, key);
+  if (place.key == kNone) return std::nullopt;
+  return std::string(Unquote(place.value));
+}
+
+bool HasLineBreak(std::string_view text) {
+  return text.find_first_of("\r\n") != kNone;
+}
+
+}  // namespace
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, std::size_t room,
+                                    const std::filesystem::path& file) {
+  std::string value = LookUp(section, key, file).value_or(std::string(defaultValue));
+  if (value.size() > room) value.resize(room);
+  return value;
+}
+
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
+                         const std::filesystem::path& file) {
+  auto value = LookUp(section, key, file);
+  if (!value) return defaultValue;
+  std::string_view text = *value;
+  bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  uint32_t number = 0;  // wraps at 32 bits, explicitly unsigned
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    number = number * 10u + static_cast<uint32_t>(c - '0');
+  }
+  if (negative) number = 0u - number;
+  return static_cast<int32_t>(number);
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::filesystem::path& file) {
+  section = Trim(section);
+  key = Trim(key);
+  // Names and values that would break the file's lines are refused.
+  if (section.empty() || HasLineBreak(section) || section.find(']') != kNone) return false;
+  if (key.empty() || HasLineBreak(key) || key.find('=') != kNone || key.front() == ';' ||
+      key.front() == '[')
+    return false;
+  if (HasLineBreak(value)) return false;
+
+  std::string content;
+  int error = ReadWhole(file, content);
+  if (error != 0 && error != ENOENT) return false;  // never replace a file we could not read
+  std::size_t firstLf = content.find('\n');
+  std::string_view lineEnd =
+      (firstLf != kNone && (firstLf == 0 || content[firstLf - 1] != '\r')) ? kLf : kCrLf;
+
+  std::vector<Line> lines = SplitLines(content);
+  Place place = Find(lines, section, key);
+  std::string updated;
+  if (place.key != kNone) {
+    const Line& line = lines[place.key];
+    updated = content.substr(0, line.begin);
+    updated.append(place.keyText).append("=").append(value);
+    updated.append(content, line.textEnd, kNone);
+  } else if (place.section != kNone) {
+    const Line& last = lines[place.lastFilled];
+    updated = content.substr(0, last.end);
+    if (last.end == last.textEnd) updated.append(lineEnd);  // the file's last line had no end
+    updated.append(key).append("=").append(value).append(lineEnd);
+    updated.append(content, last.end, kNone);
+  } else {
+    updated = content;
+    if (!lines.empty()) {
+      if (lines.back().end == lines.back().textEnd) updated.append(lineEnd);
+      if (!Trim(lines.back().text).empty()) updated.append(lineEnd);
+    }
+    updated.append("[").append(section).append("]").append(lineEnd);
+    updated.append(key).append("=").append(value).append(lineEnd);
+  }
+  if (error == 0 && updated == content) return true;
+
+  std::filesystem::path target = file;
+  std::filesystem::path temporary;
+  std::FILE* out = nullptr;
+  if (BeginReplacement(target, temporary, out) != 0) return false;
+  if (WriteReplacement(out, updated) != 0) {
+    AbandonReplacement(temporary, out);
+    return false;
+  }
+  return FinishReplacement(target, temporary, out) == 0;
+}
+
+}  // namespace corvane
