@@ -1,4 +1,4 @@
-#include "app/MachineTool.h"
+#include "tool/MachineTool.h"
 
 #include <charconv>
 #include <cstdio>
@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "env/MasterEnvLocator.h"
-#include "platform/DefaultMachine.h"
-#include "platform/DumpImport.h"
-#include "platform/Frontend.h"
-#include "platform/GuestEnvironment.h"
-#include "platform/GuestMcbChain.h"
-#include "platform/GuestPsp.h"
-#include "platform/GuestTdb.h"
-#include "platform/MachineFolder.h"
-#include "platform/MachineKernel.h"
+#include "platform/machine/DefaultMachine.h"
+#include "platform/machine/DumpImport.h"
+#include "platform/ports/Frontend.h"
+#include "platform/machine/GuestEnvironment.h"
+#include "platform/machine/GuestMcbChain.h"
+#include "platform/machine/GuestPsp.h"
+#include "platform/machine/GuestTdb.h"
+#include "platform/machine/MachineFolder.h"
+#include "platform/machine/MachineKernel.h"
 
 namespace corvane {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "app/MachineTool.h"
+#include "tool/MachineTool.h"
 #include "platform/HostTempFolder.h"
-#include "platform/MachineImage.h"
+#include "platform/machine/MachineImage.h"
 
 namespace corvane::testing {
 namespace {
