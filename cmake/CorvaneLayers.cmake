@@ -20,6 +20,10 @@ function(corvane_layer name)
       target_link_libraries(${target} INTERFACE corvane_${dep})
     endforeach()
   endif()
+  # The layer rule, checked by the test layer_rule: a file of this layer
+  # includes headers of these folders only.
+  string(JOIN " " allowed ${name} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY CORVANE_LAYER_RULES "${name}: ${allowed}")
 endfunction()
 
 # One GoogleTest binary per layer, from tests/<layer>/*.cpp.
@@ -38,4 +42,15 @@ function(corvane_layer_tests name)
   # Test names keep the case names their suites give, without printed values.
   gtest_discover_tests(${target} NO_PRETTY_VALUES NO_PRETTY_TYPES DISCOVERY_TIMEOUT 60
                        PROPERTIES TIMEOUT 300)
+endfunction()
+
+# Writes the layer rules of every corvane_layer call and adds the test that
+# fails when a file of src/ includes a header of a layer it may not use.
+function(corvane_layer_rule_test)
+  get_property(rules GLOBAL PROPERTY CORVANE_LAYER_RULES)
+  list(JOIN rules "\n" text)
+  file(WRITE ${PROJECT_BINARY_DIR}/layer-rules.txt "${text}\n")
+  add_test(NAME layer_rule
+           COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-layers.sh
+                   ${PROJECT_BINARY_DIR}/layer-rules.txt ${PROJECT_SOURCE_DIR}/src)
 endfunction()
