@@ -64,51 +64,83 @@ void BatchFrontend::ResetEvents() {
   boxes_.clear();
   beeps_.clear();
   requests_.clear();
+  fields_ = ResultFields();
+}
+
+std::optional<ResultFields> ResultFields::FromRequest(const JsonValue& fields) {
+  if (!fields.IsArray()) return std::nullopt;
+  ResultFields wanted;
+  wanted.all_ = false;
+  for (const JsonValue& name : fields.Items()) {
+    if (!name.IsString()) return std::nullopt;
+    wanted.names_.push_back(name.AsString());
+  }
+  return wanted;
+}
+
+bool ResultFields::Wants(std::string_view name) const {
+  if (all_) return true;
+  for (const std::string& wanted : names_)
+    if (wanted == name) return true;
+  return false;
 }
 
 JsonValue BatchFrontend::Result(const FrontendHost& host) const {
   JsonValue result = JsonValue::MakeObject();
-  result.Set("transcript", JsonValue(transcript()));
+  if (fields_.Wants("transcript")) result.Set("transcript", JsonValue(transcript()));
 
-  JsonValue status = JsonValue::MakeObject();
-  for (const StatusFieldInfo& field : kStatusFields)
-    status.Set(field.label, JsonValue(this->status().Text(field.id)));
-  result.Set("status", std::move(status));
-
-  JsonValue boxes = JsonValue::MakeArray();
-  for (const BoxRecord& box : boxes_) {
-    JsonValue entry = JsonValue::MakeObject();
-    entry.Set("caption", JsonValue(box.caption));
-    entry.Set("text", JsonValue(box.text));
-    entry.Set("answer", JsonValue(AnswerName(box.answer)));
-    boxes.Push(std::move(entry));
+  if (fields_.Wants("status")) {
+    JsonValue status = JsonValue::MakeObject();
+    for (const StatusFieldInfo& field : kStatusFields)
+      status.Set(field.label, JsonValue(this->status().Text(field.id)));
+    result.Set("status", std::move(status));
   }
-  result.Set("boxes", std::move(boxes));
 
-  JsonValue beeps = JsonValue::MakeArray();
-  for (Beep beep : beeps_) beeps.Push(JsonValue(BeepName(beep)));
-  result.Set("beeps", std::move(beeps));
-
-  JsonValue requests = JsonValue::MakeArray();
-  for (WindowRequest request : requests_) requests.Push(JsonValue(RequestName(request)));
-  result.Set("requests", std::move(requests));
-
-  result.Set("mode", JsonValue(ModeName(host.CurrentMode())));
-
-  JsonValue environment = JsonValue::MakeArray();
-  for (std::string& text : host.EnvironmentStrings()) environment.Push(JsonValue(std::move(text)));
-  result.Set("environment", std::move(environment));
-
-  JsonValue undo = JsonValue::MakeArray();
-  for (UndoEntry& entry : host.UndoEntries()) {
-    JsonValue item = JsonValue::MakeObject();
-    item.Set("command", JsonValue(std::move(entry.command)));
-    item.Set("inverse", JsonValue(std::move(entry.inverse)));
-    undo.Push(std::move(item));
+  if (fields_.Wants("boxes")) {
+    JsonValue boxes = JsonValue::MakeArray();
+    for (const BoxRecord& box : boxes_) {
+      JsonValue entry = JsonValue::MakeObject();
+      entry.Set("caption", JsonValue(box.caption));
+      entry.Set("text", JsonValue(box.text));
+      entry.Set("answer", JsonValue(AnswerName(box.answer)));
+      boxes.Push(std::move(entry));
+    }
+    result.Set("boxes", std::move(boxes));
   }
-  result.Set("undo", std::move(undo));
 
-  result.Set("exited", JsonValue(host.Exited()));
+  if (fields_.Wants("beeps")) {
+    JsonValue beeps = JsonValue::MakeArray();
+    for (Beep beep : beeps_) beeps.Push(JsonValue(BeepName(beep)));
+    result.Set("beeps", std::move(beeps));
+  }
+
+  if (fields_.Wants("requests")) {
+    JsonValue requests = JsonValue::MakeArray();
+    for (WindowRequest request : requests_) requests.Push(JsonValue(RequestName(request)));
+    result.Set("requests", std::move(requests));
+  }
+
+  if (fields_.Wants("mode")) result.Set("mode", JsonValue(ModeName(host.CurrentMode())));
+
+  if (fields_.Wants("environment")) {
+    JsonValue environment = JsonValue::MakeArray();
+    for (std::string& text : host.EnvironmentStrings())
+      environment.Push(JsonValue(std::move(text)));
+    result.Set("environment", std::move(environment));
+  }
+
+  if (fields_.Wants("undo")) {
+    JsonValue undo = JsonValue::MakeArray();
+    for (UndoEntry& entry : host.UndoEntries()) {
+      JsonValue item = JsonValue::MakeObject();
+      item.Set("command", JsonValue(std::move(entry.command)));
+      item.Set("inverse", JsonValue(std::move(entry.inverse)));
+      undo.Push(std::move(item));
+    }
+    result.Set("undo", std::move(undo));
+  }
+
+  if (fields_.Wants("exited")) result.Set("exited", JsonValue(host.Exited()));
   return result;
 }
 
@@ -126,6 +158,11 @@ JsonValue BatchFrontend::HandleLine(FrontendHost& host, std::string_view line) {
   if (first < line.size() && line[first] == '{') {
     JsonParseResult parsed = ParseJson(line);
     if (!parsed.value) return ErrorResult(host, std::string(kBatchBadJson) + parsed.error);
+    if (const JsonValue* names = parsed.value->Find("fields")) {
+      std::optional<ResultFields> wanted = ResultFields::FromRequest(*names);
+      if (!wanted) return ErrorResult(host, std::string(kBatchBadField) + "fields");
+      fields_ = std::move(*wanted);
+    }
     return Carry(host, *parsed.value);
   }
   std::string error;

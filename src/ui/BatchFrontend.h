@@ -10,6 +10,7 @@
 // answered by the request's "answer" ("ok" unless it says "cancel"), so an
 // /EXIT inside a command line quits, as OK in its exit question does.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,20 @@ constexpr std::string_view kBatchNoType = "the request has no \"type\" text";
 constexpr std::string_view kBatchUnknownType = "unknown request type: ";
 constexpr std::string_view kBatchBadField = "bad field in the request: ";
 constexpr std::string_view kBatchLineTooLong = "the line is too long";
+
+// The result fields a request asked for: every one unless it named some.
+class ResultFields {
+ public:
+  ResultFields() = default;
+  // A request's "fields": an array of field names. None when it is not one.
+  static std::optional<ResultFields> FromRequest(const JsonValue& fields);
+
+  bool Wants(std::string_view name) const;
+
+ private:
+  bool all_ = true;
+  std::vector<std::string> names_;
+};
 
 class BatchFrontend : public TextFrontend {
  public:
@@ -55,9 +70,11 @@ class BatchFrontend : public TextFrontend {
 
   // One request line carried out: its result (the events are reset first).
   JsonValue HandleLine(FrontendHost& host, std::string_view line);
-  // The result of what happened since the events were last reset.
+  // The result of what happened since the events were last reset: the
+  // fields the request asked for, in the documented order.
   JsonValue Result(const FrontendHost& host) const;
-  // Forgets the boxes, beeps and requests recorded so far.
+  // Forgets the boxes, beeps and requests recorded so far, and the fields
+  // the last request asked for.
   void ResetEvents();
 
   const std::vector<BoxRecord>& boxes() const { return boxes_; }
@@ -70,6 +87,7 @@ class BatchFrontend : public TextFrontend {
   std::vector<Beep> beeps_;
   std::vector<WindowRequest> requests_;
   int answer_ = IDOK;
+  ResultFields fields_;
 };
 
 }  // namespace corvane

@@ -3,23 +3,27 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <unordered_set>
 
 namespace corvane {
 namespace {
 
-constexpr uint32_t kLastByteCharacter = 0xFF;
+using Ordered = nlohmann::ordered_json;
 
-std::string Hex4(uint32_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", static_cast<unsigned>(value & 0xFFFFu));
-  return text;
-}
+constexpr uint32_t kLastByteCharacter = 0xFF;
+// Doubles up to this size hold every integer exactly; they are written as
+// integers.
+constexpr double kLargestExactInteger = 9007199254740992.0;
 
 std::string CharacterName(uint32_t codePoint) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint));
   return text;
+}
+
+std::string AtByte(std::size_t position) {
+  return " at byte " + std::to_string(position);
 }
 
 // One UTF-8 sequence at pos: its code point and length, or none when the
@@ -66,355 +70,194 @@ void AppendByteAsUtf8(std::string& out, uint8_t byte) {
   }
 }
 
-class Parser {
- public:
-  explicit Parser(std::string_view text) : text_(text) {}
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<uint8_t>(c) >= 0x80) return false;
+  return true;
+}
 
-  JsonParseResult Run() {
+// Our words for what the library's parser met. Its message reads
+// "... syntax error while parsing WHERE - WHAT; last read: '...'; expected
+// WANTED": the string errors come from WHAT, the rest from WANTED.
+std::string ParseErrorText(const std::string& message) {
+  struct Mapping {
+    std::string_view theirs;
+    std::string_view ours;
+  };
+  static constexpr Mapping kStringErrors[] = {
+      {"ill-formed UTF-8", "invalid UTF-8"},
+      {"control character", "control character in a string"},
+      {"surrogate", "unpaired surrogate"},
+      {"4 hex digits", "bad \\u escape"},
+      {"after backslash", "bad escape"},
+      {"missing closing quote", "unterminated string"},
+  };
+  static constexpr Mapping kWanted[] = {
+      {"end of input", "unexpected text after the value"},
+      {"'}'", "expected ',' or '}'"},
+      {"']'", "expected ',' or ']'"},
+      {"':'", "expected ':'"},
+      {"string literal", "expected a member name"},
+  };
+  if (message.find("empty input") != std::string::npos) return "unexpected end of text";
+  std::string_view text = message;
+  std::size_t dash = text.find(" - ");
+  std::string_view what = dash == std::string_view::npos ? text : text.substr(dash + 3);
+  std::string_view wanted;
+  if (std::size_t expected = what.rfind("; expected "); expected != std::string_view::npos)
+    wanted = what.substr(expected + 11);
+  what = what.substr(0, what.find(';'));
+  if (what.starts_with("invalid string")) {
+    for (const Mapping& mapping : kStringErrors)
+      if (what.find(mapping.theirs) != std::string_view::npos) return std::string(mapping.ours);
+    return std::string(what);
+  }
+  if (wanted == "end of input") return "unexpected text after the value";
+  if (what == "unexpected end of input") return "unexpected end of text";
+  for (const Mapping& mapping : kWanted)
+    if (wanted == mapping.theirs) return std::string(mapping.ours);
+  if (what.find("invalid number") != std::string_view::npos) return "bad number";
+  if (what.find("invalid literal") != std::string_view::npos) return "unknown word";
+  return "unexpected character";
+}
+
+// Builds our values from the library parser's events: strings become their
+// bytes, a member named twice in one object and nesting past the limit stop
+// the parse.
+class ValueBuilder {
+ public:
+  using number_integer_t = Ordered::number_integer_t;
+  using number_unsigned_t = Ordered::number_unsigned_t;
+  using number_float_t = Ordered::number_float_t;
+  using string_t = Ordered::string_t;
+  using binary_t = Ordered::binary_t;
+
+  bool null() { return Attach(JsonValue(nullptr)); }
+  bool boolean(bool value) { return Attach(JsonValue(value)); }
+  bool number_integer(number_integer_t value) {
+    return Attach(JsonValue(static_cast<double>(value)));
+  }
+  bool number_unsigned(number_unsigned_t value) {
+    return Attach(JsonValue(static_cast<double>(value)));
+  }
+  bool number_float(number_float_t value, const string_t&) { return Attach(JsonValue(value)); }
+  bool string(string_t& value) {
+    std::optional<std::string> bytes = Bytes(value);
+    return bytes && Attach(JsonValue(std::move(*bytes)));
+  }
+  bool binary(binary_t&) { return Fail("unexpected binary value"); }
+  bool start_object(std::size_t) { return Open(JsonValue::MakeObject()); }
+  bool start_array(std::size_t) { return Open(JsonValue::MakeArray()); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(string_t& name) {
+    std::optional<std::string> bytes = Bytes(name);
+    if (!bytes) return false;
+    Frame& frame = open_.back();
+    if (!frame.names.insert(*bytes).second) return Fail("member \"" + *bytes + "\" given twice");
+    frame.pendingName = std::move(*bytes);
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    return Fail(ParseErrorText(e.what()) + AtByte(position > 0 ? position - 1 : 0));
+  }
+
+  JsonParseResult Take() {
     JsonParseResult result;
-    JsonValue value;
-    SkipWhiteSpace();
-    if (!ParseValue(value, 0)) {
-      result.error = error_;
-      return result;
+    if (error_.empty() && root_) {
+      result.value = std::move(root_);
+    } else {
+      result.error = error_.empty() ? std::string("unexpected end of text") : error_;
     }
-    SkipWhiteSpace();
-    if (pos_ != text_.size()) {
-      result.error = "unexpected text after the value at byte " + std::to_string(pos_);
-      return result;
-    }
-    result.value = std::move(value);
     return result;
   }
 
  private:
+  struct Frame {
+    JsonValue value;
+    std::string pendingName;
+    std::unordered_set<std::string> names;
+  };
+
   bool Fail(std::string what) {
-    if (error_.empty()) error_ = std::move(what) + " at byte " + std::to_string(pos_);
+    if (error_.empty()) error_ = std::move(what);
     return false;
   }
 
-  void SkipWhiteSpace() {
-    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' ||
-                                   text_[pos_] == '\n' || text_[pos_] == '\r'))
-      ++pos_;
+  std::optional<std::string> Bytes(const std::string& text) {
+    if (IsAscii(text)) return text;
+    std::string why;
+    std::optional<std::string> bytes = Utf8ToBytes(text, &why);
+    if (!bytes) Fail(why.substr(0, why.find(" at byte")) + " in a string");
+    return bytes;
   }
 
-  bool Literal(std::string_view word) {
-    if (text_.substr(pos_, word.size()) != word) return Fail("unknown word");
-    pos_ += word.size();
+  bool Open(JsonValue value) {
+    if (open_.size() >= kJsonDepthLimit) return Fail("nesting too deep");
+    open_.push_back(Frame{std::move(value), {}, {}});
     return true;
   }
 
-  bool ParseValue(JsonValue& out, std::size_t depth) {
-    if (pos_ >= text_.size()) return Fail("unexpected end of text");
-    char c = text_[pos_];
-    switch (c) {
-      case '{':
-        return ParseObject(out, depth + 1);
-      case '[':
-        return ParseArray(out, depth + 1);
-      case '"': {
-        std::string bytes;
-        if (!ParseString(bytes)) return false;
-        out = JsonValue(std::move(bytes));
-        return true;
-      }
-      case 't':
-        out = JsonValue(true);
-        return Literal("true");
-      case 'f':
-        out = JsonValue(false);
-        return Literal("false");
-      case 'n':
-        out = JsonValue(nullptr);
-        return Literal("null");
-      default:
-        if (c == '-' || (c >= '0' && c <= '9')) return ParseNumber(out);
-        return Fail("unexpected character");
-    }
+  bool Close() {
+    JsonValue value = std::move(open_.back().value);
+    open_.pop_back();
+    return Attach(std::move(value));
   }
 
-  bool ParseObject(JsonValue& out, std::size_t depth) {
-    if (depth > kJsonDepthLimit) return Fail("nesting too deep");
-    out = JsonValue::MakeObject();
-    ++pos_;  // '{'
-    SkipWhiteSpace();
-    if (pos_ < text_.size() && text_[pos_] == '}') {
-      ++pos_;
-      return true;
+  bool Attach(JsonValue value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+    } else if (Frame& frame = open_.back(); frame.value.IsArray()) {
+      frame.value.Push(std::move(value));
+    } else {
+      frame.value.AddNew(std::move(frame.pendingName), std::move(value));
     }
-    for (;;) {
-      SkipWhiteSpace();
-      if (pos_ >= text_.size() || text_[pos_] != '"') return Fail("expected a member name");
-      std::string name;
-      if (!ParseString(name)) return false;
-      SkipWhiteSpace();
-      if (pos_ >= text_.size() || text_[pos_] != ':') return Fail("expected ':'");
-      ++pos_;
-      SkipWhiteSpace();
-      JsonValue member;
-      if (!ParseValue(member, depth)) return false;
-      out.Set(name, std::move(member));
-      SkipWhiteSpace();
-      if (pos_ < text_.size() && text_[pos_] == ',') {
-        ++pos_;
-        continue;
-      }
-      if (pos_ < text_.size() && text_[pos_] == '}') {
-        ++pos_;
-        return true;
-      }
-      return Fail("expected ',' or '}'");
-    }
-  }
-
-  bool ParseArray(JsonValue& out, std::size_t depth) {
-    if (depth > kJsonDepthLimit) return Fail("nesting too deep");
-    out = JsonValue::MakeArray();
-    ++pos_;  // '['
-    SkipWhiteSpace();
-    if (pos_ < text_.size() && text_[pos_] == ']') {
-      ++pos_;
-      return true;
-    }
-    for (;;) {
-      SkipWhiteSpace();
-      JsonValue item;
-      if (!ParseValue(item, depth)) return false;
-      out.Push(std::move(item));
-      SkipWhiteSpace();
-      if (pos_ < text_.size() && text_[pos_] == ',') {
-        ++pos_;
-        continue;
-      }
-      if (pos_ < text_.size() && text_[pos_] == ']') {
-        ++pos_;
-        return true;
-      }
-      return Fail("expected ',' or ']'");
-    }
-  }
-
-  bool ParseNumber(JsonValue& out) {
-    std::size_t start = pos_;
-    auto digits = [&] {
-      std::size_t first = pos_;
-      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
-      return pos_ > first;
-    };
-    if (text_[pos_] == '-') ++pos_;
-    if (pos_ < text_.size() && text_[pos_] == '0') {
-      ++pos_;
-    } else if (!digits()) {
-      return Fail("bad number");
-    }
-    if (pos_ < text_.size() && text_[pos_] == '.') {
-      ++pos_;
-      if (!digits()) return Fail("bad number");
-    }
-    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
-      ++pos_;
-      if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-      if (!digits()) return Fail("bad number");
-    }
-    std::string number(text_.substr(start, pos_ - start));
-    out = JsonValue(std::strtod(number.c_str(), nullptr));
     return true;
   }
 
-  bool ParseHex4(uint32_t& value) {
-    if (pos_ + 4 > text_.size()) return Fail("short \\u escape");
-    value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-      char c = text_[pos_ + i];
-      uint32_t digit;
-      if (c >= '0' && c <= '9') {
-        digit = static_cast<uint32_t>(c - '0');
-      } else if (c >= 'a' && c <= 'f') {
-        digit = static_cast<uint32_t>(c - 'a' + 10);
-      } else if (c >= 'A' && c <= 'F') {
-        digit = static_cast<uint32_t>(c - 'A' + 10);
-      } else {
-        return Fail("bad \\u escape");
-      }
-      value = (value << 4) | digit;
-    }
-    pos_ += 4;
-    return true;
-  }
-
-  bool TakeCharacter(std::string& out, uint32_t codePoint, std::size_t at) {
-    if (codePoint > kLastByteCharacter) {
-      pos_ = at;
-      return Fail("character " + CharacterName(codePoint) + " is outside U+0000..U+00FF");
-    }
-    out.push_back(static_cast<char>(static_cast<uint8_t>(codePoint)));
-    return true;
-  }
-
-  bool ParseString(std::string& out) {
-    ++pos_;  // '"'
-    for (;;) {
-      if (pos_ >= text_.size()) return Fail("unterminated string");
-      std::size_t at = pos_;
-      auto c = static_cast<uint8_t>(text_[pos_]);
-      if (c == '"') {
-        ++pos_;
-        return true;
-      }
-      if (c < 0x20) return Fail("control character in a string");
-      if (c == '\\') {
-        if (++pos_ >= text_.size()) return Fail("unterminated string");
-        char e = text_[pos_++];
-        switch (e) {
-          case '"':
-            out.push_back('"');
-            break;
-          case '\\':
-            out.push_back('\\');
-            break;
-          case '/':
-            out.push_back('/');
-            break;
-          case 'b':
-            out.push_back('\b');
-            break;
-          case 'f':
-            out.push_back('\f');
-            break;
-          case 'n':
-            out.push_back('\n');
-            break;
-          case 'r':
-            out.push_back('\r');
-            break;
-          case 't':
-            out.push_back('\t');
-            break;
-          case 'u': {
-            uint32_t unit = 0;
-            if (!ParseHex4(unit)) return false;
-            uint32_t codePoint = unit;
-            if (unit >= 0xD800 && unit <= 0xDBFF && text_.substr(pos_, 2) == "\\u") {
-              pos_ += 2;
-              uint32_t low = 0;
-              if (!ParseHex4(low)) return false;
-              if (low < 0xDC00 || low > 0xDFFF) return Fail("unpaired surrogate");
-              codePoint = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-            } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-              return Fail("unpaired surrogate");
-            }
-            if (!TakeCharacter(out, codePoint, at)) return false;
-            break;
-          }
-          default:
-            --pos_;
-            return Fail("bad escape");
-        }
-        continue;
-      }
-      std::optional<Decoded> decoded = DecodeUtf8(text_, pos_);
-      if (!decoded) return Fail("invalid UTF-8");
-      pos_ += decoded->length;
-      if (!TakeCharacter(out, decoded->codePoint, at)) return false;
-    }
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
+  std::vector<Frame> open_;
+  std::optional<JsonValue> root_;
   std::string error_;
 };
 
-void WriteString(std::string& out, std::string_view bytes) {
-  out.push_back('"');
-  for (char ch : bytes) {
-    auto b = static_cast<uint8_t>(ch);
-    switch (b) {
-      case '"':
-        out.append("\\\"");
-        break;
-      case '\\':
-        out.append("\\\\");
-        break;
-      case '\b':
-        out.append("\\b");
-        break;
-      case '\f':
-        out.append("\\f");
-        break;
-      case '\n':
-        out.append("\\n");
-        break;
-      case '\r':
-        out.append("\\r");
-        break;
-      case '\t':
-        out.append("\\t");
-        break;
-      default:
-        if (b < 0x20 || b == 0x7F) {
-          out.append("\\u").append(Hex4(b));
-        } else {
-          AppendByteAsUtf8(out, b);
-        }
-    }
-  }
-  out.push_back('"');
+Ordered::string_t WritableString(const std::string& bytes) {
+  return IsAscii(bytes) ? bytes : BytesToUtf8(bytes);
 }
 
-void WriteNumber(std::string& out, double number) {
-  if (!std::isfinite(number)) {
-    out.append("null");
-    return;
-  }
-  char text[32];
-  if (number == std::trunc(number) && std::fabs(number) < 9007199254740992.0) {
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(number));
-  } else {
-    std::snprintf(text, sizeof text, "%.17g", number);
-  }
-  out.append(text);
-}
-
-void WriteValue(std::string& out, const JsonValue& value) {
+Ordered ToOrdered(const JsonValue& value) {
   switch (value.kind()) {
     case JsonValue::Kind::Null:
-      out.append("null");
-      break;
+      return nullptr;
     case JsonValue::Kind::Bool:
-      out.append(value.AsBool() ? "true" : "false");
-      break;
-    case JsonValue::Kind::Number:
-      WriteNumber(out, value.AsNumber());
-      break;
+      return value.AsBool();
+    case JsonValue::Kind::Number: {
+      double number = value.AsNumber();
+      if (!std::isfinite(number)) return nullptr;
+      if (number == std::trunc(number) && std::fabs(number) < kLargestExactInteger)
+        return static_cast<Ordered::number_integer_t>(number);
+      return number;
+    }
     case JsonValue::Kind::String:
-      WriteString(out, value.AsString());
-      break;
+      return WritableString(value.AsString());
     case JsonValue::Kind::Array: {
-      out.push_back('[');
-      bool first = true;
-      for (const JsonValue& item : value.Items()) {
-        if (!first) out.push_back(',');
-        first = false;
-        WriteValue(out, item);
-      }
-      out.push_back(']');
-      break;
+      Ordered array = Ordered::array();
+      auto& items = array.get_ref<Ordered::array_t&>();
+      items.reserve(value.Items().size());
+      for (const JsonValue& item : value.Items()) items.push_back(ToOrdered(item));
+      return array;
     }
     case JsonValue::Kind::Object: {
-      out.push_back('{');
-      bool first = true;
-      for (const JsonValue::Member& member : value.Members()) {
-        if (!first) out.push_back(',');
-        first = false;
-        WriteString(out, member.first);
-        out.push_back(':');
-        WriteValue(out, member.second);
-      }
-      out.push_back('}');
-      break;
+      Ordered object = Ordered::object();
+      // Our members are distinct already: appended without the map's search.
+      auto& members = static_cast<Ordered::object_t::Container&>(
+          object.get_ref<Ordered::object_t&>());
+      members.reserve(value.Members().size());
+      for (const JsonValue::Member& member : value.Members())
+        members.emplace_back(WritableString(member.first), ToOrdered(member.second));
+      return object;
     }
   }
+  return nullptr;
 }
 
 }  // namespace
@@ -431,7 +274,11 @@ JsonValue& JsonValue::Set(std::string_view name, JsonValue value) {
       return member.second;
     }
   }
-  members_.emplace_back(std::string(name), std::move(value));
+  return AddNew(std::string(name), std::move(value));
+}
+
+JsonValue& JsonValue::AddNew(std::string name, JsonValue value) {
+  members_.emplace_back(std::move(name), std::move(value));
   return members_.back().second;
 }
 
@@ -442,13 +289,14 @@ const JsonValue* JsonValue::Find(std::string_view name) const {
 }
 
 JsonParseResult ParseJson(std::string_view text) {
-  return Parser(text).Run();
+  ValueBuilder builder;
+  Ordered::sax_parse(text, &builder);
+  return builder.Take();
 }
 
 std::string WriteJson(const JsonValue& value) {
-  std::string out;
-  WriteValue(out, value);
-  return out;
+  // Every string is UTF-8 by now, so the strict writer cannot refuse one.
+  return ToOrdered(value).dump(-1, ' ', false, Ordered::error_handler_t::strict);
 }
 
 std::string BytesToUtf8(std::string_view bytes) {
@@ -466,8 +314,8 @@ std::optional<std::string> Utf8ToBytes(std::string_view text, std::string* error
     if (!decoded || decoded->codePoint > kLastByteCharacter) {
       if (error) {
         *error = decoded ? "character " + CharacterName(decoded->codePoint) +
-                               " is outside U+0000..U+00FF at byte " + std::to_string(pos)
-                         : "invalid UTF-8 at byte " + std::to_string(pos);
+                               " is outside U+0000..U+00FF" + AtByte(pos)
+                         : "invalid UTF-8" + AtByte(pos);
       }
       return std::nullopt;
     }

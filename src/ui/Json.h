@@ -1,11 +1,13 @@
 #pragma once
-// A small JSON reader and writer for the batch protocol.
+// The values of the batch protocol, read and written by the nlohmann-json
+// library (RFC 8259, UTF-8).
 //
 // DOS text is bytes. In JSON each byte is the character of the same number,
 // U+0000 to U+00FF, so every byte survives the round trip: the writer puts
 // bytes 80h to FFh out as the UTF-8 encoding of U+0080..U+00FF and control
 // characters as escapes; the reader turns such text back into the bytes and
-// refuses (with a message, never a crash) any character above U+00FF.
+// refuses (with a message, never a crash) any character above U+00FF, and
+// an object that names a member twice.
 
 #include <cstddef>
 #include <optional>
@@ -53,6 +55,8 @@ class JsonValue {
   // Objects: sets a member, replacing one of the same name; members keep
   // the order in which they were first set.
   JsonValue& Set(std::string_view name, JsonValue value);
+  // Objects: appends a member the caller knows is not there yet.
+  JsonValue& AddNew(std::string name, JsonValue value);
   // Objects: the member of that name, or null when absent (or not an object).
   const JsonValue* Find(std::string_view name) const;
 
@@ -75,8 +79,8 @@ struct JsonParseResult {
 // How deep arrays and objects may nest in a request.
 constexpr std::size_t kJsonDepthLimit = 64;
 
-// Reads one JSON text (RFC 8259, UTF-8), with nothing but white space after
-// it. Strings give their bytes as above.
+// Reads one JSON text, with nothing but white space after it. Strings give
+// their bytes as above.
 JsonParseResult ParseJson(std::string_view text);
 
 // The compact JSON text of a value, on one line.

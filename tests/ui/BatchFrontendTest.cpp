@@ -127,6 +127,39 @@ TEST_F(BatchFrontendTest, BadRequestsGiveAnErrorAndDoNothing) {
   EXPECT_TRUE(host.calls.empty());
 }
 
+TEST_F(BatchFrontendTest, FieldsNameTheResultFieldsWritten) {
+  host.environment = {"PATH=C:\\DOS"};
+  host.undo = {{"+C:\\X", "-C:\\X"}};
+  struct Case {
+    std::string line;
+    std::string result;
+  };
+  const Case cases[] = {
+      // The documented order, whatever the request's; a name no result has is
+      // left out.
+      {R"({"type":"mode","fields":["undo","mode","later"]})",
+       R"({"mode":"SET","undo":[{"command":"+C:\\X","inverse":"-C:\\X"}]})"},
+      {R"({"type":"mode","fields":[]})", "{}"},
+      // An error is always said.
+      {R"({"type":"dance","fields":["exited"]})",
+       R"({"exited":false,"error":"unknown request type: dance"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WriteJson(Handle(c.line)), c.result) << c.line;
+  // The next request without the field gets every field again.
+  EXPECT_NE(Handle(R"({"type":"mode"})").Find("transcript"), nullptr);
+}
+
+TEST_F(BatchFrontendTest, BadFieldsAreRefusedBeforeAnythingIsDone) {
+  for (std::string_view line : {R"({"type":"mode","fields":"mode"})",
+                                R"({"type":"mode","fields":["mode",1]})"}) {
+    JsonValue result = Handle(line);
+    ASSERT_NE(result.Find("error"), nullptr) << line;
+    EXPECT_EQ(result.Find("error")->AsString(), "bad field in the request: fields");
+    EXPECT_NE(result.Find("transcript"), nullptr);
+  }
+  EXPECT_TRUE(host.calls.empty());
+}
+
 TEST_F(BatchFrontendTest, TheAnswerAnswersQuestionsOnly) {
   int questionAnswer = 0;
   int infoAnswer = 0;

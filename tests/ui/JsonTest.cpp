@@ -27,7 +27,7 @@ TEST(JsonBytes, WritesTheMappingAndTheShortEscapes) {
   const Case cases[] = {
       {"C:\\DOS", R"("C:\\DOS")"},
       {"\r\n\t\b\f", R"("\r\n\t\b\f")"},
-      {std::string("\x00\x1b\x7f", 3), R"("\u0000\u001B\u007F")"},
+      {std::string("\x00\x1b\x7f", 3), "\"\\u0000\\u001b\x7f\""},
       {"\xe9", "\"\xc3\xa9\""},  // U+00E9
       {"\x80\xff", "\"\xc2\x80\xc3\xbf\""},
       {"\"", R"("\"")"},
@@ -70,6 +70,13 @@ TEST(JsonParse, RefusesWithAMessage) {
       {"", "unexpected end"},
       {R"({"t":tru})", "unknown word"},
       {std::string(100, '[') + std::string(100, ']'), "nesting too deep"},
+      {R"({"t":1,"t":1})", "member \"t\" given twice"},
+      {R"({"a":{"t":1},"b":{"t":1,"u":[{"t":2,"t":3}]}})", "member \"t\" given twice"},
+      {R"({"t":"\u12"})", "bad \\u escape"},
+      {R"({"t":"abc)", "unterminated string"},
+      {R"({"t":-})", "bad number"},
+      {R"({1:2})", "expected a member name"},
+      {R"([1 2])", "expected ',' or ']'"},
   };
   for (const Case& c : cases) {
     JsonParseResult parsed = ParseJson(c.text);
