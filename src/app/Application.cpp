@@ -123,6 +123,7 @@ Application::StartOutcome Application::Start() {
     engine_ = std::make_unique<PathEngine>(*env_);
     history_ = std::make_unique<UndoHistory>(*master_, settings_);
     interpreter_ = std::make_unique<CommandInterpreter>(*engine_, *history_);
+    interpreter_->interruptRequested = [this] { return view_.InterruptRequested(); };
     commandBuffer_.reserve(kCommandBufferSize);
   } catch (const std::bad_alloc&) {
     return Fail(kNoSnapshotText, kStartupCaption);
@@ -148,6 +149,7 @@ Application::StartOutcome Application::Start() {
 
   // The main window is made; its creation runs the start-up command.
   outcome_ = StartOutcome::Running;
+  view_.StartupSucceeded();
   SetCommandBuffer(StartupCommand(settings_, options_.commandLine));
   Command101();
   EndOfMessage();

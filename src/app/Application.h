@@ -27,6 +27,7 @@
 #include "app/InstanceLock.h"
 #include "app/MainWindowFrontend.h"
 #include "app/RecoveryJournal.h"
+#include "command/CommandBuffer.h"
 #include "env/EnvContext.h"
 #include "env/MasterEnvLocator.h"
 #include "settings/SettingsStore.h"
@@ -53,10 +54,6 @@ constexpr std::string_view kNoSnapshotText =
     "Not enough memory for the copy of the master environment; nothing was changed.";
 constexpr std::string_view kMasterOutsideText =
     "The master environment lies outside the machine's memory; nothing was changed.";
-
-// The CommandBuffer: 1024 bytes, at most 1023 characters.
-constexpr std::size_t kCommandBufferSize = 1024;
-constexpr std::size_t kCommandRoom = kCommandBufferSize - 1;
 
 // The start-up command's forms, by AutowinPth; %s is DefaultDirectory.
 constexpr std::string_view kAutowinInsert = "^@%s\\autowin.pth ";

@@ -46,7 +46,6 @@ int RunBatch(const ProgramOptions& options, SignalPipe& signals) {
 int RunConsole(const ProgramOptions& options, SignalPipe& signals) {
   ConsoleFrontend console(STDIN_FILENO, STDOUT_FILENO, &signals);
   Application app(console, ApplicationOptionsOf(options));
-  console.ShowBanner();
   Application::StartOutcome outcome = app.Start();
   ReportStartup(app, outcome, false);
   console.Run(app);

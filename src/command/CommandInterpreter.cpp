@@ -136,6 +136,7 @@ uint16_t CommandInterpreter::RunCommandLine(std::size_t count, std::span<char* c
     engine.savedErrorNumber = 0;
     state.batchQuiet = 0;
     state.insertMode = 0;
+    stopped_ = false;
 
     // Our own copy of the vector, as long as the line needs: no argument is
     // left out.
@@ -187,7 +188,7 @@ uint16_t CommandInterpreter::RunCommandLine(std::size_t count, std::span<char* c
 
 void CommandInterpreter::Dispatch(std::size_t count, std::span<char* const> vector) {
   count = std::min(count, vector.size());
-  for (std::size_t i = 1; i < count; ++i) {
+  for (std::size_t i = 1; i < count && !stopped_; ++i) {
     if (vector[i] != nullptr) DispatchArgument(vector[i]);
   }
 }
@@ -476,6 +477,14 @@ void CommandInterpreter::InvalidSwitch(std::string_view argument) {
   engine.env.frontend.AppendError(Wsprintf(kInvalidSwitch, {argument}));
 }
 
+bool CommandInterpreter::Interrupted() {
+  if (stopped_) return true;
+  if (!interruptRequested || !interruptRequested()) return false;
+  stopped_ = true;
+  engine.env.frontend.AppendError(kScriptInterrupted);
+  return true;
+}
+
 void CommandInterpreter::RunScript(std::string_view fileName) {
   Frontend& frontend = engine.env.frontend;
   frontend.Append(Wsprintf(kProcessingScript, {fileName}));
@@ -492,7 +501,7 @@ void CommandInterpreter::RunScript(std::string_view fileName) {
   std::string element0(kScriptElement0);
   std::string line;
   std::vector<char*> vector;
-  while (reader->ReadLine(line, kScriptLineRoom)) {
+  while (!Interrupted() && reader->ReadLine(line, kScriptLineRoom)) {
     // The vector grows with the line: every argument of it runs.
     vector.assign(1, element0.data());
     SplitInPlace(line, " \r\n", vector);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ constexpr std::string_view kNoEnvSaveFile =
     "\r\nERROR: No file specified to save the environment to.";
 constexpr std::string_view kScriptsTooDeep =
     "\r\nERROR: Scripts nested too deeply (at most 16 levels).";
+constexpr std::string_view kScriptInterrupted =
+    "\r\nERROR: Script interrupted; the rest of the command line was not run.";
 
 struct CommandInterpreter {
   CommandInterpreter(PathEngine& engine, UndoHistory& history);
@@ -57,6 +60,11 @@ struct CommandInterpreter {
   UndoHistory& history;
   // Scripts running at this moment, one inside the other.
   int scriptDepth = 0;
+  // Asked before each line of a script: true (an interrupt from the user, a
+  // signal the program must act on) stops the command line there, with an
+  // error; what ran so far is stored as after any command line. May be
+  // empty.
+  std::function<bool()> interruptRequested;
 
  private:
   void DispatchArgument(char* argument);
@@ -72,6 +80,12 @@ struct CommandInterpreter {
   // fileName becomes name; false (after the error) when it has no room.
   bool TakeFileName(std::string_view name);
   void InvalidSwitch(std::string_view argument);
+  // Before a script line: true once the command line has been stopped.
+  bool Interrupted();
+
+  // The command line has been stopped: none of its arguments or script
+  // lines runs any more.
+  bool stopped_ = false;
 };
 
 }  // namespace corvane

@@ -1,10 +1,12 @@
 #include "ui/ConsoleFrontend.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "command/CommandBuffer.h"
 #include "ui/Json.h"
 #include "ui/SignalPipe.h"
 #include "ui/StatusFields.h"
@@ -22,6 +24,20 @@ constexpr std::string_view kAskOk = "[O]K (press Enter) ";
 constexpr std::string_view kLowSpace = "  (low space)";
 constexpr std::string_view kEmptyHistory = "(The undo history is empty.)\n";
 constexpr std::string_view kUndoLabel = "    undo: ";
+
+static_assert(kCommandRoom == 1023, "kConsoleLineTooLong names the room");
+
+// ESC and its one-byte form CSI: what a terminal's escape sequences begin
+// with.
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kControlSequenceIntroducer = 0x9B;
+
+bool HoldsEscapeSequence(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+    auto b = static_cast<uint8_t>(c);
+    return b == kEscape || b == kControlSequenceIntroducer;
+  });
+}
 
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -277,8 +293,20 @@ void ConsoleFrontend::FillVariableList(const std::vector<std::string>& strings) 
   Write(out);
 }
 
-void ConsoleFrontend::ShowBanner() {
+void ConsoleFrontend::StartupSucceeded() {
+  EndLine();
   Write(kConsoleBanner);
+}
+
+bool ConsoleFrontend::InterruptRequested() {
+  if (reader_.pendingSignal() != 0) return true;
+  if (!signals_) return false;
+  std::optional<int> caught = signals_->Take();
+  if (!caught) return false;
+  // The interrupt is spent on the command; another signal still ends the
+  // program once the command is done.
+  if (*caught != SIGINT) reader_.PutBackSignal(*caught);
+  return true;
 }
 
 void ConsoleFrontend::ShowStatus() {
@@ -325,6 +353,22 @@ bool ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) 
   return !host.Exited();
 }
 
+void ConsoleFrontend::EnterLine(FrontendHost& host, std::string_view line) {
+  std::string error;
+  std::optional<std::string> bytes = Utf8ToBytes(line, &error);
+  if (!bytes) return Write(std::string(kConsoleNotText) + error + "\n");
+  if (HoldsEscapeSequence(*bytes)) return Write(std::string(kConsoleEscapeSequence) + "\n");
+  if (!bytes->empty() && bytes->front() == ':') {
+    ConsoleCommand(host, *bytes);
+    return;
+  }
+  // The edit box's text ends at its first zero byte.
+  if (std::string_view(*bytes).substr(0, bytes->find('\0')).size() > kCommandRoom)
+    return Write(std::string(kConsoleLineTooLong) + "\n");
+  host.EnterCommand(*bytes);
+  if (!host.Exited()) ShowStatus();
+}
+
 void ConsoleFrontend::Run(FrontendHost& host) {
   if (host.Exited()) return EndLine();
   ShowStatus();
@@ -335,21 +379,9 @@ void ConsoleFrontend::Run(FrontendHost& host) {
     // The terminal echoed the line end of what was typed.
     atLineStart_ = true;
     switch (next.status) {
-      case LineReader::Status::Line: {
-        if (!next.line.empty() && next.line.front() == ':') {
-          ConsoleCommand(host, next.line);
-          break;
-        }
-        std::string error;
-        std::optional<std::string> bytes = Utf8ToBytes(next.line, &error);
-        if (!bytes) {
-          Write(std::string(kConsoleNotText) + error + "\n");
-          break;
-        }
-        host.EnterCommand(*bytes);
-        if (!host.Exited()) ShowStatus();
+      case LineReader::Status::Line:
+        EnterLine(host, next.line);
         break;
-      }
       case LineReader::Status::TooLong:
         Write(std::string(kConsoleLineTooLong) + "\n");
         break;

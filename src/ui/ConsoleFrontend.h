@@ -37,7 +37,10 @@ constexpr std::string_view kConsoleHelp =
     "  the start-up environment is put back.\n";
 constexpr std::string_view kConsoleUnknown = "Unknown console command (type :help): ";
 constexpr std::string_view kConsoleNotText = "The line is not text of U+0000..U+00FF: ";
-constexpr std::string_view kConsoleLineTooLong = "The line is too long.";
+constexpr std::string_view kConsoleLineTooLong =
+    "The line is longer than the 1023 characters the command edit box takes; nothing was run.";
+constexpr std::string_view kConsoleEscapeSequence =
+    "The line holds an escape sequence (a key the console does not know); nothing was run.";
 constexpr std::string_view kConsoleNoHelpFile =
     "(The help file is not part of this build; type :help for the console's commands.)";
 
@@ -55,9 +58,11 @@ class ConsoleFrontend : public TextFrontend {
   void Request(WindowRequest request) override;
   void FillVariableList(const std::vector<std::string>& strings) override;
   void ShowMode(Mode) override {}
-
-  // The banner, shown before start-up runs.
-  void ShowBanner();
+  // The banner, once start-up has succeeded.
+  void StartupSucceeded() override;
+  // A Ctrl-C (SIGINT) that came while the command ran stops its script; any
+  // other signal stops it too, and is acted on once the command is done.
+  bool InterruptRequested() override;
   // What start-up showed is already on the terminal; then prompt and
   // command until the program has ended, the input ends or a signal ends it.
   void Run(FrontendHost& host);
@@ -83,6 +88,8 @@ class ConsoleFrontend : public TextFrontend {
   void ShowUndo(const FrontendHost& host);
   void ShowEnvironment(const FrontendHost& host);
   void ShowStatus();
+  // A line typed at the prompt, in the current mode.
+  void EnterLine(FrontendHost& host, std::string_view line);
 
   int inputFd_;
   int outputFd_;

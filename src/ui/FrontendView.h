@@ -18,6 +18,12 @@ class FrontendView : public Frontend {
   virtual void FillVariableList(const std::vector<std::string>& strings) = 0;
   // The mode label now reads the mode's name.
   virtual void ShowMode(Mode mode) = 0;
+  // Start-up has passed its checks and switched the machine: the main
+  // window is made and is about to run the start-up command.
+  virtual void StartupSucceeded() {}
+  // Asked between the lines of a script: true stops the running command
+  // line there (the user interrupted it, or a signal must be acted on).
+  virtual bool InterruptRequested() { return false; }
 };
 
 }  // namespace corvane

@@ -36,6 +36,8 @@ class LineReader {
   // Hands a signal taken by Next back, to be reported by the next call (for
   // a caller that could not act on it where it met it).
   void PutBackSignal(int signalNumber) { pendingSignal_ = signalNumber; }
+  // The signal the next call reports before anything else, or 0.
+  int pendingSignal() const { return pendingSignal_; }
 
  private:
   bool Fill();  // false at end of input; sets pendingSignal_ when one came

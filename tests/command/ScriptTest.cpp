@@ -122,6 +122,52 @@ TEST_F(Script, ScriptsRunningEachOtherStopAtTheDepthLimit) {
   EXPECT_EQ(interpreter.scriptDepth, 0);
 }
 
+// ONE.TXT runs TWO.TXT in its middle; the line goes on after ONE.TXT. The
+// interrupt is asked before each script line and at each script's end:
+// calls 1, 2 (ONE), 3, 4, 5 (TWO), 6, 7 (ONE).
+TEST_F(Script, AnInterruptStopsTheWholeCommandLineAtTheNextScriptLine) {
+  struct Case {
+    int stopAtCall;  // 0: never
+    const char* path;
+  };
+  const Case cases[] = {
+      {0, "C:\DOS;C:\A;C:\B;C:\X;C:\C;C:\Y"},
+      {1, "C:\DOS"},
+      {3, "C:\DOS;C:\A"},
+      {4, "C:\DOS;C:\A;C:\B"},
+      {6, "C:\DOS;C:\A;C:\B;C:\X"},
+  };
+  drive.WriteFile("ONE.TXT", "+C:\A\r\n/SCR=TWO.TXT\r\n+C:\C\r\n");
+  drive.WriteFile("TWO.TXT", "+C:\B\r\n+C:\X\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stopAtCall);
+    SetPath("C:\DOS");
+    frontend.beeps.clear();
+    int calls = 0;
+    interpreter.interruptRequested = [&] { return ++calls == c.stopAtCall; };
+    Run("/SCR=ONE.TXT +C:\Y");
+    EXPECT_EQ(PathValue(), c.path);
+    const std::size_t errors = Occurrences(frontend.transcript, std::string(kScriptInterrupted));
+    EXPECT_EQ(errors, c.stopAtCall == 0 ? 0u : 1u);
+    EXPECT_EQ(StandardBeeps(), errors);
+    // The stop is asked for once; nothing asks again after it.
+    EXPECT_EQ(calls, c.stopAtCall == 0 ? 7 : c.stopAtCall);
+    EXPECT_TRUE(frontend.transcript.ends_with(Listing(c.path)));
+    EXPECT_EQ(interpreter.scriptDepth, 0);
+  }
+}
+
+TEST_F(Script, AnInterruptedLineDoesNotStopTheNextOne) {
+  drive.WriteFile("S.TXT", "+C:\A\r\n");
+  SetPath("C:\DOS");
+  bool interrupt = true;
+  interpreter.interruptRequested = [&] { return interrupt; };
+  Run("/SCR=S.TXT");
+  interrupt = false;
+  Run("/SCR=S.TXT +C:\B");
+  EXPECT_EQ(PathValue(), "C:\DOS;C:\A;C:\B");
+}
+
 TEST_F(Script, RunScriptCanBeCalledDirectly) {
   drive.WriteFile("S.TXT", "+C:\\A\r\n");
   SetPath("C:\\X");

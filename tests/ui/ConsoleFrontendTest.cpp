@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -5,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "command/CommandBuffer.h"
 #include "ui/ConsoleFrontend.h"
 #include "ui/FakeHost.h"
 #include "ui/SignalPipe.h"
@@ -152,6 +154,91 @@ TEST(ConsoleRunTest, ASignalEndsTheSessionWhileTheTerminalTakesNothing) {
   EXPECT_EQ(host.calls, (std::vector<std::string>{"endsession"}));
   close(in[0]);
   close(in[1]);
+}
+
+TEST(ConsoleRunTest, LinesThatCannotBeTypedIntoTheEditBoxNeverRun) {
+  struct Case {
+    std::string name;
+    std::string line;
+    std::string_view message;  // empty: the line runs
+  };
+  const std::string room(kCommandRoom, 'x');
+  const Case cases[] = {
+      {"an arrow key's sequence", "\x1b[A", kConsoleEscapeSequence},
+      {"a function key inside a line", "+C:\\A\x1b[15~", kConsoleEscapeSequence},
+      {"CSI as one character", "\xc2\x9b"
+                               "1m",
+       kConsoleEscapeSequence},
+      {"an escape before a console command", "\x1bO:quit", kConsoleEscapeSequence},
+      {"one past the command buffer", room + "x", kConsoleLineTooLong},
+      {"the whole command buffer", room, ""},
+      {"past the buffer behind a zero byte", std::string("+C:\\A\0", 7) + room, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConsoleRun run;
+    FakeHost host;
+    run.Type(c.line + "\n");
+    run.EndInput();
+    run.console->Run(host);
+    const std::string& out = run.Output();
+    if (c.message.empty()) {
+      ASSERT_EQ(host.calls.size(), 2u);
+      EXPECT_EQ(host.calls[0], "command:" + c.line);
+    } else {
+      EXPECT_EQ(host.calls, std::vector<std::string>{"quit-without-question"});
+      EXPECT_NE(out.find("PATH> " + std::string(c.message) + "\n"), std::string::npos) << out;
+    }
+  }
+}
+
+// The interpreter asks between the lines of a script; here the command asks
+// once, as a script of one line would.
+TEST(ConsoleRunTest, ASignalWhileACommandRunsStopsItsScript) {
+  struct Case {
+    int signalNumber;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      // The interrupt is spent on the script: the console goes on.
+      {SIGINT, {"command:/SCR=S.TXT", "command:+C:\\B", "quit-without-question"}},
+      // Any other signal is acted on as soon as the command is done.
+      {SIGTERM, {"command:/SCR=S.TXT", "endsession"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signalNumber);
+    SignalPipe signals;
+    int in[2];
+    ASSERT_EQ(pipe(in), 0);
+    int sink = open("/dev/null", O_WRONLY);
+    FakeHost host;
+    ConsoleFrontend console(in[0], sink, &signals);
+    std::vector<bool> asked;
+    host.onCommand = [&](std::string_view) {
+      asked.push_back(console.InterruptRequested());
+      if (asked.size() == 1) {
+        raise(c.signalNumber);
+        asked.push_back(console.InterruptRequested());
+      }
+    };
+    std::string typed = "/SCR=S.TXT\n+C:\\B\n";
+    ASSERT_EQ(write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    close(in[1]);
+    console.Run(host);
+    EXPECT_EQ(host.calls, c.calls);
+    EXPECT_EQ(asked.size(), c.calls.size());
+    EXPECT_EQ(asked[0], false);
+    EXPECT_EQ(asked[1], true);
+    close(in[0]);
+    close(sink);
+  }
+}
+
+TEST(ConsoleRunTest, TheBannerComesWhenStartUpHasSucceeded) {
+  ConsoleRun run;
+  run.console->Append("\r\nC:\\A inserted in path.");
+  run.console->StartupSucceeded();
+  EXPECT_EQ(run.Output(), "C:\\A inserted in path.\n" + std::string(kConsoleBanner));
 }
 
 TEST(ConsoleRunTest, TheSetModeListIsSortedWithoutRegardToCase) {
