@@ -131,21 +131,21 @@ TEST_F(Script, AnInterruptStopsTheWholeCommandLineAtTheNextScriptLine) {
     const char* path;
   };
   const Case cases[] = {
-      {0, "C:\DOS;C:\A;C:\B;C:\X;C:\C;C:\Y"},
-      {1, "C:\DOS"},
-      {3, "C:\DOS;C:\A"},
-      {4, "C:\DOS;C:\A;C:\B"},
-      {6, "C:\DOS;C:\A;C:\B;C:\X"},
+      {0, "C:\\DOS;C:\\A;C:\\B;C:\\X;C:\\C;C:\\Y"},
+      {1, "C:\\DOS"},
+      {3, "C:\\DOS;C:\\A"},
+      {4, "C:\\DOS;C:\\A;C:\\B"},
+      {6, "C:\\DOS;C:\\A;C:\\B;C:\\X"},
   };
-  drive.WriteFile("ONE.TXT", "+C:\A\r\n/SCR=TWO.TXT\r\n+C:\C\r\n");
-  drive.WriteFile("TWO.TXT", "+C:\B\r\n+C:\X\r\n");
+  drive.WriteFile("ONE.TXT", "+C:\\A\r\n/SCR=TWO.TXT\r\n+C:\\C\r\n");
+  drive.WriteFile("TWO.TXT", "+C:\\B\r\n+C:\\X\r\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stopAtCall);
-    SetPath("C:\DOS");
+    SetPath("C:\\DOS");
     frontend.beeps.clear();
     int calls = 0;
     interpreter.interruptRequested = [&] { return ++calls == c.stopAtCall; };
-    Run("/SCR=ONE.TXT +C:\Y");
+    Run("/SCR=ONE.TXT +C:\\Y");
     EXPECT_EQ(PathValue(), c.path);
     const std::size_t errors = Occurrences(frontend.transcript, std::string(kScriptInterrupted));
     EXPECT_EQ(errors, c.stopAtCall == 0 ? 0u : 1u);
@@ -158,14 +158,14 @@ TEST_F(Script, AnInterruptStopsTheWholeCommandLineAtTheNextScriptLine) {
 }
 
 TEST_F(Script, AnInterruptedLineDoesNotStopTheNextOne) {
-  drive.WriteFile("S.TXT", "+C:\A\r\n");
-  SetPath("C:\DOS");
+  drive.WriteFile("S.TXT", "+C:\\A\r\n");
+  SetPath("C:\\DOS");
   bool interrupt = true;
   interpreter.interruptRequested = [&] { return interrupt; };
   Run("/SCR=S.TXT");
   interrupt = false;
-  Run("/SCR=S.TXT +C:\B");
-  EXPECT_EQ(PathValue(), "C:\DOS;C:\A;C:\B");
+  Run("/SCR=S.TXT +C:\\B");
+  EXPECT_EQ(PathValue(), "C:\\DOS;C:\\A;C:\\B");
 }
 
 TEST_F(Script, RunScriptCanBeCalledDirectly) {
