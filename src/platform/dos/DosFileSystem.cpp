@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <limits>
 
-#include "platform/text/AsciiCase.h"
 #include "platform/dos/DosErrors.h"
 #include "platform/dos/DosPath.h"
 #include "platform/dos/HostDirectory.h"
 #include "platform/dos/ShortNames.h"
+#include "platform/text/AsciiCase.h"
 
 namespace corvane {
 namespace {
@@ -70,7 +70,7 @@ bool DosFileSystem::ChangeDirectory(std::string_view dosPath) {
   std::vector<std::string> components;
   if (int error = Parse(dosPath, false, drive, components)) return Fail(error);
   ResolvedHost folder;
-  if (int error = ResolveHostPath(drives_.at(drive).native(), components, folder))
+  if (int error = ResolveHostPath(drives_.at(drive).native(), components, folder, listings_))
     return Fail(error);
   if (!S_ISDIR(folder.info.st_mode)) return Fail(DOS_ENOENT);
   currentDirs_[drive] = JoinDosDirectory(components);
@@ -91,13 +91,14 @@ bool DosFileSystem::MakeDirectory(std::string_view dosPath) {
   if (components.empty()) return Fail(DOS_EACCES);
   const std::string& root = drives_.at(drive).native();
   ResolvedHost existing;
-  int error = ResolveHostPath(root, components, existing);
+  int error = ResolveHostPath(root, components, existing, listings_);
   if (error == 0) return Fail(DOS_EACCES);
   if (error != DOS_ENOENT) return Fail(error);
   std::string name = std::move(components.back());
   components.pop_back();
   ResolvedHost parent;
-  if (int parentError = ResolveHostPath(root, components, parent)) return Fail(parentError);
+  if (int parentError = ResolveHostPath(root, components, parent, listings_))
+    return Fail(parentError);
   if (!S_ISDIR(parent.info.st_mode) || !IsShortName(name)) return Fail(DOS_ENOENT);
   if (::mkdir((parent.path + "/" + name).c_str(), 0777) != 0)
     return Fail(errno == EEXIST ? DOS_EACCES : DosErrorFromErrno(errno));
@@ -111,7 +112,7 @@ std::optional<uint8_t> DosFileSystem::GetFileAttributes(std::string_view dosPath
   // The root has no directory entry of its own, so DOS finds no attributes.
   if (error == 0 && components.empty()) error = DOS_ENOENT;
   ResolvedHost entry;
-  if (error == 0) error = ResolveHostPath(drives_.at(drive).native(), components, entry);
+  if (error == 0) error = ResolveHostPath(drives_.at(drive).native(), components, entry, listings_);
   if (error != 0) {
     lastError_ = error;
     return std::nullopt;
@@ -153,13 +154,13 @@ std::optional<std::filesystem::path> DosFileSystem::HostPath(std::string_view do
   }
   const std::string& root = drives_.at(drive).native();
   ResolvedHost entry;
-  int error = ResolveHostPath(root, components, entry);
+  int error = ResolveHostPath(root, components, entry, listings_);
   if (error == 0) return std::filesystem::path(entry.path);
   if (forCreate && error == DOS_ENOENT && !components.empty()) {
     std::string name = std::move(components.back());
     components.pop_back();
     ResolvedHost parent;
-    error = ResolveHostPath(root, components, parent);
+    error = ResolveHostPath(root, components, parent, listings_);
     if (error == 0 && (!S_ISDIR(parent.info.st_mode) || !IsShortName(name))) error = DOS_ENOENT;
     // Only a name that is not there at all is new: one that is there but did
     // not resolve (a link leading out of the drive, or nowhere) stays refused.

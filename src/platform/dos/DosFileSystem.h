@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/FolderListingCache.h"
+
 namespace corvane {
 
 constexpr uint8_t ATTR_READONLY = 0x01;
@@ -108,6 +110,8 @@ class DosFileSystem {
   int lastError_ = 0;
   unsigned userId_ = 0;  // whose write permission makes a file writable
   unsigned groupId_ = 0;
+  // What the case-blind lookup learned of the drives' folders.
+  FolderListingCache listings_;
 };
 
 }  // namespace corvane

@@ -47,7 +47,7 @@ bool DosFileSystem::FindFirst(std::string_view pattern, uint8_t attributes, Find
   if (int error = Parse(folderText, true, drive, components)) return Fail(error);
   ResolvedHost folder;
   const std::string& root = drives_.at(drive).native();
-  if (int error = ResolveHostPath(root, components, folder)) return Fail(error);
+  if (int error = ResolveHostPath(root, components, folder, listings_)) return Fail(error);
   if (!S_ISDIR(folder.info.st_mode)) return Fail(DOS_ENOENT);
   std::vector<HostEntry> hostEntries;
   if (int error = ReadHostDirectory(folder.path, hostEntries))

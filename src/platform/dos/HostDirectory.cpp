@@ -7,10 +7,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/text/AsciiCase.h"
 #include "platform/dos/DosErrors.h"
 #include "platform/dos/DosFileSystem.h"
+#include "platform/dos/FolderListingCache.h"
 #include "platform/dos/ShortNames.h"
+#include "platform/text/AsciiCase.h"
 
 namespace corvane {
 namespace {
@@ -29,37 +30,6 @@ std::unique_ptr<char, FreeDeleter> RealPath(const std::string& path) {
 
 int StatInto(const std::string& path, ResolvedHost& resolved) {
   return ::stat(path.c_str(), &resolved.info) == 0 ? 0 : errno;
-}
-
-constexpr int kNotFound = -1;
-
-// Whether host, upper-cased (ASCII), is upper.
-bool UpperEquals(std::string_view host, std::string_view upper) {
-  if (host.size() != upper.size()) return false;
-  for (std::size_t i = 0; i < host.size(); ++i) {
-    if (UpperAscii(host[i]) != upper[i]) return false;
-  }
-  return true;
-}
-
-// The host entry of folder that a valid 8.3 name stands for, without working
-// out aliases: of the host names that upper-case to it, the first in sorted
-// order (valid names are never given to aliases). 0, kNotFound, or the host errno.
-int FindCaseVariant(const std::string& folder, const std::string& name, std::string& hostName) {
-  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) return errno;
-  bool found = false;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    std::string_view host(entry->d_name);
-    if (UpperEquals(host, name) && (!found || host < hostName)) {
-      hostName = host;
-      found = true;
-    }
-    errno = 0;
-  }
-  if (errno != 0) return errno;
-  return found ? 0 : kNotFound;
 }
 
 }  // namespace
@@ -113,7 +83,7 @@ int StepInto(const std::string& root, const std::string& path, ResolvedHost& res
 }  // namespace
 
 int ResolveHostPath(const std::string& root, const std::vector<std::string>& components,
-                    ResolvedHost& resolved) {
+                    ResolvedHost& resolved, FolderListingCache& listings) {
   resolved.hostName.clear();
   resolved.path = root;
   if (components.empty()) {
@@ -121,41 +91,46 @@ int ResolveHostPath(const std::string& root, const std::vector<std::string>& com
     int error = StatInto(root, resolved);
     return error == 0 ? 0 : DosErrorFromErrno(error);
   }
-  std::vector<HostEntry> entries;
+  // The stat of the folder a step looks into: the step before took it, the
+  // drive's folder needs one of its own when a listing of it is kept.
+  bool folderKnown = false;
   for (const std::string& name : components) {
     // Every DOS name, alias or not, is a valid 8.3 name.
     if (!IsShortName(name)) return DOS_ENOENT;
     std::string folder = resolved.path;
-    // Drive folders hold upper-case names, so the name as typed usually
-    // exists as it is. An all-capitals valid 8.3 host name always presents as
-    // itself, so this hit is the entry a scan would find.
-    std::string exact = folder + "/" + name;
-    int error = StepInto(root, exact, resolved);
-    if (error == 0) {
-      resolved.path = std::move(exact);
-      resolved.hostName = name;
-      continue;
-    }
-    if (error == kOutside) return DOS_ENOENT;
-    if (error != ENOENT && error != ENOTDIR) return DosErrorFromErrno(error);
     std::string hostName;
-    error = FindCaseVariant(folder, name, hostName);
-    if (error > 0) return DosErrorFromErrno(error);
-    // Only an alias needs the names of the whole folder.
-    if (error == kNotFound && name.find('~') != std::string::npos) {
-      error = ReadHostDirectory(folder, entries);
-      if (error != 0) return DosErrorFromErrno(error);
-      auto found = std::find_if(entries.begin(), entries.end(),
-                                [&](const HostEntry& entry) { return entry.dosName == name; });
-      if (found != entries.end()) hostName = found->hostName;
-      error = found != entries.end() ? 0 : kNotFound;
+    FolderListingCache::Answer answer = FolderListingCache::Answer::Unknown;
+    if (listings.Holds(folder)) {
+      if (!folderKnown) {
+        if (int error = StatInto(folder, resolved)) return DosErrorFromErrno(error);
+      }
+      answer = listings.Find(folder, resolved.info, name, hostName);
     }
-    if (error == kNotFound) return DOS_ENOENT;
+    if (answer == FolderListingCache::Answer::Unknown) {
+      // Drive folders hold upper-case names, so the name as typed usually
+      // exists as it is. An all-capitals valid 8.3 host name always presents
+      // as itself, so this hit is the entry the listing would give.
+      std::string exact = folder + "/" + name;
+      int error = StepInto(root, exact, resolved);
+      if (error == 0) {
+        resolved.path = std::move(exact);
+        resolved.hostName = name;
+        folderKnown = true;
+        continue;
+      }
+      if (error == kOutside) return DOS_ENOENT;
+      if (error != ENOENT && error != ENOTDIR) return DosErrorFromErrno(error);
+      std::optional<FolderListingCache::Answer> read = listings.Read(folder, name, hostName, error);
+      if (!read) return DosErrorFromErrno(error);
+      answer = *read;
+    }
+    if (answer == FolderListingCache::Answer::Missing) return DOS_ENOENT;
     resolved.path = folder + "/" + hostName;
     resolved.hostName = hostName;
-    error = StepInto(root, resolved.path, resolved);
+    int error = StepInto(root, resolved.path, resolved);
     if (error == kOutside) return DOS_ENOENT;
     if (error != 0) return DosErrorFromErrno(error);
+    folderKnown = true;
   }
   return 0;
 }

@@ -30,13 +30,17 @@ struct ResolvedHost {
 // below it; false when either cannot be resolved.
 bool StaysInside(const std::string& root, const std::string& path);
 
-// Resolves upper-case DOS components below root, one step a component: the
-// exact spelling first (one lstat), and only where that misses, a scan of the
-// folder for the entry whose DOS name is the component. A symbolic link that
-// leads out of root resolves to nothing (DOS_ENOENT), so no DOS path reaches
-// a host file outside its drive's folder. 0, or a DOS error number.
+class FolderListingCache;
+
+// Resolves upper-case DOS components below root, one step a component: from
+// the folder's kept listing while the folder is unchanged, else the exact
+// spelling first (one lstat), and only where that misses, the folder's
+// listing read afresh (and kept) for the entry whose DOS name is the
+// component. A symbolic link that leads out of root resolves to nothing
+// (DOS_ENOENT), so no DOS path reaches a host file outside its drive's
+// folder. 0, or a DOS error number.
 int ResolveHostPath(const std::string& root, const std::vector<std::string>& components,
-                    ResolvedHost& resolved);
+                    ResolvedHost& resolved, FolderListingCache& listings);
 
 // The DOS attributes of a host entry: directory; read-only when the write
 // permission that applies to the user (owner's for the owner and for root,

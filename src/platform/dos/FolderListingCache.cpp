@@ -1,0 +1,120 @@
+#include "platform/dos/FolderListingCache.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "platform/dos/ShortNames.h"
+#include "platform/text/AsciiCase.h"
+
+namespace corvane {
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+int64_t Nanoseconds(const struct ::timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+bool SameTime(const struct ::timespec& a, const struct ::timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the folder's last change (its contents: mtime; its entry: ctime)
+// lies far enough before readAt that a later change cannot carry the same
+// timestamps.
+bool Settled(const struct ::stat& info, const struct ::timespec& readAt) {
+  int64_t last = std::max(Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim));
+  return last + FolderListingCache::kSettleNanoseconds < Nanoseconds(readAt);
+}
+
+}  // namespace
+
+struct ::timespec FolderListingCache::RealTime() {
+  struct ::timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+bool FolderListingCache::SameFolder(const struct ::stat& was, const struct ::stat& now) {
+  return was.st_dev == now.st_dev && was.st_ino == now.st_ino && was.st_size == now.st_size &&
+         was.st_nlink == now.st_nlink && SameTime(was.st_mtim, now.st_mtim) &&
+         SameTime(was.st_ctim, now.st_ctim);
+}
+
+FolderListingCache::Answer FolderListingCache::Find(const std::string& folder,
+                                                    const struct ::stat& info,
+                                                    const std::string& dosName,
+                                                    std::string& hostName) {
+  auto found = listings_.find(folder);
+  if (found == listings_.end()) return Answer::Unknown;
+  Listing& listing = found->second;
+  if (!listing.settled || !SameFolder(listing.info, info)) return Answer::Unknown;
+  return AnswerFrom(listing, dosName, hostName);
+}
+
+std::optional<FolderListingCache::Answer> FolderListingCache::Read(const std::string& folder,
+                                                                   const std::string& dosName,
+                                                                   std::string& hostName,
+                                                                   int& error) {
+  // The clock is read before the folder, so a change made while it is read
+  // is stamped no earlier than this.
+  struct ::timespec readAt = clock_();
+  Listing listing;
+  std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir || ::fstat(::dirfd(dir.get()), &listing.info) != 0) {
+    error = errno;
+    listings_.erase(folder);
+    return std::nullopt;
+  }
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    std::string_view name(entry->d_name);
+    if (name != "." && name != "..") listing.sortedNames.emplace_back(name);
+    errno = 0;
+  }
+  if (errno != 0) {
+    error = errno;
+    listings_.erase(folder);
+    return std::nullopt;
+  }
+  ++listingsRead_;
+  std::sort(listing.sortedNames.begin(), listing.sortedNames.end());
+  for (const std::string& name : listing.sortedNames) {
+    // Only valid 8.3 names can match a DOS name letter case aside; the
+    // first in sorted order wins, as in the folder's presentation.
+    if (IsShortName(name)) listing.byUpperName.emplace(UpperAscii(name), name);
+  }
+  listing.settled = Settled(listing.info, readAt);
+  if (listings_.size() >= kFolderLimit && !listings_.count(folder)) listings_.clear();
+  Listing& kept = listings_[folder] = std::move(listing);
+  return AnswerFrom(kept, dosName, hostName);
+}
+
+FolderListingCache::Answer FolderListingCache::AnswerFrom(Listing& listing,
+                                                          const std::string& dosName,
+                                                          std::string& hostName) const {
+  if (auto found = listing.byUpperName.find(dosName); found != listing.byUpperName.end()) {
+    hostName = found->second;
+    return Answer::Found;
+  }
+  // Valid 8.3 names never go to aliases; only an alias needs the names of
+  // the whole folder.
+  if (dosName.find('~') == std::string::npos) return Answer::Missing;
+  if (!listing.byAlias) {
+    std::vector<std::string> dosNames = PresentShortNames(listing.sortedNames);
+    listing.byAlias.emplace();
+    for (std::size_t i = 0; i < dosNames.size(); ++i)
+      if (!dosNames[i].empty()) listing.byAlias->emplace(dosNames[i], listing.sortedNames[i]);
+  }
+  auto found = listing.byAlias->find(dosName);
+  if (found == listing.byAlias->end()) return Answer::Missing;
+  hostName = found->second;
+  return Answer::Found;
+}
+
+}  // namespace corvane
