@@ -32,6 +32,15 @@ bool Settled(const struct ::stat& info, const struct ::timespec& readAt) {
   return last + FolderListingCache::kSettleNanoseconds < Nanoseconds(readAt);
 }
 
+// Whether host, upper-cased (ASCII), is upper.
+bool UpperEquals(std::string_view host, std::string_view upper) {
+  if (host.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    if (UpperAscii(host[i]) != upper[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 struct ::timespec FolderListingCache::RealTime() {
@@ -53,7 +62,7 @@ FolderListingCache::Answer FolderListingCache::Find(const std::string& folder,
   auto found = listings_.find(folder);
   if (found == listings_.end()) return Answer::Unknown;
   Listing& listing = found->second;
-  if (!listing.settled || !SameFolder(listing.info, info)) return Answer::Unknown;
+  if (!SameFolder(listing.info, info)) return Answer::Unknown;
   return AnswerFrom(listing, dosName, hostName);
 }
 
@@ -83,16 +92,46 @@ std::optional<FolderListingCache::Answer> FolderListingCache::Read(const std::st
     return std::nullopt;
   }
   ++listingsRead_;
+  if (!Settled(listing.info, readAt)) {
+    // Not worth keeping: answered from the names as they are.
+    listings_.erase(folder);
+    return AnswerOnce(listing.sortedNames, dosName, hostName);
+  }
   std::sort(listing.sortedNames.begin(), listing.sortedNames.end());
   for (const std::string& name : listing.sortedNames) {
     // Only valid 8.3 names can match a DOS name letter case aside; the
     // first in sorted order wins, as in the folder's presentation.
     if (IsShortName(name)) listing.byUpperName.emplace(UpperAscii(name), name);
   }
-  listing.settled = Settled(listing.info, readAt);
-  if (listings_.size() >= kFolderLimit && !listings_.count(folder)) listings_.clear();
+  // Past the limit one listing makes room: whichever, so that a walk over
+  // more folders than fit still finds most of them kept.
+  if (listings_.size() >= kFolderLimit && !listings_.count(folder))
+    listings_.erase(listings_.begin());
   Listing& kept = listings_[folder] = std::move(listing);
   return AnswerFrom(kept, dosName, hostName);
+}
+
+FolderListingCache::Answer FolderListingCache::AnswerOnce(std::vector<std::string>& names,
+                                                          const std::string& dosName,
+                                                          std::string& hostName) {
+  bool found = false;
+  for (const std::string& name : names) {
+    if (UpperEquals(name, dosName) && (!found || name < hostName)) {
+      hostName = name;
+      found = true;
+    }
+  }
+  if (found) return Answer::Found;
+  if (dosName.find('~') == std::string::npos) return Answer::Missing;
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> dosNames = PresentShortNames(names);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (dosNames[i] == dosName) {
+      hostName = names[i];
+      return Answer::Found;
+    }
+  }
+  return Answer::Missing;
 }
 
 FolderListingCache::Answer FolderListingCache::AnswerFrom(Listing& listing,

@@ -4,8 +4,8 @@
 // it was read, and reused while the folder still shows the same. A listing
 // read in the same clock tick as the folder's last change proves nothing (a
 // second change in that tick leaves the timestamps as they were), so such a
-// listing is never reused, only read again: no answer from here is ever
-// staler than a fresh look at the folder.
+// listing is never reused (nor kept), only read again: no answer from here
+// is ever staler than a fresh look at the folder.
 
 #include <sys/stat.h>
 #include <time.h>
@@ -29,8 +29,8 @@ class FolderListingCache {
   // How long after a folder's last change its listing is taken as settled:
   // more than a clock tick and the coarsest timestamps in use (2 s).
   static constexpr int64_t kSettleNanoseconds = 2'000'000'000;
-  // Folders kept at most; past that the cache starts anew.
-  static constexpr std::size_t kFolderLimit = 512;
+  // Folders kept at most.
+  static constexpr std::size_t kFolderLimit = 4096;
 
   explicit FolderListingCache(Clock clock = RealTime) : clock_(std::move(clock)) {}
 
@@ -52,9 +52,10 @@ class FolderListingCache {
   std::size_t listingsRead() const { return listingsRead_; }
 
  private:
+  // A listing read well after the folder's last change.
   struct Listing {
     struct ::stat info {};
-    bool settled = false;  // read well after the folder's last change
+    // Sorted once the listing is kept.
     std::vector<std::string> sortedNames;
     // Upper-cased valid 8.3 host name to the first host name in sorted
     // order that upper-cases to it.
@@ -64,6 +65,9 @@ class FolderListingCache {
   };
 
   static bool SameFolder(const struct ::stat& was, const struct ::stat& now);
+  // The answer of names read once (in any order), without keeping them.
+  static Answer AnswerOnce(std::vector<std::string>& names, const std::string& dosName,
+                           std::string& hostName);
   Answer AnswerFrom(Listing& listing, const std::string& dosName, std::string& hostName) const;
 
   Clock clock_;
