@@ -4,6 +4,7 @@
 
 #include "app/Program.h"
 #include "app/ProgramOptions.h"
+#include "platform/qt/QtMessageLoop.h"
 
 int main(int argc, char** argv) {
   corvane::ParsedOptions parsed = corvane::ParseProgramOptions(
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     std::fputs(corvane::ProgramHelp("corvane").c_str(), stdout);
     return corvane::kExitNormal;
   }
-  return corvane::RunCorvane(*parsed.options);
+  corvane::QtMessageLoop loop;
+  return corvane::RunCorvane(*parsed.options, loop);
 }

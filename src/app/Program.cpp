@@ -34,33 +34,33 @@ void ReportStartup(const Application& app, Application::StartOutcome outcome, bo
   }
 }
 
-int RunBatch(const ProgramOptions& options, SignalPipe& signals) {
+int RunBatch(const ProgramOptions& options, MessageLoop& loop, SignalPipe& signals) {
   BatchFrontend batch;
   Application app(batch, ApplicationOptionsOf(options));
   Application::StartOutcome outcome = app.Start();
   ReportStartup(app, outcome, true);
-  batch.Run(app, STDIN_FILENO, STDOUT_FILENO, &signals);
+  batch.Run(app, loop, STDIN_FILENO, STDOUT_FILENO, &signals);
   return app.ExitCode();
 }
 
-int RunConsole(const ProgramOptions& options, SignalPipe& signals) {
+int RunConsole(const ProgramOptions& options, MessageLoop& loop, SignalPipe& signals) {
   ConsoleFrontend console(STDIN_FILENO, STDOUT_FILENO, &signals);
   Application app(console, ApplicationOptionsOf(options));
   Application::StartOutcome outcome = app.Start();
   ReportStartup(app, outcome, false);
-  console.Run(app);
+  console.Run(app, loop);
   return app.ExitCode();
 }
 
 }  // namespace
 
-int RunCorvane(const ProgramOptions& options) {
+int RunCorvane(const ProgramOptions& options, MessageLoop& loop) {
   // Caught from before anything is changed, so that no signal can end the
   // program while the machine is switched to the master block.
   SignalPipe signals;
   try {
-    return options.frontend == FrontendKind::Batch ? RunBatch(options, signals)
-                                                   : RunConsole(options, signals);
+    return options.frontend == FrontendKind::Batch ? RunBatch(options, loop, signals)
+                                                   : RunConsole(options, loop, signals);
   } catch (const std::exception& error) {
     // The Application has put the machine back while unwinding.
     Complain(std::string("internal error: ") + error.what());

@@ -6,7 +6,10 @@
 
 namespace corvane {
 
-// Runs the program on standard input and output; the exit code.
-int RunCorvane(const ProgramOptions& options);
+class MessageLoop;
+
+// Runs the program on standard input and output, on the loop; the exit
+// code.
+int RunCorvane(const ProgramOptions& options, MessageLoop& loop);
 
 }  // namespace corvane

@@ -1,6 +1,10 @@
 #include "ui/BatchFrontend.h"
 
+#include <optional>
+
+#include "platform/loop/MessageLoop.h"
 #include "ui/LineReader.h"
+#include "ui/LineSource.h"
 #include "ui/SignalPipe.h"
 
 namespace corvane {
@@ -208,7 +212,8 @@ JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
   return Result(host);
 }
 
-void BatchFrontend::Run(FrontendHost& host, int inputFd, int outputFd, SignalPipe* signals) {
+void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int outputFd,
+                        SignalPipe* signals) {
   // A signal that comes while the reader of the results takes nothing is
   // acted on at once: it must not wait for a reader that may never read.
   int signalWhileWriting = 0;
@@ -237,25 +242,38 @@ void BatchFrontend::Run(FrontendHost& host, int inputFd, int outputFd, SignalPip
   ResetEvents();
   if (!emit(startup)) return outputStopped();
 
+  if (host.Exited()) return;
   LineReader reader(inputFd, signals);
-  while (!host.Exited()) {
-    LineReader::Result next = reader.Next();
+  std::optional<LineSource> source;
+  auto stop = [&] {
+    source->Stop();
+    loop.PostQuit(0);
+  };
+  source.emplace(loop, reader, inputFd, signals, [&](LineReader::Result next) {
     switch (next.status) {
       case LineReader::Status::Line:
-        if (!emit(HandleLine(host, next.line))) return outputStopped();
+        if (!emit(HandleLine(host, next.line))) {
+          outputStopped();
+          return stop();
+        }
         break;
       case LineReader::Status::TooLong:
         ResetEvents();
-        if (!emit(ErrorResult(host, std::string(kBatchLineTooLong)))) return outputStopped();
+        if (!emit(ErrorResult(host, std::string(kBatchLineTooLong)))) {
+          outputStopped();
+          return stop();
+        }
         break;
       case LineReader::Status::Signal:
         host.EndBySignal(next.signalNumber);
-        return;
+        return stop();
       case LineReader::Status::End:
         host.QuitWithoutQuestion();
-        return;
+        return stop();
     }
-  }
+    if (host.Exited()) stop();
+  });
+  loop.Run();
 }
 
 }  // namespace corvane

@@ -21,6 +21,7 @@
 
 namespace corvane {
 
+class MessageLoop;
 class SignalPipe;
 
 // Texts of the results this front end writes on its own.
@@ -65,8 +66,9 @@ class BatchFrontend : public TextFrontend {
 
   // The start-up result, then one result per line of input until the
   // program has ended, the input ends (the program then quits without the
-  // question), a signal ends it, or the output cannot be written.
-  void Run(FrontendHost& host, int inputFd, int outputFd, SignalPipe* signals);
+  // question), a signal ends it, or the output cannot be written. The lines
+  // and signals are sources on the loop, which runs meanwhile.
+  void Run(FrontendHost& host, MessageLoop& loop, int inputFd, int outputFd, SignalPipe* signals);
 
   // One request line carried out: its result (the events are reset first).
   JsonValue HandleLine(FrontendHost& host, std::string_view line);

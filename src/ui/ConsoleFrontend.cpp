@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "command/CommandBuffer.h"
+#include "platform/loop/MessageLoop.h"
 #include "ui/Json.h"
+#include "ui/LineSource.h"
 #include "ui/SignalPipe.h"
 #include "ui/StatusFields.h"
 
@@ -369,32 +372,53 @@ void ConsoleFrontend::EnterLine(FrontendHost& host, std::string_view line) {
   if (!host.Exited()) ShowStatus();
 }
 
-void ConsoleFrontend::Run(FrontendHost& host) {
+void ConsoleFrontend::Prompt(FrontendHost& host) {
+  Write(std::string(ModeName(host.CurrentMode())) + std::string(kPromptSuffix));
+}
+
+bool ConsoleFrontend::TakeInput(FrontendHost& host, LineReader::Result next) {
+  // The terminal echoed the line end of what was typed.
+  atLineStart_ = true;
+  switch (next.status) {
+    case LineReader::Status::Line:
+      EnterLine(host, next.line);
+      break;
+    case LineReader::Status::TooLong:
+      Write(std::string(kConsoleLineTooLong) + "\n");
+      break;
+    case LineReader::Status::Signal:
+      Write("\n");
+      host.EndBySignal(next.signalNumber);
+      return false;
+    case LineReader::Status::End:
+      Write("\n");
+      host.QuitWithoutQuestion();
+      return false;
+  }
+  if (host.Exited()) {
+    EndLine();
+    return false;
+  }
+  if (outputFailed_) {
+    host.QuitWithoutQuestion();
+    return false;
+  }
+  Prompt(host);
+  return true;
+}
+
+void ConsoleFrontend::Run(FrontendHost& host, MessageLoop& loop) {
   if (host.Exited()) return EndLine();
   ShowStatus();
-  while (!host.Exited()) {
-    if (outputFailed_) return host.QuitWithoutQuestion();
-    Write(std::string(ModeName(host.CurrentMode())) + std::string(kPromptSuffix));
-    LineReader::Result next = reader_.Next();
-    // The terminal echoed the line end of what was typed.
-    atLineStart_ = true;
-    switch (next.status) {
-      case LineReader::Status::Line:
-        EnterLine(host, next.line);
-        break;
-      case LineReader::Status::TooLong:
-        Write(std::string(kConsoleLineTooLong) + "\n");
-        break;
-      case LineReader::Status::Signal:
-        Write("\n");
-        host.EndBySignal(next.signalNumber);
-        return;
-      case LineReader::Status::End:
-        Write("\n");
-        return host.QuitWithoutQuestion();
-    }
-  }
-  EndLine();
+  if (outputFailed_) return host.QuitWithoutQuestion();
+  Prompt(host);
+  std::optional<LineSource> source;
+  source.emplace(loop, reader_, inputFd_, signals_, [&](LineReader::Result next) {
+    if (TakeInput(host, std::move(next))) return;
+    source->Stop();
+    loop.PostQuit(0);
+  });
+  loop.Run();
 }
 
 }  // namespace corvane

@@ -21,6 +21,7 @@
 
 namespace corvane {
 
+class MessageLoop;
 class SignalPipe;
 
 constexpr std::string_view kConsoleBanner =
@@ -65,7 +66,8 @@ class ConsoleFrontend : public TextFrontend {
   bool InterruptRequested() override;
   // What start-up showed is already on the terminal; then prompt and
   // command until the program has ended, the input ends or a signal ends it.
-  void Run(FrontendHost& host);
+  // The lines and signals are sources on the loop, which runs meanwhile.
+  void Run(FrontendHost& host, MessageLoop& loop);
 
   // How a text shows on the terminal: CR LF (or a lone CR or LF) as "\n",
   // tabs kept, other control characters in caret form (80h to 9Fh as M-^@
@@ -81,6 +83,9 @@ class ConsoleFrontend : public TextFrontend {
   void Cleared() override;
 
  private:
+  void Prompt(FrontendHost& host);
+  // One line, end or signal from the input; false once the console is done.
+  bool TakeInput(FrontendHost& host, LineReader::Result next);
   void Write(std::string_view text);
   void EndLine();
   // False when the program should stop reading (it has ended).

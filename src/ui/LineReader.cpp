@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "ui/SignalPipe.h"
 
@@ -47,59 +48,79 @@ bool LineReader::Fill() {
   }
 }
 
-LineReader::Result LineReader::Next() {
+std::optional<LineReader::Result> LineReader::NextBuffered() {
   Result result;
-  for (;;) {
-    if (pendingSignal_ == 0 && signals_) {
-      if (std::optional<int> caught = signals_->Take()) pendingSignal_ = *caught;
-    }
-    if (pendingSignal_ != 0) {
-      result.status = Status::Signal;
-      result.signalNumber = pendingSignal_;
-      pendingSignal_ = 0;
-      return result;
-    }
-    std::size_t end = buffer_.find('\n');
-    if (skipping_) {
-      if (end == std::string::npos) {
-        buffer_.clear();
-      } else {
-        buffer_.erase(0, end + 1);
-        skipping_ = false;
-        result.status = Status::TooLong;
-        return result;
-      }
-    } else if (end != std::string::npos) {
-      if (end > limit_) {
-        buffer_.erase(0, end + 1);
-        result.status = Status::TooLong;
-        return result;
-      }
-      result.line = buffer_.substr(0, end);
-      buffer_.erase(0, end + 1);
-      if (!result.line.empty() && result.line.back() == '\r') result.line.pop_back();
-      result.status = Status::Line;
-      return result;
-    } else if (buffer_.size() > limit_) {
+  std::size_t end = buffer_.find('\n');
+  if (skipping_) {
+    if (end == std::string::npos) {
       buffer_.clear();
-      skipping_ = true;
-    }
-    if (ended_) {
-      // A last line without its line end still counts.
-      if (!skipping_ && !buffer_.empty()) {
-        result.line.swap(buffer_);
-        if (!result.line.empty() && result.line.back() == '\r') result.line.pop_back();
-        result.status = Status::Line;
-        return result;
-      }
-      if (skipping_) {
-        skipping_ = false;
-        result.status = Status::TooLong;
-        return result;
-      }
-      result.status = Status::End;
+    } else {
+      buffer_.erase(0, end + 1);
+      skipping_ = false;
+      result.status = Status::TooLong;
       return result;
     }
+  } else if (end != std::string::npos) {
+    if (end > limit_) {
+      buffer_.erase(0, end + 1);
+      result.status = Status::TooLong;
+      return result;
+    }
+    result.line = buffer_.substr(0, end);
+    buffer_.erase(0, end + 1);
+    if (!result.line.empty() && result.line.back() == '\r') result.line.pop_back();
+    result.status = Status::Line;
+    return result;
+  } else if (buffer_.size() > limit_) {
+    buffer_.clear();
+    skipping_ = true;
+  }
+  if (!ended_) return std::nullopt;
+  // A last line without its line end still counts.
+  if (!skipping_ && !buffer_.empty()) {
+    result.line.swap(buffer_);
+    if (!result.line.empty() && result.line.back() == '\r') result.line.pop_back();
+    result.status = Status::Line;
+    return result;
+  }
+  if (skipping_) {
+    skipping_ = false;
+    result.status = Status::TooLong;
+    return result;
+  }
+  result.status = Status::End;
+  return result;
+}
+
+void LineReader::ReadSome() {
+  if (ended_) return;
+  char chunk[kReadChunk];
+  ssize_t got = read(fd_, chunk, sizeof chunk);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (got <= 0) {
+    ended_ = true;
+    return;
+  }
+  buffer_.append(chunk, static_cast<std::size_t>(got));
+}
+
+std::optional<int> LineReader::TakeSignal() {
+  if (pendingSignal_ == 0 && signals_) {
+    if (std::optional<int> caught = signals_->Take()) pendingSignal_ = *caught;
+  }
+  if (pendingSignal_ == 0) return std::nullopt;
+  return std::exchange(pendingSignal_, 0);
+}
+
+LineReader::Result LineReader::Next() {
+  for (;;) {
+    if (std::optional<int> signal = TakeSignal()) {
+      Result result;
+      result.status = Status::Signal;
+      result.signalNumber = *signal;
+      return result;
+    }
+    if (std::optional<Result> buffered = NextBuffered()) return std::move(*buffered);
     if (!Fill()) ended_ = true;
   }
 }

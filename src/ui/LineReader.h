@@ -5,6 +5,7 @@
 // reported as too long and its rest skipped up to the next "\n".
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace corvane {
@@ -33,6 +34,14 @@ class LineReader {
   // Waits for the next line or signal. A signal caught before the call is
   // reported before any buffered line.
   Result Next();
+  // The pieces of Next for a caller that waits on a message loop instead:
+  // a line, a skipped line or the end from what has been read (none when
+  // more input is needed) ...
+  std::optional<Result> NextBuffered();
+  // ... one read, once the loop has said the input is readable ...
+  void ReadSome();
+  // ... and a signal caught or handed back, which comes before any line.
+  std::optional<int> TakeSignal();
   // Hands a signal taken by Next back, to be reported by the next call (for
   // a caller that could not act on it where it met it).
   void PutBackSignal(int signalNumber) { pendingSignal_ = signalNumber; }

@@ -8,6 +8,7 @@
 #include "ui/BatchFrontend.h"
 #include "ui/FakeHost.h"
 #include "ui/Json.h"
+#include "support/PollLoop.h"
 #include "ui/LineReader.h"
 #include "ui/SignalPipe.h"
 #include "ui/StalledOutput.h"
@@ -209,7 +210,8 @@ LoopRun RunLoop(BatchFrontend& batch, FakeHost& host, const std::string& input,
     ssize_t got;
     while ((got = read(out[0], chunk, sizeof chunk)) > 0) output.append(chunk, got);
   });
-  batch.Run(host, in[0], out[1], signals);
+  testing::PollLoop loop;
+  batch.Run(host, loop, in[0], out[1], signals);
   writer.join();
   close(out[1]);
   reader.join();
@@ -290,7 +292,8 @@ TEST_F(BatchFrontendTest, ASignalEndsTheSessionWhileNobodyReadsTheResults) {
   int in[2];
   ASSERT_EQ(pipe(in), 0);
   raise(SIGTERM);
-  batch.Run(host, in[0], output.writeEnd(), &signals);
+  testing::PollLoop loop;
+  batch.Run(host, loop, in[0], output.writeEnd(), &signals);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"endsession"}));
   close(in[0]);
   close(in[1]);
@@ -303,7 +306,8 @@ TEST_F(BatchFrontendTest, AGoneReaderMakesTheProgramQuit) {
   ASSERT_EQ(pipe(out), 0);
   close(out[0]);
   ASSERT_EQ(write(in[1], "/A\n", 3), 3);
-  batch.Run(host, in[0], out[1], &signals);
+  testing::PollLoop loop;
+  batch.Run(host, loop, in[0], out[1], &signals);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"quit-without-question"}));
   close(in[0]);
   close(in[1]);

@@ -9,6 +9,7 @@
 #include "command/CommandBuffer.h"
 #include "ui/ConsoleFrontend.h"
 #include "ui/FakeHost.h"
+#include "support/PollLoop.h"
 #include "ui/SignalPipe.h"
 #include "ui/StalledOutput.h"
 
@@ -106,7 +107,8 @@ TEST(ConsoleRunTest, PromptsCommandsAndStatusFigures) {
   host.environment = {"PATH=C:\\DOS"};
   run.Type("C:\\\xc3\xa9\n:env\n:mode\n:bogus\n");
   run.EndInput();
-  console.Run(host);
+  testing::PollLoop loop;
+  console.Run(host, loop);
   EXPECT_EQ(host.calls,
             (std::vector<std::string>{"command:C:\\\xe9", "mode", "quit-without-question"}));
   const std::string& out = run.Output();
@@ -133,7 +135,8 @@ TEST(ConsoleRunTest, TheExitQuestionIsAnsweredByTyping) {
     if (answers.back() == IDOK) host.exited = true;
   };
   run.Type(":quit\nwhat\nc\n:QUIT\nok\n/NEVER\n");
-  console.Run(host);
+  testing::PollLoop loop;
+  console.Run(host, loop);
   EXPECT_EQ(answers, (std::vector<int>{IDCANCEL, IDOK}));
   EXPECT_EQ(host.calls, (std::vector<std::string>{"exit", "exit"}));
   std::string out = run.Output();
@@ -150,7 +153,8 @@ TEST(ConsoleRunTest, ASignalEndsTheSessionWhileTheTerminalTakesNothing) {
   FakeHost host;
   ConsoleFrontend console(in[0], output.writeEnd(), &signals);
   raise(SIGTERM);
-  console.Run(host);
+  testing::PollLoop loop;
+  console.Run(host, loop);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"endsession"}));
   close(in[0]);
   close(in[1]);
@@ -180,7 +184,8 @@ TEST(ConsoleRunTest, LinesThatCannotBeTypedIntoTheEditBoxNeverRun) {
     FakeHost host;
     run.Type(c.line + "\n");
     run.EndInput();
-    run.console->Run(host);
+    testing::PollLoop loop;
+    run.console->Run(host, loop);
     const std::string& out = run.Output();
     if (c.message.empty()) {
       ASSERT_EQ(host.calls.size(), 2u);
@@ -224,7 +229,8 @@ TEST(ConsoleRunTest, ASignalWhileACommandRunsStopsItsScript) {
     std::string typed = "/SCR=S.TXT\n+C:\\B\n";
     ASSERT_EQ(write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     close(in[1]);
-    console.Run(host);
+    testing::PollLoop loop;
+    console.Run(host, loop);
     EXPECT_EQ(host.calls, c.calls);
     EXPECT_EQ(asked.size(), c.calls.size());
     EXPECT_EQ(asked[0], false);

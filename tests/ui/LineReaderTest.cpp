@@ -2,7 +2,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "support/PollLoop.h"
 #include "ui/LineReader.h"
+#include "ui/LineSource.h"
 #include "ui/SignalPipe.h"
 
 namespace corvane {
@@ -55,6 +57,43 @@ TEST(LineReaderTest, ASignalComesBeforeLinesAlreadyWaiting) {
   next = reader.Next();
   EXPECT_EQ(next.status, LineReader::Status::Line);
   EXPECT_EQ(next.line, "first");
+}
+
+// On the loop: each line in a turn of its own, so that what else the loop
+// has (here a posted message) is served between two lines read at once; a
+// signal before lines already read; the end of input handed over once.
+TEST(LineSourceTest, HandsOverOneLineATurnSignalsFirstAndTheEndOnce) {
+  SignalPipe signals;
+  Pipe input;
+  input.Write("one\ntwo\nthree\n");
+  testing::PollLoop loop;
+  LineReader reader(input.readEnd(), &signals);
+  std::vector<std::string> seen;
+  LineSource source(loop, reader, input.readEnd(), &signals, [&](LineReader::Result next) {
+    switch (next.status) {
+      case LineReader::Status::Line:
+        seen.push_back(next.line);
+        if (next.line == "one") {
+          loop.Post([&] { seen.push_back("(posted)"); });
+          raise(SIGINT);
+        }
+        if (next.line == "three") input.CloseWrite();
+        break;
+      case LineReader::Status::Signal:
+        seen.push_back("signal " + std::to_string(next.signalNumber));
+        break;
+      case LineReader::Status::TooLong:
+        seen.push_back("<too long>");
+        break;
+      case LineReader::Status::End:
+        seen.push_back("end");
+        loop.Post([&] { loop.PostQuit(0); });
+        break;
+    }
+  });
+  loop.Run();
+  EXPECT_EQ(seen, (std::vector<std::string>{"one", "(posted)", "signal " + std::to_string(SIGINT),
+                                            "two", "three", "end"}));
 }
 
 TEST(SignalPipeTest, SortsSignalsIntoTheirActions) {

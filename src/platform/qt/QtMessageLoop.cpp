@@ -1,0 +1,172 @@
+#include "platform/qt/QtMessageLoop.h"
+
+#include <poll.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QObject>
+#include <QSocketNotifier>
+#include <QTimer>
+
+namespace corvane {
+namespace {
+
+// SetTimer with 0 ticks at the shortest interval Windows allows.
+constexpr unsigned kShortestIntervalMs = 10;
+
+}  // namespace
+
+void EnsureQtApplication() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "corvane";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication application(argc, argv);
+}
+
+QtMessageLoop::QtMessageLoop() {
+  EnsureQtApplication();
+  context_ = std::make_unique<QObject>();
+  tickCheck_ = std::make_unique<QTimer>();
+  tickCheck_->setSingleShot(true);
+  tickCheck_->setInterval(0);
+  QObject::connect(tickCheck_.get(), &QTimer::timeout, context_.get(), [this] { DeliverTicks(); });
+}
+
+QtMessageLoop::~QtMessageLoop() {
+  watches_.clear();
+  timers_.clear();
+  retiredNotifiers_.clear();
+  retiredTimers_.clear();
+  tickCheck_.reset();
+  context_.reset();
+}
+
+void QtMessageLoop::Dispatch(const Handler& handler) {
+  // A copy: the handler may replace or remove what it belongs to.
+  Handler run = handler;
+  ++dispatchDepth_;
+  run();
+  if (--dispatchDepth_ == 0) {
+    retiredNotifiers_.clear();
+    retiredTimers_.clear();
+  }
+}
+
+int QtMessageLoop::WatchReadable(int fd, Handler handler) {
+  int id = nextWatchId_++;
+  auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  QObject::connect(notifier.get(), &QSocketNotifier::activated, context_.get(),
+                   [this, id] { DispatchWatch(id); });
+  watches_.emplace(id, Watch{fd, std::move(notifier), std::move(handler)});
+  return id;
+}
+
+void QtMessageLoop::Unwatch(int watchId) {
+  auto found = watches_.find(watchId);
+  if (found == watches_.end()) return;
+  found->second.notifier->setEnabled(false);
+  if (dispatchDepth_ > 0) retiredNotifiers_.push_back(std::move(found->second.notifier));
+  watches_.erase(found);
+}
+
+void QtMessageLoop::DispatchWatch(int watchId) {
+  auto found = watches_.find(watchId);
+  if (found == watches_.end()) return;
+  Dispatch(found->second.handler);
+}
+
+void QtMessageLoop::SetTimer(std::uintptr_t owner, unsigned id, unsigned intervalMs,
+                             Handler onTick) {
+  Timer& timer = timers_[{owner, id}];
+  if (!timer.timer) {
+    timer.timer = std::make_unique<QTimer>();
+    QObject::connect(timer.timer.get(), &QTimer::timeout, context_.get(), [this, owner, id] {
+      auto found = timers_.find({owner, id});
+      if (found == timers_.end()) return;
+      found->second.due = true;
+      ScheduleTicks();
+    });
+  }
+  timer.onTick = std::move(onTick);
+  timer.due = false;
+  timer.timer->start(static_cast<int>(intervalMs == 0 ? kShortestIntervalMs : intervalMs));
+}
+
+bool QtMessageLoop::KillTimer(std::uintptr_t owner, unsigned id) {
+  auto found = timers_.find({owner, id});
+  if (found == timers_.end()) return false;
+  found->second.timer->stop();
+  if (dispatchDepth_ > 0) retiredTimers_.push_back(std::move(found->second.timer));
+  timers_.erase(found);
+  return true;
+}
+
+void QtMessageLoop::Post(Handler handler) {
+  posted_.push_back(std::move(handler));
+  QMetaObject::invokeMethod(
+      context_.get(), [this] { RunPosted(); }, Qt::QueuedConnection);
+}
+
+void QtMessageLoop::RunPosted() {
+  if (posted_.empty()) return;
+  Handler handler = std::move(posted_.front());
+  posted_.pop_front();
+  Dispatch(handler);
+}
+
+void QtMessageLoop::ScheduleTicks() {
+  if (!tickCheck_->isActive()) tickCheck_->start();
+}
+
+bool QtMessageLoop::SomethingWaits() const {
+  if (!posted_.empty()) return true;
+  std::vector<pollfd> fds;
+  fds.reserve(watches_.size());
+  for (const auto& [id, watch] : watches_) fds.push_back({watch.fd, POLLIN, 0});
+  if (fds.empty()) return false;
+  if (poll(fds.data(), fds.size(), 0) <= 0) return false;
+  for (const pollfd& fd : fds)
+    if (fd.revents & (POLLIN | POLLHUP | POLLERR)) return true;
+  return false;
+}
+
+void QtMessageLoop::DeliverTicks() {
+  if (SomethingWaits()) {
+    // Looked at again once the loop has served what waits.
+    ScheduleTicks();
+    return;
+  }
+  std::vector<TimerKey> due;
+  for (const auto& [key, timer] : timers_)
+    if (timer.due) due.push_back(key);
+  for (const TimerKey& key : due) {
+    auto found = timers_.find(key);
+    if (found == timers_.end() || !found->second.due) continue;
+    found->second.due = false;
+    Dispatch(found->second.onTick);
+  }
+}
+
+void QtMessageLoop::PostQuit(int exitCode) {
+  if (running_.empty()) {
+    pendingQuit_ = exitCode;
+    return;
+  }
+  running_.back()->exit(exitCode);
+}
+
+int QtMessageLoop::Run() {
+  if (pendingQuit_) {
+    int code = *pendingQuit_;
+    pendingQuit_.reset();
+    return code;
+  }
+  QEventLoop loop;
+  running_.push_back(&loop);
+  int code = loop.exec();
+  running_.pop_back();
+  return code;
+}
+
+}  // namespace corvane
