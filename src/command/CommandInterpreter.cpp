@@ -9,6 +9,7 @@
 #include "command/PathListFile.h"
 #include "command/UndoHistory.h"
 #include "env/EnvironmentBlock.h"
+#include "path/DirectoryRun.h"
 #include "path/PathEngine.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/dos/DosFileSystem.h"
@@ -249,8 +250,8 @@ void CommandInterpreter::AddOrRemove(std::string_view argument) {
     }
     return;
   }
-  ForEachPiece(argument.substr(1), ';',
-               [&](std::string_view piece) { ApplyDirectoryOperation(engine, operation, piece); });
+  DirectoryRun run(engine, operation);
+  ForEachPiece(argument.substr(1), ';', [&](std::string_view piece) { run.Apply(piece); });
 }
 
 void CommandInterpreter::Insert(std::string_view argument) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "env/EnvironmentBlock.h"
+#include "path/DirectoryRun.h"
 #include "platform/text/Format.h"
 #include "platform/ports/Frontend.h"
 #include "platform/dos/TextFile.h"
@@ -49,6 +50,7 @@ uint16_t ReadPathFile(PathEngine& engine, std::string_view fileName, DirectoryOp
     }
     std::string line;
     std::string directory;
+    DirectoryRun run(engine, op);
     while (reader->ReadLine(line, kLineRead)) {
       if (line.size() > kLineKept) line.resize(kLineKept);
       const std::size_t start = SkipBlanks(line);
@@ -61,7 +63,7 @@ uint16_t ReadPathFile(PathEngine& engine, std::string_view fileName, DirectoryOp
       }
       UpperCaseAscii(directory);
       const uint32_t errorsBefore = engine.memoryErrors;
-      ApplyDirectoryOperation(engine, op, directory);
+      run.Apply(directory);
       if (engine.memoryErrors != errorsBefore) return ENV_BAD_FORMAT;
     }
     // A read error part-way is no end of file: say so rather than report

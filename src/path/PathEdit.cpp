@@ -10,8 +10,8 @@
 
 #include "path/PathEngine.h"
 #include "path/PathInternal.h"
-#include "platform/text/Format.h"
 #include "platform/ports/Frontend.h"
+#include "platform/text/Format.h"
 
 namespace corvane {
 namespace {
@@ -81,9 +81,16 @@ AddOutcome AddAt(PathEngine& engine, std::string_view text, Link& link, bool ins
   return outcome;
 }
 
+void ReportRemoved(PathEngine& engine, std::string_view text) {
+  if (Informing(engine.state)) engine.env.frontend.Append(Wsprintf(kRemoved, {text}));
+}
+
+void ReportNotRemoved(PathEngine& engine, std::string_view text) {
+  if (!engine.state.batchQuiet) engine.env.frontend.AppendError(Wsprintf(kNotRemoved, {text}));
+}
+
 uint16_t RemoveExact(PathEngine& engine, std::string_view text) {
   EngineState& state = engine.state;
-  Frontend& frontend = engine.env.frontend;
   bool removed = false;
   try {
     // The text may be one of the nodes' own; keep it past their removal.
@@ -97,9 +104,9 @@ uint16_t RemoveExact(PathEngine& engine, std::string_view text) {
       std::unique_ptr<DirNode> gone = std::move(*link);
       *link = std::move(gone->next);
       removed = true;
-      if (Informing(state)) frontend.Append(Wsprintf(kRemoved, {gone->text}));
+      ReportRemoved(engine, gone->text);
     }
-    if (!removed && !state.batchQuiet) frontend.AppendError(Wsprintf(kNotRemoved, {wanted}));
+    if (!removed) ReportNotRemoved(engine, wanted);
   } catch (const std::bad_alloc&) {
     ReportMemoryError(engine);
   }

@@ -42,6 +42,11 @@ AddOutcome AddAt(PathEngine& engine, std::string_view text, Link& link, bool ins
 // expansion): every node of exactly that text goes. 1 when any went.
 uint16_t RemoveExact(PathEngine& engine, std::string_view text);
 
+// The messages of a removal: one directory text removed, a text not found.
+// Throw std::bad_alloc.
+void ReportRemoved(PathEngine& engine, std::string_view text);
+void ReportNotRemoved(PathEngine& engine, std::string_view text);
+
 // A directory operation; false when a memory error (reported) stopped it.
 bool ApplyOperation(PathEngine& engine, DirectoryOperation op, std::string_view text);
 
