@@ -42,6 +42,8 @@ class EnvironmentBlock {
 
   uint16_t Capacity() const;
   std::span<uint8_t> Bytes() const { return area_; }
+  // The settings whose LowerCase decides the name rule.
+  const SettingsStore& settings() const { return settings_; }
 
   // Position (offset) of the variable's NAME=value string, or none. The name
   // is upper-cased in place unless LowerCase is "ON".

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "env/EnvironmentBatch.h"
 #include "env/EnvironmentBlock.h"
 #include "env/NoRoom.h"
 #include "platform/text/Format.h"
@@ -71,6 +72,7 @@ uint16_t ApplyEnvFile(EnvContext& env, std::string_view fileName, EntryAction ac
     return ENV_CANNOT_OPEN;
   }
   bool noRoomReported = false;
+  EnvironmentBatch batch(env.master);
   std::string line;
   while (reader->ReadLine(line, kLineRoom)) {
     std::optional<std::string> entry = EntryOf(line);
@@ -82,7 +84,7 @@ uint16_t ApplyEnvFile(EnvContext& env, std::string_view fileName, EntryAction ac
     if (action == EntryAction::Remove) {
       {
         LowerCaseOnForOneCall asWritten(env.settings);
-        env.master.RemoveVariable(*entry);
+        batch.RemoveVariable(*entry);
       }
       env.frontend.Append(Wsprintf(kVariableRemoved, {*entry}));
       continue;
@@ -90,7 +92,7 @@ uint16_t ApplyEnvFile(EnvContext& env, std::string_view fileName, EntryAction ac
     uint16_t code;
     {
       LowerCaseOnForOneCall asWritten(env.settings);
-      code = env.master.SetVariable(*entry);
+      code = batch.SetVariable(*entry);
     }
     // Only what was set is listed as set. A line without a usable '=' gets
     // the bad-syntax message; the first entry refused for lack of room gets
@@ -103,6 +105,7 @@ uint16_t ApplyEnvFile(EnvContext& env, std::string_view fileName, EntryAction ac
       env.frontend.AppendError(Wsprintf(kBadSyntaxMessage, {}));
     } else if (!noRoomReported) {
       ReportNoRoom(env.frontend);
+      batch.Forget();  // others may have written the block while the box waited
       noRoomReported = true;
     }
   }
