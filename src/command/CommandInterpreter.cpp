@@ -7,6 +7,7 @@
 
 #include "command/ArgumentSplit.h"
 #include "command/PathListFile.h"
+#include "command/UndoAction.h"
 #include "command/UndoHistory.h"
 #include "env/EnvironmentBlock.h"
 #include "path/DirectoryRun.h"
@@ -105,6 +106,48 @@ class FlagOn {
   uint16_t& flag_;
 };
 
+// The directory texts of the list, in order.
+std::vector<std::string> ListTexts(const EngineState& state) {
+  std::vector<std::string> texts;
+  for (const DirNode* node = state.dirList.get(); node; node = node->next.get())
+    texts.push_back(node->text);
+  return texts;
+}
+
+// Records an argument that edits the list and, once the argument is done,
+// makes its inverse the edit that puts back what the argument changed:
+// directories taken out go back where they stood, directories put in come
+// out again, and an argument that changed nothing has nothing to undo.
+class ListEditRecord {
+ public:
+  ListEditRecord(CommandInterpreter& interpreter, std::string_view argument, char inverseLetter)
+      : interpreter_(interpreter) {
+    if (interpreter.history.Replaying()) return;
+    const EngineState& state = interpreter.engine.state;
+    interpreter.history.RecordCommand(argument, inverseLetter, state.targetName);
+    before_ = ListTexts(state);
+    recorded_ = true;
+  }
+  ~ListEditRecord() {
+    if (!recorded_) return;
+    try {
+      const EngineState& state = interpreter_.engine.state;
+      interpreter_.history.ReplaceNewestInverse(
+          ListEditAction(state.targetName, before_, ListTexts(state)));
+    } catch (...) {
+      // Without the room to work it out, the inverse stays the one formed
+      // from the letter.
+    }
+  }
+  ListEditRecord(const ListEditRecord&) = delete;
+  ListEditRecord& operator=(const ListEditRecord&) = delete;
+
+ private:
+  CommandInterpreter& interpreter_;
+  std::vector<std::string> before_;
+  bool recorded_ = false;
+};
+
 class DepthCount {
  public:
   explicit DepthCount(int& depth) : depth_(depth) { ++depth_; }
@@ -173,6 +216,13 @@ uint16_t CommandInterpreter::RunCommandLine(std::size_t count, std::span<char* c
       return 0;
     }
     LoadList(engine);
+    if (!history.Replaying()) {
+      // What the list came from, for the inverses that put a value back.
+      loadedTexts_ = ListTexts(state);
+      std::string name = state.targetName;
+      std::optional<std::string_view> value = engine.env.master.ValueOf(name);
+      loadedValue_ = value ? std::optional<std::string>(*value) : std::nullopt;
+    }
     if (count > 1) {
       state.startCwd = engine.env.dos.CurrentDirectory(0).value_or(std::string());
       {
@@ -208,7 +258,7 @@ void CommandInterpreter::DispatchArgument(char* text) {
       Insert(argument);
       break;
     case '@':
-      history.RecordCommand(argument, 'R');
+      RecordValue(argument);
       if (TakeFileName(argument.substr(1)) && FileReplace()) {
         engine.env.frontend.Append(Wsprintf(kPathReadFrom, {engine.state.fileName}));
       }
@@ -231,7 +281,7 @@ void CommandInterpreter::DispatchArgument(char* text) {
 void CommandInterpreter::AddOrRemove(std::string_view argument) {
   const bool add = argument[0] == '+';
   const DirectoryOperation operation = add ? DirectoryOperation::Add : DirectoryOperation::Remove;
-  history.RecordCommand(argument, add ? '-' : '+');
+  ListEditRecord record(*this, argument, add ? '-' : '+');
   Frontend& frontend = engine.env.frontend;
   if (argument.size() == 1) {
     frontend.AppendError(add ? kNoDirToAdd : kNoDirToRemove);
@@ -255,7 +305,7 @@ void CommandInterpreter::AddOrRemove(std::string_view argument) {
 }
 
 void CommandInterpreter::Insert(std::string_view argument) {
-  history.RecordCommand(argument, '-');
+  ListEditRecord record(*this, argument, '-');
   if (argument.size() == 1) {
     engine.env.frontend.AppendError(kNoDirToInsert);
     return;
@@ -307,7 +357,7 @@ void CommandInterpreter::InsertTwoTexts(std::string_view argument) {
 }
 
 void CommandInterpreter::Replace(std::string_view argument) {
-  history.RecordCommand(argument, 'R');
+  RecordValue(argument);
   EngineState& state = engine.state;
   ClearList(engine);
   struct QuietOffAfterwards {
@@ -342,7 +392,7 @@ void CommandInterpreter::Switch(std::string_view argument) {
   }
   switch (argument[1]) {
     case 'R':
-      history.RecordCommand(argument, 'R');
+      RecordValue(argument);
       if (argument.size() == 2) {
         DefaultSaveName(engine);
       } else if (argument[2] != '=') {
@@ -369,12 +419,12 @@ void CommandInterpreter::Switch(std::string_view argument) {
       if (SavePathFile(engine, std::string(state.fileName)) == 1) frontend.Append(kPathSaved);
       break;
     case 'C':
-      history.RecordCommand(argument, 'R');
+      RecordValue(argument);
       state.checkInvalid = 1;
       RemoveInvalid(engine);
       break;
     case 'D':
-      history.RecordCommand(argument, 'R');
+      RecordValue(argument);
       state.checkRedundant = 1;
       MarkRedundant(engine);
       RemoveRedundant(engine);
@@ -423,7 +473,9 @@ void CommandInterpreter::Switch(std::string_view argument) {
 }
 
 void CommandInterpreter::RemovePathOrDrive(std::string_view argument) {
-  history.RecordCommand(argument, 'R');
+  // "/X" alone removes PATH itself, whatever the target: its value goes
+  // back too.
+  RecordValue(argument, argument.size() <= 2);
   if (argument.size() > 2) {
     PathRemoveDrive(engine, argument[2]);
     return;
@@ -442,8 +494,9 @@ void CommandInterpreter::EnvFile(std::string_view argument) {
   } else if (argument.starts_with("&-@")) {
     RemoveEnvFileVariables(env, argument.substr(3));
   } else if (argument.starts_with("&/S")) {
-    // The name starts at the fifth character, whatever the fourth is.
-    if (argument.size() < 5) {
+    // The name starts at the fifth character, whatever the fourth is; only
+    // a form without a fourth character names no file at all.
+    if (argument.size() < 4) {
       env.frontend.AppendError(kNoEnvSaveFile);
     } else {
       SaveEnvFile(env, argument.substr(4));
@@ -451,11 +504,38 @@ void CommandInterpreter::EnvFile(std::string_view argument) {
   } else if (argument.starts_with("&/X")) {
     ClearEnvironment(env);
   } else if (argument.starts_with("&@")) {
-    ClearEnvironment(env);
-    LoadEnvFile(env, argument.substr(2));
+    ReplaceEnvironment(env, argument.substr(2));
   } else {
     InvalidSwitch(argument);
   }
+}
+
+void CommandInterpreter::RecordValue(std::string_view argument, bool pathToo) {
+  if (history.Replaying()) return;
+  const EngineState& state = engine.state;
+  // The list as it stands before this argument: the target's value as it
+  // was loaded, byte for byte, while no argument of the line changed the
+  // list; else the list as the store would write it.
+  std::optional<std::string> listValue = loadedValue_;
+  std::vector<std::string> texts = ListTexts(state);
+  if (texts != loadedTexts_) {
+    listValue.reset();
+    for (const std::string& text : texts) {
+      if (listValue) {
+        listValue->push_back(';');
+        listValue->append(text);
+      } else {
+        listValue = text;
+      }
+    }
+  }
+  std::vector<VariableValue> values{{state.targetName, std::move(listValue)}};
+  if (pathToo && state.targetName != kPathName) {
+    std::string name(kPathName);
+    std::optional<std::string_view> path = engine.env.master.ValueOf(name);
+    values.push_back({name, path ? std::optional<std::string>(*path) : std::nullopt});
+  }
+  history.Record(CommandLineAction(argument, state.targetName), ValuesAction(std::move(values)));
 }
 
 bool CommandInterpreter::FileReplace() {

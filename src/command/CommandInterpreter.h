@@ -12,9 +12,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -86,6 +88,14 @@ struct CommandInterpreter {
   // The command line has been stopped: none of its arguments or script
   // lines runs any more.
   bool stopped_ = false;
+
+  // Records an argument whose inverse puts the target's value back (and
+  // PATH's, when pathToo and the target is another variable).
+  void RecordValue(std::string_view argument, bool pathToo = false);
+
+  // The list and the value of the target as the line loaded them.
+  std::vector<std::string> loadedTexts_;
+  std::optional<std::string> loadedValue_;
 };
 
 }  // namespace corvane

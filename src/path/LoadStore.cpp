@@ -158,4 +158,20 @@ void StoreList(PathEngine& engine) {
   ClearList(engine);
 }
 
+void ShowVariable(PathEngine& engine) {
+  EngineState& state = engine.state;
+  ClearList(engine);
+  const bool absent = LoadList(engine) != 0;
+  if (!state.quiet) {
+    if (absent) {
+      engine.env.frontend.Append(Wsprintf(kNoVariable, {state.targetName}));
+    } else {
+      MarkRedundant(engine);
+      ShowListing(engine);
+    }
+    ShowStatusFigures(engine);
+  }
+  ClearList(engine);
+}
+
 }  // namespace corvane

@@ -116,5 +116,9 @@ void ShowStatusFigures(PathEngine& engine);
 // space, so a variable named anew can be created as far as the block has room.
 uint16_t LoadList(PathEngine& engine);
 void StoreList(PathEngine& engine);
+// Shows the target variable as StoreList shows it after writing it (its
+// listing in the path style, or that it is absent, and the status figures)
+// without writing anything.
+void ShowVariable(PathEngine& engine);
 
 }  // namespace corvane

@@ -20,5 +20,9 @@ uint16_t LoadEnvFile(EnvContext& env, std::string_view fileName);
 uint16_t RemoveEnvFileVariables(EnvContext& env, std::string_view fileName);
 void SaveEnvFile(EnvContext& env, std::string_view fileName);
 void ClearEnvironment(EnvContext& env);
+// ClearEnvironment, then LoadEnvFile, done only when the whole file can be
+// read and every entry of it set; otherwise the block stays as it was. The
+// codes of LoadEnvFile, and 1 no room, 2 an entry of bad syntax.
+uint16_t ReplaceEnvironment(EnvContext& env, std::string_view fileName);
 
 }  // namespace corvane

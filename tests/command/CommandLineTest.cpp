@@ -60,7 +60,8 @@ TEST_F(CommandLine, TwoArgumentsAreTwoCommands) {
   SetPath("C:\\X");
   Run("+C:\\A -C:\\X");
   EXPECT_EQ(PathValue(), "C:\\A");
-  EXPECT_EQ(HistoryEntries(), (History{{"-C:\\X", "+C:\\X"}, {"+C:\\A", "-C:\\A"}}));
+  // C:\X stood first: its inverse puts it back there.
+  EXPECT_EQ(HistoryEntries(), (History{{"-C:\\X", "^C:\\X"}, {"+C:\\A", "-C:\\A"}}));
 }
 
 TEST_F(CommandLine, MoreThanNinetyFiveArgumentsAllRun) {
@@ -100,11 +101,13 @@ TEST_F(CommandLine, EnvSwitchMakesAnotherVariableTheTargetWhereverItStands) {
     EXPECT_EQ(Value("OTHER"), std::nullopt) << line;
     EXPECT_EQ(frontend.transcript, "\r\nC:\\A added to path." + Listing("C:\\X;C:\\A", "LIB"));
   }
-  // The entries carry no target; the 'R' inverse is always PATH's value.
+  // The entries carry their target, the command as well as the inverse.
   SetBlock({"PATH=C:\\DOS", "LIB=C:\\X"});
   Run("/ENV=LIB C:\\Y");
   EXPECT_EQ(Value("LIB"), "C:\\Y");
-  EXPECT_EQ(HistoryEntries()[0], (HistoryEntry{"C:\\Y", "C:\\DOS"}));
+  EXPECT_EQ(HistoryEntries()[0], (HistoryEntry{"/ENV=LIB C:\\Y", "/ENV=LIB C:\\X"}));
+  Run("/ENV=LIB +C:\\A");
+  EXPECT_EQ(HistoryEntries()[0], (HistoryEntry{"/ENV=LIB +C:\\A", "/ENV=LIB -C:\\A"}));
 }
 
 TEST_F(CommandLine, EnvSwitchCreatesAnAbsentVariable) {
@@ -221,13 +224,22 @@ const History kNothing;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Recording,
-    ::testing::Values(RecordCase{"+C:\\A -C:\\B", {{"-C:\\B", "+C:\\B"}, {"+C:\\A", "-C:\\A"}}},
-                      RecordCase{"+", {{"+", "-"}}}, RecordCase{"-", {{"-", "+"}}},
-                      RecordCase{"^", {{"^", "-"}}}, RecordCase{"+.", {{"+.", "-."}}},
-                      RecordCase{"-@F.PTH", {{"-@F.PTH", "+@F.PTH"}}},
-                      RecordCase{"^+C:\\NEW,C:\\DOS", {{"^+C:\\NEW,C:\\DOS", "-+C:\\NEW,C:\\DOS"}}},
-                      RecordCase{"^+C:\\NEW", {{"^+C:\\NEW", "-+C:\\NEW"}}},
-                      RecordCase{"^@F.PTH", {{"^@F.PTH", "-@F.PTH"}}},
+    ::testing::Values(
+        // What the argument changed decides its inverse: nothing changed, nothing to undo;
+        // a directory taken out goes back where it stood; '.' is named.
+        RecordCase{"+C:\\A -C:\\B", {{"-C:\\B", ""}, {"+C:\\A", "-C:\\A"}}},
+        RecordCase{"+", {{"+", ""}}}, RecordCase{"-", {{"-", ""}}}, RecordCase{"^", {{"^", ""}}},
+        RecordCase{"+.", {{"+.", "-C:\\"}}}, RecordCase{"^.", {{"^.", "-C:\\"}}},
+        RecordCase{"-@F.PTH", {{"-@F.PTH", ""}}},
+        RecordCase{"-C:\\DOS", {{"-C:\\DOS", "^C:\\DOS;C:\\DOS"}}},
+        RecordCase{"^+C:\\NEW,C:\\DOS", {{"^+C:\\NEW,C:\\DOS", "-C:\\NEW"}}},
+        RecordCase{"^^C:\\NEW,C:\\DOS", {{"^^C:\\NEW,C:\\DOS", "-C:\\NEW"}}},
+        RecordCase{"^-C:\\DOS,C:\\NEW", {{"^-C:\\DOS,C:\\NEW", "^-C:\\NEW,C:\\DOS"}}},
+        RecordCase{"^-C:\\GONE,C:\\NEW", {{"^-C:\\GONE,C:\\NEW", ""}}},
+        RecordCase{"^+C:\\NEW", {{"^+C:\\NEW", ""}}},
+        // An 'R' inverse is the list as it stands before its argument.
+        RecordCase{"+C:\\A /D", {{"/D", "C:\\DOS;C:\\DOS;C:\\A"}, {"+C:\\A", "-C:\\A"}}},
+                      RecordCase{"^@F.PTH", {{"^@F.PTH", ""}}},
                       RecordCase{"/D", {{"/D", "C:\\DOS;C:\\DOS"}}},
                       RecordCase{"/C /D", {{"/D", "C:\\DOS;C:\\DOS"}, {"/C", "C:\\DOS;C:\\DOS"}}},
                       RecordCase{"/RX", {{"/RX", "C:\\DOS;C:\\DOS"}}},
@@ -249,34 +261,25 @@ INSTANTIATE_TEST_SUITE_P(
                       RecordCase{"&/X", kNothing}, RecordCase{"&Q", kNothing},
                       RecordCase{"/SCR=NONE.TXT", kNothing}));
 
-TEST_F(CommandLine, UndoingAnRInverseWithoutPathRemovesPathAgain) {
-  SetBlock({"COMSPEC=C:\\COMMAND.COM"});
-  Run("C:\\DOS;C:\\WINDOWS");
-  ASSERT_EQ(PathValue(), "C:\\DOS;C:\\WINDOWS");
-  const std::string inverse = *history.UndoCommand(0);
-  EXPECT_EQ(inverse, "=");
-  history.SetReplaying(true);
-  Run(inverse);
-  history.SetReplaying(false);
-  EXPECT_EQ(PathValue(), std::nullopt);
-  EXPECT_EQ(master.Strings(), (std::vector<std::string>{"COMSPEC=C:\\COMMAND.COM"}));
-  EXPECT_EQ(frontend.transcript, NoVariable());
-}
-
-TEST_F(CommandLine, UndoingPutsTheOldPathBack) {
+// The inverse texts are commands of the language: typed in, they undo too.
+TEST_F(CommandLine, TypingAnInverseUndoes) {
   struct Case {
     const char* before;
     const char* line;
   };
   for (const Case& c : {Case{"C:\\DOS;C:\\DOS", "/D"}, Case{"C:\\DOS;C:\\X", "+C:\\A"},
-                        Case{"C:\\DOS;C:\\X", "-C:\\X"}, Case{"C:\\DOS", "C:\\WINDOWS;C:\\BIN"},
-                        Case{"C:\\DOS;C:\\X", "/X"}}) {
+                        Case{"C:\\DOS;C:\\X", "-C:\\X"}, Case{"C:\\DOS;C:\\X;C:\\A", "-C:\\X"},
+                        Case{"C:\\DOS", "C:\\WINDOWS;C:\\BIN"}, Case{"C:\\DOS;C:\\X", "/X"},
+                        Case{"C:\\DOS;C:\\X", "^-C:\\X,C:\\A"}}) {
     SetPath(c.before);
     Run(c.line);
     ASSERT_NE(PathValue(), c.before) << c.line;
     Run(*history.UndoCommand(0));
     EXPECT_EQ(PathValue(), c.before) << c.line;
   }
+  SetBlock({"COMSPEC=C:\\COMMAND.COM"});
+  Run("C:\\DOS;C:\\WINDOWS");
+  EXPECT_EQ(history.UndoCommand(0), "=") << "no PATH before: the inverse removes it";
 }
 
 TEST_F(CommandLine, LongPathGetsItsWholeInverse) {

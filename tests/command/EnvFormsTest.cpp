@@ -29,12 +29,17 @@ TEST_F(EnvForms, SaveWritesTheBlockFromTheFifthCharacter) {
 
 TEST_F(EnvForms, SaveWithoutAFileNameIsRefused) {
   const std::size_t entries = drive.EntryCount();
-  for (const char* line : {"&/S", "&/S="}) {
+  struct Case {
+    const char* line;
+    std::string message;
+  };
+  // Only the form without a fourth character has its own message; an empty
+  // name fails as SaveEnvFile of it does.
+  for (const Case& c : {Case{"&/S", "\r\nERROR: No file specified to save the environment to."},
+                        Case{"&/S=", "\nEnvironment Save Failed. Cannot write to .\n"}}) {
     frontend.beeps.clear();
-    Run(line);
-    EXPECT_EQ(frontend.transcript,
-              "\r\nERROR: No file specified to save the environment to." + Listing("C:\\X"))
-        << line;
+    Run(c.line);
+    EXPECT_EQ(frontend.transcript, c.message + Listing("C:\\X")) << c.line;
     EXPECT_EQ(StandardBeeps(), 1u);
     EXPECT_EQ(drive.EntryCount(), entries) << "no file written";
   }
@@ -66,13 +71,30 @@ TEST_F(EnvForms, ReplaceClearsThenLoads) {
             (Strings{"COMSPEC=C:\\COMMAND.COM", "TMP=C:\\TMP", "lib=C:\\LIB", "PATH=C:\\X"}));
 }
 
-TEST_F(EnvForms, ReplaceFromAMissingFileLeavesTheBlockCleared) {
-  Run("&@MISSING.ENV");
-  EXPECT_EQ(master.Strings(), (Strings{"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\X"}));
-  EXPECT_EQ(frontend.transcript,
-            "\nCurrent Environment Cleared.\nERROR: Cannot read from "
-            "MISSING.ENV.\n" +
-                Listing("C:\\X"));
+TEST_F(EnvForms, ReplaceFromAFileThatCannotBeLoadedWholeChangesNothing) {
+  drive.WriteFile("BAD.ENV", "TMP=C:\\TMP\r\nA=\tB\r\n");
+  drive.WriteFile("JUNK.ENV", "TMP=C:\\TMP\r\nJUNK\r\n");
+  std::string huge = "TMP=C:\\TMP\r\n";
+  for (const char* name : {"BIG1=", "BIG2=", "BIG3="}) huge += name + std::string(1500, 'x') + "\r\n";
+  drive.WriteFile("HUGE.ENV", huge);
+  struct Case {
+    const char* line;
+    std::string message;
+  };
+  for (const Case& c :
+       {Case{"&@MISSING.ENV", "\nERROR: Cannot read from MISSING.ENV.\n"},
+        Case{"&@BAD.ENV", "Cannot read this .env file. File format is bad."},
+        Case{"&@JUNK.ENV", "\r\nERROR: Bad Syntax !\r\n"}, Case{"&@HUGE.ENV", ""}}) {
+    frontend.boxes.clear();
+    Run(c.line);
+    EXPECT_EQ(master.Strings(),
+              (Strings{"COMSPEC=C:\\COMMAND.COM", "TEMP=C:\\TEMP", "PATH=C:\\X"}))
+        << c.line;
+    EXPECT_EQ(frontend.transcript,
+              c.message + "\nThe environment was left as it was." + Listing("C:\\X"))
+        << c.line;
+    EXPECT_EQ(frontend.boxes.size(), c.message.empty() ? 1u : 0u) << "no-room box: " << c.line;
+  }
 }
 
 TEST_F(EnvForms, OtherFormsAreInvalidSwitches) {

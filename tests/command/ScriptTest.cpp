@@ -23,7 +23,7 @@ TEST_F(Script, LinesRunOnTheListOfTheCommandLine) {
   EXPECT_EQ(frontend.transcript,
             "\r\nProcessing Script...S.TXT\r\nC:\\A added to path.\r\nC:\\X removed from path." +
                 Listing("C:\\A"));
-  EXPECT_EQ(HistoryEntries(), (History{{"-C:\\X", "+C:\\X"}, {"+C:\\A", "-C:\\A"}}));
+  EXPECT_EQ(HistoryEntries(), (History{{"-C:\\X", "^C:\\X"}, {"+C:\\A", "-C:\\A"}}));
   EXPECT_EQ(WindowRequests(), (std::vector<WindowRequest>{WindowRequest::Hide}));
 }
 

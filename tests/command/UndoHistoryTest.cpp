@@ -70,8 +70,12 @@ INSTANTIATE_TEST_SUITE_P(Letters, LetterInverse,
                          ::testing::Values(InverseCase{"+C:\\TOOLS", '-', "-C:\\TOOLS"},
                                            InverseCase{"-C:\\TOOLS", '+', "+C:\\TOOLS"},
                                            InverseCase{"^C:\\TOOLS", '-', "-C:\\TOOLS"},
-                                           InverseCase{"^+C:\\NEW,C:\\OLD", '-',
-                                                       "-+C:\\NEW,C:\\OLD"},
+                                           // The insert forms with two directories.
+                                           InverseCase{"^+C:\\NEW,C:\\OLD", '-', "-C:\\NEW"},
+                                           InverseCase{"^^,C:\\NEW,C:\\OLD", '-', "-C:\\NEW"},
+                                           InverseCase{"^-C:\\OLD,C:\\NEW", '-',
+                                                       "^-C:\\NEW,C:\\OLD"},
+                                           InverseCase{"^+C:\\NEW", '-', "-+C:\\NEW"},
                                            InverseCase{"+", '-', "-"}));
 
 TEST_F(UndoHistoryTest, LongCommandTextGetsItsWholeInverse) {
@@ -115,6 +119,14 @@ TEST_F(UndoHistoryTest, RInverseOfAnEmptyBlock) {
   MakeBlock({}, 1);
   history->RecordCommand("/X", 'R');
   EXPECT_EQ(history->UndoCommand(0), std::string(kNoPathInverse));
+}
+
+TEST_F(UndoHistoryTest, EntriesOfAnotherTargetCarryIt) {
+  MakeBlock({"PATH=C:\\DOS", "LIB=C:\\L"});
+  history->RecordCommand("+C:\\X", '-', "LIB");
+  history->RecordCommand("/C", 'R', "LIB");
+  EXPECT_EQ(All(), (Entries{{"/ENV=LIB /C", "/ENV=LIB C:\\L"},
+                            {"/ENV=LIB +C:\\X", "/ENV=LIB -C:\\X"}}));
 }
 
 TEST_F(UndoHistoryTest, RInverseOfAnEmptyPathValueIsEmpty) {

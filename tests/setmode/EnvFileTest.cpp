@@ -185,6 +185,36 @@ TEST_F(EnvFileTest, SaveWritesEveryStringAsALine) {
   EXPECT_EQ(Strings(), saved);
 }
 
+// Strings that a load would cut (at a blank, or at the line room) or refuse
+// are still written as they are, and named afterwards.
+TEST_F(EnvFileTest, SaveNamesTheVariablesThatWillNotLoadBackWhole) {
+  const std::string longest(2047 - 2, 'y');  // a line of 2047 characters loads whole
+  const std::string tooLong(2048 - 2, 'z');
+  testing::GuardedBlock big(testing::BlockBytes({"A=x y", "B=ok", "T=a\tb", "H=\xE9", "L=" + longest,
+                                                 "M=" + tooLong}),
+                            8192);
+  EnvironmentBlock master = big.Block(settings_);
+  EnvContext env{master, settings_, frontend_, dos_};
+  SaveEnvFile(env, "C:\\SAVED.ENV");
+  EXPECT_EQ(ReadHostFile("SAVED.ENV"), "A=x y\r\nB=ok\r\nT=a\tb\r\nH=\xE9\r\nL=" + longest +
+                                           "\r\nM=" + tooLong + "\r\n");
+  EXPECT_EQ(frontend_.transcript,
+            "\nCurrent Environment Saved.\nWarning: A will not load back whole.\nWarning: T will "
+            "not load back whole.\nWarning: H will not load back whole.\nWarning: M will not load "
+            "back whole.");
+  EXPECT_EQ(frontend_.beeps, std::vector<Beep>{Beep::Standard});
+  EXPECT_TRUE(big.CanariesIntact());
+}
+
+TEST_F(EnvFileTest, ReplaceClearsAndLoadsAWholeFile) {
+  Fill({"A=1", "COMSPEC=C:\\COMMAND.COM", "B=2"});
+  WriteHostFile("NEW.ENV", "C=3\r\nd=4\r\n");
+  EXPECT_EQ(ReplaceEnvironment(env_, "C:\\NEW.ENV"), 0);
+  EXPECT_EQ(Strings(), (StringList{"COMSPEC=C:\\COMMAND.COM", "C=3", "d=4"}));
+  EXPECT_EQ(frontend_.transcript,
+            "\nCurrent Environment Cleared.\nVariable Set : C=3\nVariable Set : d=4");
+}
+
 TEST_F(EnvFileTest, SavingAnEmptyBlockWritesAnEmptyFile) {
   WriteHostFile("SAVED.ENV", "OLD=1\r\n");
   SaveEnvFile(env_, "C:\\SAVED.ENV");

@@ -1,0 +1,75 @@
+#pragma once
+// One side of an undo history entry: what running it again does. A command
+// line goes through the interpreter as typed text; the value of a variable
+// and an edit of a directory list are put back directly, byte for byte,
+// without splitting, upper-casing or checking anything again.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// The variable a command line edits unless "/ENV=" names another.
+constexpr std::string_view kDefaultTarget = "PATH";
+
+// What the history shows for a variable that is to be removed: the replace
+// argument that empties the path, whose store removes the variable.
+constexpr std::string_view kNoPathInverse = "=";
+
+// A variable's value; none: the variable is absent.
+struct VariableValue {
+  std::string name;
+  std::optional<std::string> value;
+
+  bool operator==(const VariableValue&) const = default;
+};
+
+// One stretch of a directory list that an edit changed, seen from the list
+// after the edit: where it stands (behind the directory anchor, or at the
+// start when there is none; index as a fallback), the directories standing
+// there now and those that stood there before.
+struct ListHunk {
+  std::optional<std::string> anchor;
+  std::size_t index = 0;
+  std::vector<std::string> current;
+  std::vector<std::string> previous;
+
+  bool operator==(const ListHunk&) const = default;
+};
+
+struct UndoAction {
+  enum class Kind {
+    CommandLine,  // text is run as a PATH-mode command line
+    Values,       // each variable of values gets its value back
+    ListEdit,     // the hunks turn target's list back, each in its place
+  };
+
+  Kind kind = Kind::CommandLine;
+  // What the history shows (and, for a command line, what runs).
+  std::string text;
+  std::string target = std::string(kDefaultTarget);
+  std::vector<VariableValue> values;
+  std::vector<ListHunk> hunks;
+};
+
+// The argument of a command line on target, as a line of its own: a target
+// other than PATH comes first as "/ENV=NAME ".
+UndoAction CommandLineAction(std::string_view argument, std::string_view target);
+// Puts these values back, in order.
+UndoAction ValuesAction(std::vector<VariableValue> values);
+// Turns the list after back into the list before (directory texts in list
+// order), touching only the stretches that differ.
+UndoAction ListEditAction(std::string_view target, const std::vector<std::string>& before,
+                          const std::vector<std::string>& after);
+
+// The hunks that turn after back into before.
+std::vector<ListHunk> DiffLists(const std::vector<std::string>& before,
+                                const std::vector<std::string>& after);
+// Applies hunks to a list in order; a hunk whose directories are no longer
+// there is left out. Whether anything changed.
+bool ApplyHunks(std::vector<std::string>& list, const std::vector<ListHunk>& hunks);
+
+}  // namespace corvane
