@@ -23,7 +23,12 @@ class PollLoop final : public MessageLoop {
 
   int WatchReadable(int fd, Handler handler) override {
     int id = nextWatchId_++;
-    watches_[id] = {fd, std::move(handler)};
+    watches_[id] = {fd, POLLIN, std::move(handler)};
+    return id;
+  }
+  int WatchWritable(int fd, Handler handler) override {
+    int id = nextWatchId_++;
+    watches_[id] = {fd, POLLOUT, std::move(handler)};
     return id;
   }
   void Unwatch(int watchId) override { watches_.erase(watchId); }
@@ -62,6 +67,7 @@ class PollLoop final : public MessageLoop {
  private:
   struct Watch {
     int fd;
+    short events;
     Handler handler;
   };
   struct Timer {
@@ -81,7 +87,7 @@ class PollLoop final : public MessageLoop {
     std::vector<pollfd> fds;
     std::vector<int> ids;
     for (const auto& [id, watch] : watches_) {
-      fds.push_back({watch.fd, POLLIN, 0});
+      fds.push_back({watch.fd, watch.events, 0});
       ids.push_back(id);
     }
     int timeout = waitMs;
@@ -95,7 +101,7 @@ class PollLoop final : public MessageLoop {
     int ready = poll(fds.data(), fds.size(), timeout);
     bool served = false;
     for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) continue;
+      if (!(fds[i].revents & (POLLIN | POLLOUT | POLLHUP | POLLERR | POLLNVAL))) continue;
       auto found = watches_.find(ids[i]);
       if (found == watches_.end()) continue;
       Handler handler = found->second.handler;

@@ -1,7 +1,7 @@
 #pragma once
 // The program's one message loop, as the window layer and the run see it:
-// readable file descriptors (standard input, the DDE sockets, the signal
-// pipe), timers in the manner of SetTimer/KillTimer, posted messages
+// file descriptors (readable: standard input, the DDE sockets, the signal
+// pipe; writable: a DDE socket with replies waiting), timers in the manner of SetTimer/KillTimer, posted messages
 // (PostMessage) and the quit (PostQuitMessage). Everything runs on the one
 // thread that calls Run.
 //
@@ -26,6 +26,8 @@ class MessageLoop {
   // Calls handler whenever fd has input (or has reached its end) until the
   // watch is removed; the id names the watch.
   virtual int WatchReadable(int fd, Handler handler) = 0;
+  // Calls handler whenever fd takes output (a socket whose reader was slow).
+  virtual int WatchWritable(int fd, Handler handler) = 0;
   virtual void Unwatch(int watchId) = 0;
 
   // SetTimer: a timer of owner (a window) with the id, ticking every

@@ -54,11 +54,20 @@ void QtMessageLoop::Dispatch(const Handler& handler) {
 }
 
 int QtMessageLoop::WatchReadable(int fd, Handler handler) {
+  return AddWatch(fd, true, std::move(handler));
+}
+
+int QtMessageLoop::WatchWritable(int fd, Handler handler) {
+  return AddWatch(fd, false, std::move(handler));
+}
+
+int QtMessageLoop::AddWatch(int fd, bool readable, Handler handler) {
   int id = nextWatchId_++;
-  auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+  auto notifier = std::make_unique<QSocketNotifier>(
+      fd, readable ? QSocketNotifier::Read : QSocketNotifier::Write);
   QObject::connect(notifier.get(), &QSocketNotifier::activated, context_.get(),
                    [this, id] { DispatchWatch(id); });
-  watches_.emplace(id, Watch{fd, std::move(notifier), std::move(handler)});
+  watches_.emplace(id, Watch{fd, readable, std::move(notifier), std::move(handler)});
   return id;
 }
 
@@ -123,11 +132,12 @@ bool QtMessageLoop::SomethingWaits() const {
   if (!posted_.empty()) return true;
   std::vector<pollfd> fds;
   fds.reserve(watches_.size());
-  for (const auto& [id, watch] : watches_) fds.push_back({watch.fd, POLLIN, 0});
+  for (const auto& [id, watch] : watches_)
+    fds.push_back({watch.fd, static_cast<short>(watch.readable ? POLLIN : POLLOUT), 0});
   if (fds.empty()) return false;
   if (poll(fds.data(), fds.size(), 0) <= 0) return false;
   for (const pollfd& fd : fds)
-    if (fd.revents & (POLLIN | POLLHUP | POLLERR)) return true;
+    if (fd.revents & (POLLIN | POLLOUT | POLLHUP | POLLERR)) return true;
   return false;
 }
 

@@ -39,6 +39,7 @@ class QtMessageLoop final : public MessageLoop {
   QtMessageLoop& operator=(const QtMessageLoop&) = delete;
 
   int WatchReadable(int fd, Handler handler) override;
+  int WatchWritable(int fd, Handler handler) override;
   void Unwatch(int watchId) override;
   void SetTimer(std::uintptr_t owner, unsigned id, unsigned intervalMs, Handler onTick) override;
   bool KillTimer(std::uintptr_t owner, unsigned id) override;
@@ -49,6 +50,7 @@ class QtMessageLoop final : public MessageLoop {
  private:
   struct Watch {
     int fd;
+    bool readable;
     std::unique_ptr<QSocketNotifier> notifier;
     Handler handler;
   };
@@ -59,6 +61,7 @@ class QtMessageLoop final : public MessageLoop {
   };
   using TimerKey = std::pair<std::uintptr_t, unsigned>;
 
+  int AddWatch(int fd, bool readable, Handler handler);
   void DispatchWatch(int watchId);
   void RunPosted();
   void ScheduleTicks();

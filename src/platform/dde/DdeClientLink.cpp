@@ -1,0 +1,110 @@
+#include "platform/dde/DdeClientLink.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <optional>
+#include <string>
+
+namespace corvane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+}  // namespace
+
+DdeClientLink::DdeClientLink(int fd) : fd_(fd) {}
+
+DdeClientLink::~DdeClientLink() {
+  close(fd_);
+}
+
+void DdeClientLink::SendDisconnect() {
+  if (broken_) return;
+  Frame frame;
+  frame.kind = FrameKind::Disconnect;
+  if (std::optional<std::string> bytes = EncodeFrame(frame)) [[maybe_unused]]
+    ssize_t put = send(fd_, bytes->data(), bytes->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+DdeClientLink::Outcome DdeClientLink::Transact(Frame& request, FrameKind answerKind, Frame& answer,
+                                               unsigned timeoutMs) {
+  if (broken_) return Outcome::Broken;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  request.transaction = nextTransaction_++;
+  std::optional<std::string> bytes = EncodeFrame(request);
+  if (!bytes) return Outcome::Broken;
+
+  std::size_t sent = 0;
+  while (sent < bytes->size()) {
+    pollfd out = {fd_, POLLOUT, 0};
+    int ready = poll(&out, 1, MillisecondsLeft(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      broken_ = true;
+      return Outcome::Broken;
+    }
+    if (ready == 0) {
+      // What was sent of the frame cannot be taken back.
+      if (sent > 0) broken_ = true;
+      return Outcome::TimedOut;
+    }
+    ssize_t put =
+        send(fd_, bytes->data() + sent, bytes->size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (put < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (put <= 0) {
+      broken_ = true;
+      return Outcome::ServerGone;
+    }
+    sent += static_cast<std::size_t>(put);
+  }
+
+  for (;;) {
+    Frame frame;
+    FrameReader::Status status = reader_.Next(frame);
+    if (status == FrameReader::Status::Malformed) {
+      broken_ = true;
+      return Outcome::Broken;
+    }
+    if (status == FrameReader::Status::Frame) {
+      if (frame.kind == FrameKind::Disconnect) {
+        broken_ = true;
+        return Outcome::ServerGone;
+      }
+      // An earlier request's late answer.
+      if (frame.transaction != request.transaction) continue;
+      if (frame.kind != answerKind) {
+        broken_ = true;
+        return Outcome::Broken;
+      }
+      answer = std::move(frame);
+      return Outcome::Answered;
+    }
+    pollfd in = {fd_, POLLIN, 0};
+    int ready = poll(&in, 1, MillisecondsLeft(deadline));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) {
+      broken_ = true;
+      return Outcome::Broken;
+    }
+    if (ready == 0) return Outcome::TimedOut;
+    char chunk[4096];
+    ssize_t got = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) {
+      broken_ = true;
+      return Outcome::ServerGone;
+    }
+    reader_.Feed(std::string_view(chunk, static_cast<std::size_t>(got)));
+  }
+}
+
+}  // namespace corvane

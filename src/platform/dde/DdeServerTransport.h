@@ -1,0 +1,100 @@
+#pragma once
+// The server's side of the sockets of one registered service, on the
+// message loop: it accepts peers of our own user id only, reads their
+// frames, hands each whole frame to the handler and sends the answer.
+//
+// No peer can stall it or make it hold much: sockets are non-blocking; a
+// frame not yet whole (a peer that stopped in the middle, or died) only
+// waits in that peer's bounded buffer; answers a peer does not take wait in
+// that peer's queue, and while the queue is full nothing more of that peer
+// is read or carried out; a malformed frame ends the conversation unseen.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/dde/DdeFrame.h"
+#include "platform/dde/DdeSocketFolder.h"
+
+namespace corvane {
+
+class MessageLoop;
+
+// What the server holds and has refused, for tests and diagnostics.
+struct DdeServerCounters {
+  std::size_t openLinks = 0;
+  std::size_t queuedFrames = 0;  // answers not yet taken by their peers
+  std::size_t queuedBytes = 0;
+  std::size_t peakQueuedFrames = 0;
+  std::size_t peakQueuedBytes = 0;
+  std::size_t peakBufferedBytes = 0;  // of frames not yet whole, per peer
+  std::size_t refusedPeers = 0;       // of another user id
+  std::size_t refusedLinks = 0;       // over the bound on conversations
+  std::size_t malformedFrames = 0;
+  std::size_t framesServed = 0;
+};
+
+// A peer's queue of answers holds at most this many before its reading
+// pauses.
+constexpr std::size_t kMaxQueuedFramesPerLink = 4;
+constexpr std::size_t kMaxLinks = 256;
+
+class DdeServerTransport {
+ public:
+  struct Answer {
+    std::optional<Frame> reply;
+    bool close = false;  // end the conversation once the reply is sent
+  };
+  using FrameHandler = std::function<Answer(std::uint32_t link, const Frame& frame)>;
+  // The conversation has ended (the peer went, or broke the rules).
+  using CloseHandler = std::function<void(std::uint32_t link)>;
+
+  DdeServerTransport(MessageLoop& loop, DdeListener listener, uid_t ownUid, FrameHandler onFrame,
+                     CloseHandler onClose);
+  ~DdeServerTransport();
+  DdeServerTransport(const DdeServerTransport&) = delete;
+  DdeServerTransport& operator=(const DdeServerTransport&) = delete;
+
+  const DdeListener& listener() const { return listener_; }
+  const DdeServerCounters& counters() const { return counters_; }
+
+ private:
+  struct Link {
+    int fd = -1;
+    int readWatch = -1;
+    int writeWatch = -1;
+    FrameReader reader;
+    std::string out;
+    std::deque<std::size_t> outFrames;  // sizes of the frames in out, oldest first
+    bool busy = false;                  // a frame of it is being carried out
+    bool closing = false;               // closed once out is sent
+  };
+
+  void Accept();
+  void ReadFrom(std::uint32_t id);
+  void Serve(std::uint32_t id);
+  void Send(Link& link, const std::string& bytes);
+  void Flush(std::uint32_t id);
+  void Close(std::uint32_t id, bool notify);
+  void UpdateReading(std::uint32_t id, Link& link);
+  void Account(std::size_t frames, std::size_t bytes, bool add);
+
+  MessageLoop& loop_;
+  DdeListener listener_;
+  uid_t ownUid_;
+  FrameHandler onFrame_;
+  CloseHandler onClose_;
+  int acceptWatch_ = -1;
+  std::map<std::uint32_t, std::unique_ptr<Link>> links_;
+  std::uint32_t nextLink_ = 1;
+  DdeServerCounters counters_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,568 @@
+#include "platform/dde/Ddeml.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/dde/DdeClientLink.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/text/AsciiCase.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::size_t kMaxStringHandleText = 255;
+constexpr std::uint32_t TIMEOUT_ASYNC = 0xFFFFFFFF;
+
+std::string LowerAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+struct Ddeml::Service {
+  std::string name;
+  HSZ handle;
+  std::unique_ptr<DdeServerTransport> transport;
+  // The server's conversations by their link.
+  std::map<std::uint32_t, HCONV> conversations;
+};
+
+struct Ddeml::Instance {
+  DdeCallback callback;
+  std::uint32_t afCmd = 0;
+  unsigned lastError = DMLERR_NO_ERROR;
+  DdeConnectFailure connectFailure = DdeConnectFailure::None;
+  std::map<std::string, std::unique_ptr<Service>> services;  // by socket name
+};
+
+struct Ddeml::Conversation {
+  std::uint32_t instance = 0;
+  HSZ service;
+  HSZ topic;
+  // The client's side.
+  std::unique_ptr<DdeClientLink> link;
+  // The server's side.
+  std::string serviceKey;
+  std::uint32_t serverLink = 0;
+};
+
+Ddeml::Ddeml(std::filesystem::path machineFolder, MessageLoop* loop, DdemlOptions options)
+    : machineFolder_(std::move(machineFolder)), loop_(loop), options_(options) {}
+
+Ddeml::~Ddeml() {
+  while (!instances_.empty()) DdeUninitialize(instances_.begin()->first);
+  retired_.clear();
+}
+
+Ddeml::Instance* Ddeml::Find(std::uint32_t idInst) {
+  auto found = instances_.find(idInst);
+  return found == instances_.end() ? nullptr : found->second.get();
+}
+
+const Ddeml::Instance* Ddeml::Find(std::uint32_t idInst) const {
+  auto found = instances_.find(idInst);
+  return found == instances_.end() ? nullptr : found->second.get();
+}
+
+void Ddeml::Fail(Instance& instance, unsigned error) {
+  instance.lastError = error;
+}
+
+bool Ddeml::OpenFolder() {
+  if (folder_) return true;
+  MachineResult<DdeSocketFolder> opened = DdeSocketFolder::Open(machineFolder_);
+  if (!opened) return false;
+  folder_.emplace(std::move(opened).value());
+  return true;
+}
+
+unsigned Ddeml::DdeInitialize(std::uint32_t& idInst, DdeCallback callback, std::uint32_t afCmd,
+                              std::uint32_t /*reserved*/) {
+  if (!callback) return DMLERR_INVALIDPARAMETER;
+  auto instance = std::make_unique<Instance>();
+  instance->callback = std::move(callback);
+  instance->afCmd = afCmd;
+  idInst = nextInstance_++;
+  instances_.emplace(idInst, std::move(instance));
+  return DMLERR_NO_ERROR;
+}
+
+bool Ddeml::DdeUninitialize(std::uint32_t idInst) {
+  Instance* instance = Find(idInst);
+  if (!instance) return false;
+  std::vector<std::uint32_t> own;
+  for (const auto& [id, conversation] : conversations_)
+    if (conversation->instance == idInst && conversation->link) own.push_back(id);
+  for (std::uint32_t id : own) DdeDisconnect(HCONV{id});
+  while (!instance->services.empty()) Unregister(*instance, instance->services.begin()->first);
+  instances_.erase(idInst);
+  return true;
+}
+
+unsigned Ddeml::DdeGetLastError(std::uint32_t idInst) {
+  Instance* instance = Find(idInst);
+  if (!instance) return DMLERR_DLL_NOT_INITIALIZED;
+  return std::exchange(instance->lastError, DMLERR_NO_ERROR);
+}
+
+DdeConnectFailure Ddeml::LastConnectFailure(std::uint32_t idInst) const {
+  const Instance* instance = Find(idInst);
+  return instance ? instance->connectFailure : DdeConnectFailure::Failed;
+}
+
+HSZ Ddeml::AddString(std::string_view text) {
+  std::string key = LowerAscii(text);
+  if (auto found = stringKeys_.find(key); found != stringKeys_.end()) {
+    ++strings_[found->second].references;
+    return HSZ{found->second};
+  }
+  std::uint32_t id = nextString_++;
+  strings_[id] = {std::string(text), key, 1};
+  stringKeys_[key] = id;
+  return HSZ{id};
+}
+
+void Ddeml::ReleaseString(HSZ hsz) {
+  auto found = strings_.find(hsz.value);
+  if (found == strings_.end()) return;
+  if (--found->second.references > 0) return;
+  stringKeys_.erase(found->second.key);
+  strings_.erase(found);
+}
+
+HSZ Ddeml::DdeCreateStringHandle(std::uint32_t idInst, std::string_view text, int /*codePage*/) {
+  Instance* instance = Find(idInst);
+  if (!instance) return HSZ{};
+  if (text.size() > kMaxStringHandleText || text.find('\0') != std::string_view::npos) {
+    Fail(*instance, DMLERR_INVALIDPARAMETER);
+    return HSZ{};
+  }
+  return AddString(text);
+}
+
+bool Ddeml::DdeFreeStringHandle(std::uint32_t idInst, HSZ hsz) {
+  if (!Find(idInst) || !strings_.count(hsz.value)) return false;
+  ReleaseString(hsz);
+  return true;
+}
+
+std::string Ddeml::StringOf(HSZ hsz) const {
+  auto found = strings_.find(hsz.value);
+  return found == strings_.end() ? std::string() : found->second.text;
+}
+
+std::uint32_t Ddeml::DdeQueryString(std::uint32_t idInst, HSZ hsz, std::span<char> buffer,
+                                    int /*codePage*/) const {
+  if (!Find(idInst)) return 0;
+  auto found = strings_.find(hsz.value);
+  if (found == strings_.end()) return 0;
+  const std::string& text = found->second.text;
+  if (buffer.empty()) return static_cast<std::uint32_t>(text.size());
+  std::size_t count = std::min(text.size(), buffer.size() - 1);
+  std::memcpy(buffer.data(), text.data(), count);
+  buffer[count] = '\0';
+  return static_cast<std::uint32_t>(count);
+}
+
+int Ddeml::DdeCmpStringHandles(HSZ first, HSZ second) const {
+  // Equal texts share a handle, so the handles' texts decide the order.
+  if (first == second) return 0;
+  std::string a = LowerAscii(StringOf(first));
+  std::string b = LowerAscii(StringOf(second));
+  if (a == b) return 0;
+  return a < b ? -1 : 1;
+}
+
+HDDEDATA Ddeml::AddData(std::string bytes, HSZ item, unsigned format, bool appOwned) {
+  std::uintptr_t id = nextData_++;
+  data_[id] = {std::move(bytes), item, format, appOwned};
+  return HDDEDATA{id};
+}
+
+HDDEDATA Ddeml::DdeCreateDataHandle(std::uint32_t idInst, std::span<const std::uint8_t> data,
+                                    std::uint32_t offset, HSZ item, unsigned format,
+                                    unsigned flags) {
+  Instance* instance = Find(idInst);
+  if (!instance) return HDDEDATA{};
+  if (static_cast<std::size_t>(offset) + data.size() > kMaxFrameData) {
+    Fail(*instance, DMLERR_INVALIDPARAMETER);
+    return HDDEDATA{};
+  }
+  std::string bytes(offset, '\0');
+  bytes.append(reinterpret_cast<const char*>(data.data()), data.size());
+  return AddData(std::move(bytes), item, format, (flags & HDATA_APPOWNED) != 0);
+}
+
+std::uint32_t Ddeml::DdeGetData(HDDEDATA data, std::span<std::uint8_t> destination,
+                                std::uint32_t offset) const {
+  auto found = data_.find(data.value);
+  if (found == data_.end()) return 0;
+  const std::string& bytes = found->second.bytes;
+  if (offset > bytes.size()) return 0;
+  if (destination.empty()) return static_cast<std::uint32_t>(bytes.size() - offset);
+  std::size_t count = std::min(destination.size(), bytes.size() - offset);
+  std::memcpy(destination.data(), bytes.data() + offset, count);
+  return static_cast<std::uint32_t>(count);
+}
+
+bool Ddeml::DdeFreeDataHandle(HDDEDATA data) {
+  return data_.erase(data.value) > 0;
+}
+
+HDDEDATA Ddeml::DdeNameService(std::uint32_t idInst, HSZ service, HSZ /*reserved*/,
+                               unsigned flags) {
+  Instance* instance = Find(idInst);
+  if (!instance) return HDDEDATA{};
+  if (flags & DNS_UNREGISTER) {
+    if (!service) {
+      while (!instance->services.empty()) Unregister(*instance, instance->services.begin()->first);
+      return kDdeTrue;
+    }
+    std::optional<std::string> key = DdeSocketFolder::SocketName(StringOf(service));
+    if (!key || !instance->services.count(*key)) {
+      Fail(*instance, DMLERR_INVALIDPARAMETER);
+      return HDDEDATA{};
+    }
+    Unregister(*instance, *key);
+    return kDdeTrue;
+  }
+  if (!(flags & DNS_REGISTER)) {
+    Fail(*instance, DMLERR_INVALIDPARAMETER);
+    return HDDEDATA{};
+  }
+  if (!loop_ || (instance->afCmd & APPCMD_CLIENTONLY)) {
+    Fail(*instance, DMLERR_DLL_USAGE);
+    return HDDEDATA{};
+  }
+  std::string name = StringOf(service);
+  std::optional<std::string> key = DdeSocketFolder::SocketName(name);
+  if (!key) {
+    Fail(*instance, DMLERR_INVALIDPARAMETER);
+    return HDDEDATA{};
+  }
+  if (instance->services.count(*key)) return kDdeTrue;
+  if (!OpenFolder()) {
+    Fail(*instance, DMLERR_SYS_ERROR);
+    return HDDEDATA{};
+  }
+  MachineResult<DdeListener> listener = folder_->Listen(name);
+  if (!listener) {
+    Fail(*instance, DMLERR_SYS_ERROR);
+    return HDDEDATA{};
+  }
+  auto registered = std::make_unique<Service>();
+  registered->name = name;
+  registered->handle = AddString(name);
+  std::string serviceKey = *key;
+  registered->transport = std::make_unique<DdeServerTransport>(
+      *loop_, std::move(listener).value(), options_.ownUid,
+      [this, idInst, serviceKey](std::uint32_t link, const Frame& frame) {
+        return Serve(idInst, serviceKey, link, frame);
+      },
+      [this, idInst, serviceKey](std::uint32_t link) {
+        EndServerConversation(idInst, serviceKey, link);
+      });
+  instance->services.emplace(serviceKey, std::move(registered));
+  return kDdeTrue;
+}
+
+void Ddeml::Unregister(Instance& instance, const std::string& key) {
+  auto found = instance.services.find(key);
+  if (found == instance.services.end()) return;
+  Service& service = *found->second;
+  for (const auto& [link, conversation] : service.conversations) {
+    auto entry = conversations_.find(conversation.value);
+    if (entry == conversations_.end()) continue;
+    ReleaseString(entry->second->topic);
+    conversations_.erase(entry);
+  }
+  service.conversations.clear();
+  if (folder_) folder_->Unlink(service.transport->listener());
+  ReleaseString(service.handle);
+  // A transport is not destroyed under its own call into the callback.
+  if (serving_ > 0) {
+    retired_.push_back(std::move(service.transport));
+  } else {
+    service.transport.reset();
+  }
+  instance.services.erase(found);
+}
+
+DdeServerTransport::Answer Ddeml::Serve(std::uint32_t idInst, const std::string& serviceKey,
+                                        std::uint32_t link, const Frame& frame) {
+  DdeServerTransport::Answer refuse{std::nullopt, true};
+  Instance* instance = Find(idInst);
+  if (!instance) return refuse;
+  auto service = instance->services.find(serviceKey);
+  if (service == instance->services.end()) return refuse;
+  auto conversation = service->second->conversations.find(link);
+  const bool connected = conversation != service->second->conversations.end();
+  // The callback may end the instance; it is looked up again afterwards.
+  DdeCallback callback = instance->callback;
+  HSZ serviceHandle = service->second->handle;
+
+  ++serving_;
+  struct Leave {
+    Ddeml& ddeml;
+    ~Leave() {
+      if (--ddeml.serving_ == 0) ddeml.RetireLater();
+    }
+  } leave{*this};
+
+  switch (frame.kind) {
+    case FrameKind::Connect: {
+      if (connected) return refuse;
+      HSZ topic = AddString(frame.item);
+      HDDEDATA accepted =
+          callback(XTYP_CONNECT, 0, HCONV{}, topic, serviceHandle, HDDEDATA{}, 0, 1);
+      Frame reply;
+      reply.kind = FrameKind::ConnectReply;
+      reply.transaction = frame.transaction;
+      Instance* still = Find(idInst);
+      if (!accepted || !still || !still->services.count(serviceKey)) {
+        ReleaseString(topic);
+        return {reply, true};
+      }
+      auto added = std::make_unique<Conversation>();
+      added->instance = idInst;
+      added->service = serviceHandle;
+      added->topic = topic;
+      added->serviceKey = serviceKey;
+      added->serverLink = link;
+      HCONV handle{nextConversation_++};
+      conversations_.emplace(handle.value, std::move(added));
+      still->services[serviceKey]->conversations[link] = handle;
+      callback(XTYP_CONNECT_CONFIRM, 0, handle, topic, serviceHandle, HDDEDATA{}, 0, 1);
+      reply.status = 1;
+      return {reply, false};
+    }
+    case FrameKind::Request: {
+      if (!connected) return refuse;
+      HCONV handle = conversation->second;
+      HSZ topic = conversations_.at(handle.value)->topic;
+      HSZ item = AddString(frame.item);
+      HDDEDATA answer = callback(XTYP_REQUEST, frame.format, handle, topic, item, HDDEDATA{}, 0, 0);
+      ReleaseString(item);
+      Frame reply;
+      reply.kind = FrameKind::RequestReply;
+      reply.transaction = frame.transaction;
+      if (auto data = data_.find(answer.value); answer && data != data_.end()) {
+        reply.status = 1;
+        reply.format = static_cast<std::uint16_t>(data->second.format);
+        reply.data = data->second.bytes;
+        // Delivered: a handle the server does not own is the library's to free.
+        if (!data->second.appOwned) data_.erase(data);
+      }
+      return {reply, false};
+    }
+    case FrameKind::Execute: {
+      if (!connected) return refuse;
+      HCONV handle = conversation->second;
+      HSZ topic = conversations_.at(handle.value)->topic;
+      HDDEDATA data = AddData(frame.data, HSZ{}, CF_TEXT, false);
+      HDDEDATA answer = callback(XTYP_EXECUTE, 0, handle, topic, HSZ{}, data, 0, 0);
+      DdeFreeDataHandle(data);
+      Frame reply;
+      reply.kind = FrameKind::ExecuteReply;
+      reply.transaction = frame.transaction;
+      reply.status = static_cast<std::uint16_t>(answer.value & 0xFFFF);
+      return {reply, false};
+    }
+    case FrameKind::Disconnect:
+      return {std::nullopt, true};
+    case FrameKind::ConnectReply:
+    case FrameKind::RequestReply:
+    case FrameKind::ExecuteReply:
+      break;
+  }
+  // An answer sent to the server breaks the rules of the conversation.
+  return refuse;
+}
+
+void Ddeml::RetireLater() {
+  if (retired_.empty() || !loop_) return;
+  loop_->Post([alive = std::weak_ptr<Ddeml*>(self_)] {
+    if (std::shared_ptr<Ddeml*> self = alive.lock(); self && *self && (*self)->serving_ == 0)
+      (*self)->retired_.clear();
+  });
+}
+
+void Ddeml::EndServerConversation(std::uint32_t idInst, const std::string& serviceKey,
+                                  std::uint32_t link) {
+  Instance* instance = Find(idInst);
+  if (!instance) return;
+  auto service = instance->services.find(serviceKey);
+  if (service == instance->services.end()) return;
+  auto found = service->second->conversations.find(link);
+  if (found == service->second->conversations.end()) return;
+  HCONV handle = found->second;
+  service->second->conversations.erase(found);
+  auto entry = conversations_.find(handle.value);
+  if (entry == conversations_.end()) return;
+  HSZ topic = entry->second->topic;
+  DdeCallback callback = instance->callback;
+  conversations_.erase(entry);
+  ++serving_;
+  callback(XTYP_DISCONNECT, 0, handle, HSZ{}, HSZ{}, HDDEDATA{}, 0, 1);
+  if (--serving_ == 0) RetireLater();
+  ReleaseString(topic);
+}
+
+HCONV Ddeml::DdeConnect(std::uint32_t idInst, HSZ service, HSZ topic, const void* /*context*/) {
+  Instance* instance = Find(idInst);
+  if (!instance) return HCONV{};
+  auto fail = [&](DdeConnectFailure why) {
+    instance->connectFailure = why;
+    Fail(*instance, DMLERR_NO_CONV_ESTABLISHED);
+    return HCONV{};
+  };
+  if (!service || !topic) return fail(DdeConnectFailure::Failed);
+  if (!OpenFolder()) return fail(DdeConnectFailure::Failed);
+  int fd = -1;
+  switch (folder_->Connect(StringOf(service), fd, options_.connectTimeoutMs)) {
+    case DdeSocketFolder::ConnectOutcome::Connected:
+      break;
+    case DdeSocketFolder::ConnectOutcome::NoServer:
+      return fail(DdeConnectFailure::NoServer);
+    case DdeSocketFolder::ConnectOutcome::TimedOut:
+      return fail(DdeConnectFailure::TimedOut);
+    case DdeSocketFolder::ConnectOutcome::Failed:
+      return fail(DdeConnectFailure::Failed);
+  }
+  auto link = std::make_unique<DdeClientLink>(fd);
+  // Our folder is private, but the server is checked as it checks us.
+  if (!PeerAllowed(PeerUid(fd), options_.ownUid)) return fail(DdeConnectFailure::Failed);
+  Frame request;
+  request.kind = FrameKind::Connect;
+  request.item = StringOf(topic);
+  request.data = StringOf(service);
+  Frame answer;
+  switch (link->Transact(request, FrameKind::ConnectReply, answer, options_.connectTimeoutMs)) {
+    case DdeClientLink::Outcome::Answered:
+      if (answer.status != 1) return fail(DdeConnectFailure::TopicRefused);
+      break;
+    case DdeClientLink::Outcome::TimedOut:
+      return fail(DdeConnectFailure::TimedOut);
+    case DdeClientLink::Outcome::ServerGone:
+      return fail(DdeConnectFailure::NoServer);
+    case DdeClientLink::Outcome::Broken:
+      return fail(DdeConnectFailure::Failed);
+  }
+  auto conversation = std::make_unique<Conversation>();
+  conversation->instance = idInst;
+  conversation->service = AddString(StringOf(service));
+  conversation->topic = AddString(StringOf(topic));
+  conversation->link = std::move(link);
+  HCONV handle{nextConversation_++};
+  conversations_.emplace(handle.value, std::move(conversation));
+  instance->connectFailure = DdeConnectFailure::None;
+  return handle;
+}
+
+bool Ddeml::DdeDisconnect(HCONV conversation) {
+  auto found = conversations_.find(conversation.value);
+  if (found == conversations_.end() || !found->second->link) return false;
+  found->second->link->SendDisconnect();
+  ReleaseString(found->second->service);
+  ReleaseString(found->second->topic);
+  conversations_.erase(found);
+  return true;
+}
+
+HDDEDATA Ddeml::DdeClientTransaction(HDDEDATA data, std::uint32_t length, HCONV conversation,
+                                     HSZ item, unsigned format, unsigned type,
+                                     std::uint32_t timeoutMs, std::uint32_t* result) {
+  auto found = data_.find(data.value);
+  if (length != kDataIsHandle || found == data_.end()) {
+    if (auto entry = conversations_.find(conversation.value); entry != conversations_.end())
+      if (Instance* instance = Find(entry->second->instance))
+        Fail(*instance, DMLERR_INVALIDPARAMETER);
+    return HDDEDATA{};
+  }
+  std::string bytes = found->second.bytes;
+  // Sent: a handle the application does not own is the library's to free.
+  if (!found->second.appOwned) data_.erase(found);
+  return DdeClientTransaction(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                    bytes.size()),
+      conversation, item, format, type, timeoutMs, result);
+}
+
+HDDEDATA Ddeml::DdeClientTransaction(std::span<const std::uint8_t> data, HCONV conversation,
+                                     HSZ item, unsigned format, unsigned type,
+                                     std::uint32_t timeoutMs, std::uint32_t* result) {
+  if (result) *result = 0;
+  auto found = conversations_.find(conversation.value);
+  if (found == conversations_.end() || !found->second->link) return HDDEDATA{};
+  Conversation& talk = *found->second;
+  Instance* instance = Find(talk.instance);
+  if (!instance) return HDDEDATA{};
+
+  Frame request;
+  FrameKind answerKind;
+  unsigned timeoutError;
+  if (type == XTYP_REQUEST) {
+    request.kind = FrameKind::Request;
+    request.item = StringOf(item);
+    request.format = static_cast<std::uint16_t>(format);
+    answerKind = FrameKind::RequestReply;
+    timeoutError = DMLERR_DATAACKTIMEOUT;
+  } else if (type == XTYP_EXECUTE) {
+    request.kind = FrameKind::Execute;
+    request.data.assign(reinterpret_cast<const char*>(data.data()), data.size());
+    answerKind = FrameKind::ExecuteReply;
+    timeoutError = DMLERR_EXECACKTIMEOUT;
+  } else {
+    Fail(*instance, DMLERR_INVALIDPARAMETER);
+    return HDDEDATA{};
+  }
+  if (timeoutMs == TIMEOUT_ASYNC || request.data.size() > kMaxFrameData) {
+    Fail(*instance, DMLERR_INVALIDPARAMETER);
+    return HDDEDATA{};
+  }
+
+  Frame answer;
+  switch (talk.link->Transact(request, answerKind, answer, timeoutMs)) {
+    case DdeClientLink::Outcome::Answered:
+      break;
+    case DdeClientLink::Outcome::TimedOut:
+      Fail(*instance, timeoutError);
+      return HDDEDATA{};
+    case DdeClientLink::Outcome::ServerGone:
+      Fail(*instance, DMLERR_SERVER_DIED);
+      return HDDEDATA{};
+    case DdeClientLink::Outcome::Broken:
+      Fail(*instance, DMLERR_SYS_ERROR);
+      return HDDEDATA{};
+  }
+  if (type == XTYP_REQUEST) {
+    if (answer.status != 1) {
+      Fail(*instance, DMLERR_NOTPROCESSED);
+      return HDDEDATA{};
+    }
+    return AddData(std::move(answer.data), item, answer.format, false);
+  }
+  if (result) *result = answer.status;
+  if (!(answer.status & DDE_FACK)) {
+    Fail(*instance, DMLERR_NOTPROCESSED);
+    return HDDEDATA{};
+  }
+  return kDdeTrue;
+}
+
+const DdeServerCounters* Ddeml::ServerCounters(std::string_view service) const {
+  std::optional<std::string> key = DdeSocketFolder::SocketName(service);
+  if (!key) return nullptr;
+  for (const auto& [id, instance] : instances_) {
+    auto found = instance->services.find(*key);
+    if (found != instance->services.end()) return &found->second->transport->counters();
+  }
+  return nullptr;
+}
+
+}  // namespace corvane

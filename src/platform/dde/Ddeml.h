@@ -1,0 +1,164 @@
+#pragma once
+// Our DDE management library: instances, string handles that compare
+// without case, data handles, services registered on the machine, client
+// conversations and transactions, and the callback with the transaction
+// types and constants of the Windows API (DdeTypes.h).
+//
+// A service listens on its socket in the machine's dde/ folder
+// (DdeSocketFolder.h); its transactions arrive through the message loop and
+// the instance's callback runs on the loop's thread. A client's connect and
+// transactions block the caller until the answer or the time-out, as a
+// synchronous DdeClientTransaction does. One Ddeml belongs to one thread.
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dde/DdeServerTransport.h"
+#include "platform/dde/DdeSocketFolder.h"
+#include "platform/dde/DdeTypes.h"
+
+namespace corvane {
+
+class DdeClientLink;
+class MessageLoop;
+
+// How long DdeConnect waits for the server's answer.
+constexpr unsigned kDdeConnectTimeoutMs = 3000;
+
+struct DdemlOptions {
+  // The user id whose peers are served (tests give another one to see a
+  // peer refused).
+  uid_t ownUid = geteuid();
+  unsigned connectTimeoutMs = kDdeConnectTimeoutMs;
+};
+
+// Why the last DdeConnect of an instance found no conversation (our own
+// detail behind DMLERR_NO_CONV_ESTABLISHED).
+enum class DdeConnectFailure {
+  None,
+  NoServer,      // no program serves the service
+  TopicRefused,  // the server refused the topic
+  TimedOut,      // the server did not answer in time
+  Failed,        // anything else (the folder, a socket, a broken answer)
+};
+
+class Ddeml {
+ public:
+  // The DDE of the machine in machineFolder. Without a loop the library
+  // is a client only: no service can be registered.
+  Ddeml(std::filesystem::path machineFolder, MessageLoop* loop, DdemlOptions options = {});
+  ~Ddeml();
+  Ddeml(const Ddeml&) = delete;
+  Ddeml& operator=(const Ddeml&) = delete;
+
+  unsigned DdeInitialize(std::uint32_t& idInst, DdeCallback callback, std::uint32_t afCmd,
+                         std::uint32_t reserved);
+  // Ends the instance's conversations and unregisters its services.
+  bool DdeUninitialize(std::uint32_t idInst);
+  unsigned DdeGetLastError(std::uint32_t idInst);
+  DdeConnectFailure LastConnectFailure(std::uint32_t idInst) const;
+
+  // Texts of at most 255 characters; equal texts without regard to case
+  // give the same handle, counted.
+  HSZ DdeCreateStringHandle(std::uint32_t idInst, std::string_view text, int codePage);
+  bool DdeFreeStringHandle(std::uint32_t idInst, HSZ hsz);
+  // Copies at most buffer.size() - 1 characters and a zero; the count
+  // copied. An empty buffer gives the text's length.
+  std::uint32_t DdeQueryString(std::uint32_t idInst, HSZ hsz, std::span<char> buffer,
+                               int codePage) const;
+  // 0 when equal without regard to case, else -1 or 1.
+  int DdeCmpStringHandles(HSZ first, HSZ second) const;
+  // The text of a handle (empty for none).
+  std::string StringOf(HSZ hsz) const;
+
+  // data goes at offset into a new object of offset + data.size() bytes.
+  HDDEDATA DdeCreateDataHandle(std::uint32_t idInst, std::span<const std::uint8_t> data,
+                               std::uint32_t offset, HSZ item, unsigned format, unsigned flags);
+  // Copies from offset; the count copied. An empty destination gives the
+  // object's size.
+  std::uint32_t DdeGetData(HDDEDATA data, std::span<std::uint8_t> destination,
+                           std::uint32_t offset) const;
+  bool DdeFreeDataHandle(HDDEDATA data);
+
+  // DNS_REGISTER or DNS_UNREGISTER; a nonzero result on success.
+  HDDEDATA DdeNameService(std::uint32_t idInst, HSZ service, HSZ reserved, unsigned flags);
+
+  HCONV DdeConnect(std::uint32_t idInst, HSZ service, HSZ topic, const void* context);
+  bool DdeDisconnect(HCONV conversation);
+
+  // XTYP_REQUEST (with an item) or XTYP_EXECUTE (with data); the data is
+  // given as bytes, or as a handle with the length kDataIsHandle. A request
+  // gives a data handle the caller frees; an execute gives TRUE when
+  // acknowledged. result gets the answer's flag word. On failure none, and
+  // DdeGetLastError says why (a time-out: DMLERR_DATAACKTIMEOUT or
+  // DMLERR_EXECACKTIMEOUT; the server gone: DMLERR_SERVER_DIED).
+  HDDEDATA DdeClientTransaction(std::span<const std::uint8_t> data, HCONV conversation, HSZ item,
+                                unsigned format, unsigned type, std::uint32_t timeoutMs,
+                                std::uint32_t* result);
+  HDDEDATA DdeClientTransaction(HDDEDATA data, std::uint32_t length, HCONV conversation, HSZ item,
+                                unsigned format, unsigned type, std::uint32_t timeoutMs,
+                                std::uint32_t* result);
+
+  // The counters of a registered service's sockets; none when it is not.
+  const DdeServerCounters* ServerCounters(std::string_view service) const;
+
+ private:
+  struct Instance;
+  struct Service;
+  struct Conversation;
+  struct StringEntry {
+    std::string text;
+    std::string key;  // lower-cased
+    std::size_t references = 0;
+  };
+  struct DataEntry {
+    std::string bytes;
+    HSZ item;
+    unsigned format = 0;
+    bool appOwned = false;
+  };
+
+  Instance* Find(std::uint32_t idInst);
+  const Instance* Find(std::uint32_t idInst) const;
+  void Fail(Instance& instance, unsigned error);
+  bool OpenFolder();
+  HSZ AddString(std::string_view text);
+  void ReleaseString(HSZ hsz);
+  HDDEDATA AddData(std::string bytes, HSZ item, unsigned format, bool appOwned);
+  DdeServerTransport::Answer Serve(std::uint32_t idInst, const std::string& service,
+                                   std::uint32_t link, const Frame& frame);
+  void EndServerConversation(std::uint32_t idInst, const std::string& service, std::uint32_t link);
+  void Unregister(Instance& instance, const std::string& key);
+  // Transports unregistered from within their own callback go once it is done.
+  void RetireLater();
+
+  std::filesystem::path machineFolder_;
+  MessageLoop* loop_;
+  DdemlOptions options_;
+  std::optional<DdeSocketFolder> folder_;
+  std::map<std::uint32_t, std::unique_ptr<Instance>> instances_;
+  std::uint32_t nextInstance_ = 1;
+  std::map<std::uint32_t, StringEntry> strings_;
+  std::map<std::string, std::uint32_t> stringKeys_;
+  std::uint32_t nextString_ = 0xC000;  // where Windows' string atoms begin
+  std::map<std::uintptr_t, DataEntry> data_;
+  std::uintptr_t nextData_ = 0x10000;
+  std::map<std::uint32_t, std::unique_ptr<Conversation>> conversations_;
+  std::uint32_t nextConversation_ = 1;
+  int serving_ = 0;  // callbacks of the server running
+  std::vector<std::unique_ptr<DdeServerTransport>> retired_;
+  // Posted clean-ups that outlive the library find it gone.
+  std::shared_ptr<Ddeml*> self_ = std::make_shared<Ddeml*>(this);
+};
+
+}  // namespace corvane
