@@ -46,47 +46,46 @@ const SettingsStore& Defaults() {
   return defaults;
 }
 
-void ReadKey(SettingsStore& settings, const TextKey& key, const std::filesystem::path& file) {
-  settings.*key.field =
-      GetPrivateProfileString(kSettingsSection, key.name, Defaults().*key.field, key.room, file);
+void ReadKey(SettingsStore& settings, const TextKey& key, const ProfileFile& file) {
+  settings.*key.field = file.GetString(kSettingsSection, key.name, Defaults().*key.field, key.room);
 }
 
-void WriteEditableKeys(const SettingsStore& settings, const std::filesystem::path& file) {
+void WriteEditableKeys(const SettingsStore& settings, ProfileFile& file) {
   // Failures are not checked: the settings in memory stay in effect.
   for (const TextKey& key : kEditableKeys)
-    WritePrivateProfileString(kSettingsSection, key.name, settings.*key.field, file);
+    file.WriteString(kSettingsSection, key.name, settings.*key.field);
 }
 
 }  // namespace
 
 void LoadSettings(SettingsStore& settings, const std::filesystem::path& profileFile,
                   DosFileSystem& dos, std::string_view programPath) {
-  for (std::size_t i = 0; i < kStartupModeKey; ++i)
-    ReadKey(settings, kEditableKeys[i], profileFile);
+  // Read and parsed once for the whole load.
+  ProfileFile profile(profileFile);
+  for (std::size_t i = 0; i < kStartupModeKey; ++i) ReadKey(settings, kEditableKeys[i], profile);
   settings.pathStyleValue = PathStyleValueFromText(settings.pathStyle);
 
-  ReadKey(settings, kEditableKeys[kStartupModeKey], profileFile);
-  ReadKey(settings, kHiddenKey, profileFile);
+  ReadKey(settings, kEditableKeys[kStartupModeKey], profile);
+  ReadKey(settings, kHiddenKey, profile);
   if (EqualsIgnoringCase(settings.hidden, "ON")) settings.startupMode = kHiddenMode;
 
   // The poll interval is a 16-bit count of milliseconds: the product wraps.
-  int tenths =
-      GetPrivateProfileInt(kSettingsSection, kPollIntervalKey, kPollIntervalDefault, profileFile);
+  int tenths = profile.GetInt(kSettingsSection, kPollIntervalKey, kPollIntervalDefault);
   settings.pollInterval =
       static_cast<uint16_t>((static_cast<uint32_t>(tenths) * kMillisecondsPerTenth) & 0xFFFFu);
-  settings.captive =
-      GetPrivateProfileInt(kSettingsSection, kCaptiveKey, Defaults().captive, profileFile);
-  settings.restoreOnExit = GetPrivateProfileInt(kSettingsSection, kRestoreOnExitKey,
-                                                Defaults().restoreOnExit, profileFile);
+  settings.captive = profile.GetInt(kSettingsSection, kCaptiveKey, Defaults().captive);
+  settings.restoreOnExit =
+      profile.GetInt(kSettingsSection, kRestoreOnExitKey, Defaults().restoreOnExit);
 
-  WriteEditableKeys(settings, profileFile);
+  WriteEditableKeys(settings, profile);
   settings.undoLimit = UndoLimitFromText(settings.undoBuffer);
   dos.ChangeDirectory(settings.defaultDirectory);  // a failure is ignored
   settings.helpFilePath = HelpFilePathFor(programPath);
 }
 
 void StoreSettings(SettingsStore& settings, const std::filesystem::path& profileFile) {
-  WriteEditableKeys(settings, profileFile);
+  ProfileFile profile(profileFile);
+  WriteEditableKeys(settings, profile);
   settings.undoLimit = UndoLimitFromText(settings.undoBuffer);
 }
 

@@ -19,7 +19,7 @@ using testing::HostTempFolder;
 namespace fs = std::filesystem;
 
 struct ::timespec Later() {
-  struct ::timespec now = FolderListingCache::RealTime();
+  struct ::timespec now = HostClockNow();
   now.tv_sec += 3600;
   return now;
 }

@@ -145,8 +145,8 @@ TEST_F(ProfileTest, RefusesTextsThatWouldBreakTheFile) {
 
 TEST_F(ProfileTest, AReadOnlyFileIsNotWritten) {
   auto file = Ini("[Corvane]\r\nA=1\r\n");
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::group_read);
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
   EXPECT_FALSE(WritePrivateProfileString("Corvane", "A", "2", file));
   EXPECT_EQ(HostTempFolder::ReadFile(file), "[Corvane]\r\nA=1\r\n");
   EXPECT_EQ(GetPrivateProfileString("Corvane", "A", "", 9, file), "1");
@@ -169,6 +169,59 @@ TEST_F(ProfileTest, AFailedWriteIsReported) {
     EXPECT_FALSE(WritePrivateProfileString("Corvane", "A", "1", "/dev/full"));
     EXPECT_EQ(GetPrivateProfileString("Corvane", "A", "none", 9, "/dev/full"), "none");
   }
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+struct ::timespec AnHourLater() {
+  struct ::timespec now = HostClockNow();
+  now.tv_sec += 3600;
+  return now;
+}
+
+class ProfileFileTest : public ::testing::Test {
+ protected:
+  std::filesystem::path Ini(std::string_view bytes) {
+    return temp_.WriteFile("machine.ini", bytes);
+  }
+  HostTempFolder temp_;
+};
+
+TEST_F(ProfileFileTest, OneReadServesEveryLookUpAndAnUnchangedFilesWrite) {
+  auto file = Ini(kHandWritten);
+  ProfileFile profile(file, AnHourLater);
+  EXPECT_EQ(profile.GetString("corvane", "DefaultDirectory", "", 127), "C:\\PTH");
+  EXPECT_EQ(profile.GetInt("Corvane", "UndoBuffer", 0), 10);
+  EXPECT_EQ(profile.GetString("Missing", "Key", "(default)", 127), "(default)");
+  ASSERT_TRUE(profile.WriteString("Corvane", "UndoBuffer", "10"));  // as it is: no write
+  ASSERT_TRUE(profile.WriteString("Corvane", "UndoBuffer", "20"));
+  EXPECT_EQ(profile.reads(), 1u);
+  // The copy is the file as written.
+  EXPECT_EQ(profile.GetInt("Corvane", "UndoBuffer", 0), 20);
+  EXPECT_EQ(GetPrivateProfileInt("Corvane", "UndoBuffer", 0, file), 20);
+}
+
+TEST_F(ProfileFileTest, AWriteKeepsWhatAnotherProgramWroteSince) {
+  auto file = Ini("[Corvane]\r\nA=1\r\n");
+  ProfileFile profile(file, AnHourLater);
+  ASSERT_EQ(profile.GetString("Corvane", "A", "", 9), "1");
+  ASSERT_TRUE(WritePrivateProfileString("Other", "B", "2", file));
+  ASSERT_TRUE(profile.WriteString("Corvane", "A", "3"));
+  EXPECT_EQ(HostTempFolder::ReadFile(file), "[Corvane]\r\nA=3\r\n\r\n[Other]\r\nB=2\r\n");
+  EXPECT_EQ(profile.reads(), 2u);
+}
+
+TEST_F(ProfileFileTest, AReadInTheTickOfTheFilesLastChangeIsReadAgainBeforeAWrite) {
+  auto file = Ini("[Corvane]\r\nA=1\r\n");
+  static struct ::stat info;
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  ProfileFile profile(file, [] { return info.st_mtim; });
+  ASSERT_TRUE(profile.WriteString("Corvane", "A", "2"));
+  EXPECT_EQ(profile.reads(), 2u);
 }
 
 }  // namespace

@@ -16,22 +16,6 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-int64_t Nanoseconds(const struct ::timespec& time) {
-  return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-}
-
-bool SameTime(const struct ::timespec& a, const struct ::timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// Whether the folder's last change (its contents: mtime; its entry: ctime)
-// lies far enough before readAt that a later change cannot carry the same
-// timestamps.
-bool Settled(const struct ::stat& info, const struct ::timespec& readAt) {
-  int64_t last = std::max(Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim));
-  return last + FolderListingCache::kSettleNanoseconds < Nanoseconds(readAt);
-}
-
 // Whether host, upper-cased (ASCII), is upper.
 bool UpperEquals(std::string_view host, std::string_view upper) {
   if (host.size() != upper.size()) return false;
@@ -43,18 +27,6 @@ bool UpperEquals(std::string_view host, std::string_view upper) {
 
 }  // namespace
 
-struct ::timespec FolderListingCache::RealTime() {
-  struct ::timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return now;
-}
-
-bool FolderListingCache::SameFolder(const struct ::stat& was, const struct ::stat& now) {
-  return was.st_dev == now.st_dev && was.st_ino == now.st_ino && was.st_size == now.st_size &&
-         was.st_nlink == now.st_nlink && SameTime(was.st_mtim, now.st_mtim) &&
-         SameTime(was.st_ctim, now.st_ctim);
-}
-
 FolderListingCache::Answer FolderListingCache::Find(const std::string& folder,
                                                     const struct ::stat& info,
                                                     const std::string& dosName,
@@ -62,7 +34,7 @@ FolderListingCache::Answer FolderListingCache::Find(const std::string& folder,
   auto found = listings_.find(folder);
   if (found == listings_.end()) return Answer::Unknown;
   Listing& listing = found->second;
-  if (!SameFolder(listing.info, info)) return Answer::Unknown;
+  if (!(listing.stamp == HostStamp::Of(info))) return Answer::Unknown;
   return AnswerFrom(listing, dosName, hostName);
 }
 
@@ -74,8 +46,9 @@ std::optional<FolderListingCache::Answer> FolderListingCache::Read(const std::st
   // is stamped no earlier than this.
   struct ::timespec readAt = clock_();
   Listing listing;
+  struct ::stat info {};
   std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-  if (!dir || ::fstat(::dirfd(dir.get()), &listing.info) != 0) {
+  if (!dir || ::fstat(::dirfd(dir.get()), &info) != 0) {
     error = errno;
     listings_.erase(folder);
     return std::nullopt;
@@ -92,7 +65,8 @@ std::optional<FolderListingCache::Answer> FolderListingCache::Read(const std::st
     return std::nullopt;
   }
   ++listingsRead_;
-  if (!Settled(listing.info, readAt)) {
+  listing.stamp = HostStamp::Of(info);
+  if (!SettledBefore(info, readAt)) {
     // Not worth keeping: answered from the names as they are.
     listings_.erase(folder);
     return AnswerOnce(listing.sortedNames, dosName, hostName);

@@ -18,21 +18,18 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/dos/HostStamp.h"
+
 namespace corvane {
 
 class FolderListingCache {
  public:
-  // The wall clock that file systems stamp changes with.
+  // The wall clock that file systems stamp changes with (HostStamp.h).
   using Clock = std::function<struct ::timespec()>;
-  static struct ::timespec RealTime();
-
-  // How long after a folder's last change its listing is taken as settled:
-  // more than a clock tick and the coarsest timestamps in use (2 s).
-  static constexpr int64_t kSettleNanoseconds = 2'000'000'000;
   // Folders kept at most.
   static constexpr std::size_t kFolderLimit = 4096;
 
-  explicit FolderListingCache(Clock clock = RealTime) : clock_(std::move(clock)) {}
+  explicit FolderListingCache(Clock clock = HostClockNow) : clock_(std::move(clock)) {}
 
   enum class Answer { Found, Missing, Unknown };
 
@@ -54,7 +51,7 @@ class FolderListingCache {
  private:
   // A listing read well after the folder's last change.
   struct Listing {
-    struct ::stat info {};
+    HostStamp stamp;
     // Sorted once the listing is kept.
     std::vector<std::string> sortedNames;
     // Upper-cased valid 8.3 host name to the first host name in sorted
@@ -64,7 +61,6 @@ class FolderListingCache {
     std::optional<std::unordered_map<std::string, std::string>> byAlias;
   };
 
-  static bool SameFolder(const struct ::stat& was, const struct ::stat& now);
   // The answer of names read once (in any order), without keeping them.
   static Answer AnswerOnce(std::vector<std::string>& names, const std::string& dosName,
                            std::string& hostName);

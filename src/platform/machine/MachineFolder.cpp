@@ -59,10 +59,11 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
     return Problem(ini, "missing: not a machine folder");
   }
 
+  const ProfileFile profile(ini);  // read once for every key below
   DriveMap drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string value =
-        GetPrivateProfileString(kDrivesSection, std::string(1, letter), "", kIniRoom, ini);
+        profile.GetString(kDrivesSection, std::string(1, letter), "", kIniRoom);
     if (value.empty()) continue;
     const std::filesystem::path path(value);
     const auto host = (path.is_absolute() ? path : folder / path).lexically_normal();
@@ -74,8 +75,8 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
   }
   if (drives.empty()) return Problem(ini, "no drive in section [Drives]");
 
-  std::string windows = GetPrivateProfileString(kWindowsSection, kWindowsDirectoryKey,
-                                                kDefaultWindowsDirectory, kIniRoom, ini);
+  std::string windows =
+      profile.GetString(kWindowsSection, kWindowsDirectoryKey, kDefaultWindowsDirectory, kIniRoom);
   DosFileSystem dos(drives);
   if (windows.size() < 3 || windows[1] != ':' || windows[2] != '\\' || !dos.HasDrive(windows[0])) {
     return Problem(ini, "the Windows directory " + windows +

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/text/AsciiCase.h"
 #include "platform/dos/AtomicReplace.h"
+#include "platform/text/AsciiCase.h"
 
 namespace corvane {
 namespace {
@@ -19,13 +19,7 @@ constexpr std::string_view kCrLf = "\r\n";
 constexpr std::string_view kLf = "\n";
 constexpr std::size_t kNone = std::string_view::npos;
 
-// One line of the file: text without its line end, and where it lies.
-struct Line {
-  std::string_view text;
-  std::size_t begin = 0;
-  std::size_t textEnd = 0;  // where the line end (CR LF or LF) begins
-  std::size_t end = 0;      // behind the line end
-};
+using Line = ProfileFile::Line;
 
 std::vector<Line> SplitLines(std::string_view content) {
   std::vector<Line> lines;
@@ -35,10 +29,15 @@ std::vector<Line> SplitLines(std::string_view content) {
     std::size_t end = lf == kNone ? content.size() : lf + 1;
     std::size_t textEnd = lf == kNone ? content.size() : lf;
     if (textEnd > pos && content[textEnd - 1] == '\r' && lf != kNone) --textEnd;
-    lines.push_back({content.substr(pos, textEnd - pos), pos, textEnd, end});
+    lines.push_back({pos, textEnd, end});
     pos = end;
   }
   return lines;
+}
+
+// A line's text without its line end.
+std::string_view TextOf(std::string_view content, const Line& line) {
+  return content.substr(line.begin, line.textEnd - line.begin);
 }
 
 bool IsBlank(char c) {
@@ -79,21 +78,22 @@ struct Place {
   std::string_view value;
 };
 
-Place Find(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+Place Find(std::string_view content, const std::vector<Line>& lines, std::string_view section,
+           std::string_view key) {
   Place place;
   section = Trim(section);
   key = Trim(key);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (auto name = SectionName(lines[i].text)) {
+    const std::string_view text = TextOf(content, lines[i]);
+    if (auto name = SectionName(text)) {
       if (place.section != kNone) break;
       if (EqualsIgnoringCase(*name, section)) place.section = place.lastFilled = i;
       continue;
     }
     if (place.section == kNone) continue;
-    if (!Trim(lines[i].text).empty()) place.lastFilled = i;
+    if (!Trim(text).empty()) place.lastFilled = i;
     std::string_view lineKey, value;
-    if (place.key == kNone && KeyLine(lines[i].text, lineKey, value) &&
-        EqualsIgnoringCase(lineKey, key)) {
+    if (place.key == kNone && KeyLine(text, lineKey, value) && EqualsIgnoringCase(lineKey, key)) {
       place.key = i;
       place.keyText = lineKey;
       place.value = value;
@@ -119,13 +119,12 @@ struct FileCloser {
 // replaced.
 constexpr std::size_t kMostProfileBytes = 1024 * 1024;
 
-// The whole file; a device is read as empty (it may never end). 0, or the
-// host errno (EFBIG for a file above kMostProfileBytes).
-int ReadWhole(const std::filesystem::path& file, std::string& content) {
+// The whole file and its stat; a device is read as empty (it may never end).
+// 0, or the host errno (EFBIG for a file above kMostProfileBytes).
+int ReadWhole(const std::filesystem::path& file, std::string& content, struct ::stat& info) {
   content.clear();
   std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
   if (!in) return errno;
-  struct ::stat info {};
   if (::fstat(::fileno(in.get()), &info) != 0) return errno;
   if (S_ISDIR(info.st_mode)) return EISDIR;
   if (!S_ISREG(info.st_mode)) return 0;
@@ -141,33 +140,57 @@ int ReadWhole(const std::filesystem::path& file, std::string& content) {
   return std::ferror(in.get()) ? (errno != 0 ? errno : EIO) : 0;
 }
 
-std::optional<std::string> LookUp(std::string_view section, std::string_view key,
-                                  const std::filesystem::path& file) {
-  std::string content;
-  if (ReadWhole(file, content) != 0) return std::nullopt;
-  std::vector<Line> lines = SplitLines(content);
-  Place place = Find(lines, section, key);
-  if (place.key == kNone) return std::nullopt;
-  return std::string(Unquote(place.value));
-}
-
 bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != kNone;
 }
 
 }  // namespace
 
-std::string GetPrivateProfileString(std::string_view section, std::string_view key,
-                                    std::string_view defaultValue, std::size_t room,
-                                    const std::filesystem::path& file) {
-  std::string value = LookUp(section, key, file).value_or(std::string(defaultValue));
+ProfileFile::ProfileFile(std::filesystem::path file, Clock clock)
+    : file_(std::move(file)), clock_(clock) {
+  Read();
+}
+
+void ProfileFile::Read() {
+  // The clock before the file, so that a change while it is read shows.
+  const struct ::timespec readAt = clock_();
+  struct ::stat info {};
+  ++reads_;
+  error_ = ReadWhole(file_, content_, info);
+  lines_ = SplitLines(content_);
+  stamp_.reset();
+  settled_ = false;
+  if (error_ == 0) {
+    stamp_ = HostStamp::Of(info);
+    settled_ = SettledBefore(info, readAt);
+  }
+}
+
+void ProfileFile::ReadAgainIfChanged() {
+  struct ::stat info {};
+  const bool there = ::stat(file_.c_str(), &info) == 0;
+  if (!there && !stamp_ && error_ == ENOENT && errno == ENOENT) return;  // still missing
+  if (there && stamp_ && settled_ && *stamp_ == HostStamp::Of(info)) return;
+  Read();
+}
+
+std::optional<std::string> ProfileFile::LookUp(std::string_view section,
+                                               std::string_view key) const {
+  if (error_ != 0) return std::nullopt;
+  Place place = Find(content_, lines_, section, key);
+  if (place.key == kNone) return std::nullopt;
+  return std::string(Unquote(place.value));
+}
+
+std::string ProfileFile::GetString(std::string_view section, std::string_view key,
+                                   std::string_view defaultValue, std::size_t room) const {
+  std::string value = LookUp(section, key).value_or(std::string(defaultValue));
   if (value.size() > room) value.resize(room);
   return value;
 }
 
-int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
-                         const std::filesystem::path& file) {
-  auto value = LookUp(section, key, file);
+int ProfileFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
+  auto value = LookUp(section, key);
   if (!value) return defaultValue;
   std::string_view text = *value;
   bool negative = !text.empty() && text.front() == '-';
@@ -181,8 +204,8 @@ int GetPrivateProfileInt(std::string_view section, std::string_view key, int def
   return static_cast<int32_t>(number);
 }
 
-bool WritePrivateProfileString(std::string_view section, std::string_view key,
-                               std::string_view value, const std::filesystem::path& file) {
+bool ProfileFile::WriteString(std::string_view section, std::string_view key,
+                              std::string_view value) {
   section = Trim(section);
   key = Trim(key);
   // Names and values that would break the file's lines are refused.
@@ -192,15 +215,16 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
     return false;
   if (HasLineBreak(value)) return false;
 
-  std::string content;
-  int error = ReadWhole(file, content);
+  ReadAgainIfChanged();
+  const int error = error_;
   if (error != 0 && error != ENOENT) return false;  // never replace a file we could not read
+  const std::string& content = content_;
+  const std::vector<Line>& lines = lines_;
   std::size_t firstLf = content.find('\n');
   std::string_view lineEnd =
       (firstLf != kNone && (firstLf == 0 || content[firstLf - 1] != '\r')) ? kLf : kCrLf;
 
-  std::vector<Line> lines = SplitLines(content);
-  Place place = Find(lines, section, key);
+  Place place = Find(content, lines, section, key);
   std::string updated;
   if (place.key != kNone) {
     const Line& line = lines[place.key];
@@ -217,22 +241,49 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
     updated = content;
     if (!lines.empty()) {
       if (lines.back().end == lines.back().textEnd) updated.append(lineEnd);
-      if (!Trim(lines.back().text).empty()) updated.append(lineEnd);
+      if (!Trim(TextOf(content, lines.back())).empty()) updated.append(lineEnd);
     }
     updated.append("[").append(section).append("]").append(lineEnd);
     updated.append(key).append("=").append(value).append(lineEnd);
   }
   if (error == 0 && updated == content) return true;
 
-  std::filesystem::path target = file;
+  std::filesystem::path target = file_;
   std::filesystem::path temporary;
   std::FILE* out = nullptr;
-  if (BeginReplacement(target, temporary, out) != 0) return false;
-  if (WriteReplacement(out, updated) != 0) {
+  bool written = BeginReplacement(target, temporary, out) == 0;
+  if (written && WriteReplacement(out, updated) != 0) {
     AbandonReplacement(temporary, out);
-    return false;
+    written = false;
   }
-  return FinishReplacement(target, temporary, out) == 0;
+  if (written) written = FinishReplacement(target, temporary, out) == 0;
+  if (!written) return false;
+  // The copy is what the file now holds; written just now, its stamp cannot
+  // tell a change in this tick, so the next write reads the file again.
+  content_ = std::move(updated);
+  lines_ = SplitLines(content_);
+  error_ = 0;
+  struct ::stat info {};
+  stamp_.reset();
+  if (::stat(file_.c_str(), &info) == 0) stamp_ = HostStamp::Of(info);
+  settled_ = false;
+  return true;
+}
+
+std::string GetPrivateProfileString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue, std::size_t room,
+                                    const std::filesystem::path& file) {
+  return ProfileFile(file).GetString(section, key, defaultValue, room);
+}
+
+int GetPrivateProfileInt(std::string_view section, std::string_view key, int defaultValue,
+                         const std::filesystem::path& file) {
+  return ProfileFile(file).GetInt(section, key, defaultValue);
+}
+
+bool WritePrivateProfileString(std::string_view section, std::string_view key,
+                               std::string_view value, const std::filesystem::path& file) {
+  return ProfileFile(file).WriteString(section, key, value);
 }
 
 }  // namespace corvane

@@ -4,10 +4,57 @@
 // and section byte for byte and replace the file atomically.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/dos/HostStamp.h"
 
 namespace corvane {
+
+// One profile file read and parsed once and asked many times; its writes go
+// through the same parsed copy. Before a write the file is read again when
+// it changed since (another program may have written it), or when it was
+// read too soon after a change to tell (HostStamp.h).
+class ProfileFile {
+ public:
+  // The wall clock that file systems stamp changes with (HostStamp.h).
+  using Clock = struct ::timespec (*)();
+  explicit ProfileFile(std::filesystem::path file, Clock clock = HostClockNow);
+  ProfileFile(const ProfileFile&) = delete;
+  ProfileFile& operator=(const ProfileFile&) = delete;
+
+  // As the functions below, on this file.
+  std::string GetString(std::string_view section, std::string_view key,
+                        std::string_view defaultValue, std::size_t room) const;
+  int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
+  bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+  // How often the file was read: the tests' window on reuse.
+  std::size_t reads() const { return reads_; }
+
+  // One line: where its text and its line end (CR LF or LF) lie.
+  struct Line {
+    std::size_t begin = 0;
+    std::size_t textEnd = 0;  // where the line end begins
+    std::size_t end = 0;      // behind the line end
+  };
+
+ private:
+  void Read();
+  void ReadAgainIfChanged();
+  std::optional<std::string> LookUp(std::string_view section, std::string_view key) const;
+
+  std::filesystem::path file_;
+  Clock clock_;
+  std::string content_;
+  std::vector<Line> lines_;
+  int error_ = 0;                   // of the last read: 0, or the host errno
+  std::optional<HostStamp> stamp_;  // of the file as read
+  bool settled_ = false;            // read well after its last change
+  std::size_t reads_ = 0;
+};
 
 // The value, or the default, cut to room characters.
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,
