@@ -8,13 +8,13 @@
 #include "env/MasterEnvLocator.h"
 #include "platform/machine/DefaultMachine.h"
 #include "platform/machine/DumpImport.h"
-#include "platform/ports/Frontend.h"
 #include "platform/machine/GuestEnvironment.h"
 #include "platform/machine/GuestMcbChain.h"
 #include "platform/machine/GuestPsp.h"
 #include "platform/machine/GuestTdb.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineKernel.h"
+#include "platform/ports/Frontend.h"
 
 namespace corvane {
 
@@ -25,7 +25,7 @@ const std::string_view kMachineToolHelp =
     "Commands:\n"
     "  new DIR [--env-size BYTES] [--set NAME=VALUE]... [--unset NAME]...\n"
     "      make the default machine in DIR (which must not exist or be empty);\n"
-    "      --env-size gives the first shell's environment size (160 to 32768,\n"
+    "      --env-size gives the first shell's environment size (160 to 32752,\n"
     "      default 1024), --set and --unset change its strings\n"
     "  import DUMP DIR\n"
     "      make a machine in DIR from a raw dump of the first 640 KB or 1 MB\n"
@@ -139,7 +139,8 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       if (error != std::errc{} || end != text.data() + text.size() || size > kMaxShellEnvironment) {
         return Usage(err, "--env-size " + text + ": not a size between " +
                               std::to_string(kMinShellEnvironment) + " and " +
-                              std::to_string(kMaxShellEnvironment));
+                              std::to_string(kMaxShellEnvironment) + " (" +
+                              std::string(kShellEnvironmentLimitReason) + ")");
       }
       options.shellEnvironmentSize = static_cast<uint16_t>(size);
     } else if (arg == "--set") {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tool/MachineTool.h"
 #include "platform/HostTempFolder.h"
 #include "platform/machine/MachineImage.h"
+#include "tool/MachineTool.h"
 
 namespace corvane::testing {
 namespace {
@@ -59,6 +59,7 @@ TEST(MachineToolArgsTest, RefusesBadArgumentsWithAMessage) {
       {"new", dir, "--env-size", "12x"},
       {"new", dir, "--env-size", "100"},
       {"new", dir, "--env-size", "99999"},
+      {"new", dir, "--env-size", "32753"},  // 2048 paragraphs
       {"new", dir, "--set", "NOVALUE"},
       {"new", dir, "--bogus"},
       {"import", kDump.string()},
@@ -70,6 +71,21 @@ TEST(MachineToolArgsTest, RefusesBadArgumentsWithAMessage) {
     EXPECT_TRUE(run.out.empty());
   }
   EXPECT_FALSE(std::filesystem::exists(dir));
+}
+
+TEST(MachineToolArgsTest, AnEnvironmentSizeNoMasterBlockCanHaveIsRefusedWithTheReason) {
+  HostTempFolder temp;
+  const std::string dir = (temp.path() / "m").string();
+  const auto refused = Tool({"new", dir, "--env-size", "32768"});
+  EXPECT_EQ(refused.code, kMachineToolUsage);
+  EXPECT_NE(refused.err.find("between 160 and 32752 (a block of 32768 bytes or more never "
+                             "qualifies as the master environment, as on DOS)"),
+            std::string::npos)
+      << refused.err;
+  // The largest size makes a machine whose master block is found.
+  ASSERT_EQ(Tool({"new", dir, "--env-size", "32752"}).code, 0);
+  const auto located = Tool({"locate", dir});
+  EXPECT_EQ(located.code, 0) << located.err;
 }
 
 TEST(MachineToolArgsTest, HelpNamesEveryCommand) {

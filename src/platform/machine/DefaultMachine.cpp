@@ -95,7 +95,8 @@ std::optional<std::string> CheckDefaultMachineOptions(const DefaultMachineOption
       options.shellEnvironmentSize > kMaxShellEnvironment) {
     return "the shell's environment size " + std::to_string(options.shellEnvironmentSize) +
            " is not between " + std::to_string(kMinShellEnvironment) + " and " +
-           std::to_string(kMaxShellEnvironment) + " bytes";
+           std::to_string(kMaxShellEnvironment) + " bytes (" +
+           std::string(kShellEnvironmentLimitReason) + ")";
   }
   std::size_t used = 1;  // the closing empty string
   for (const auto& text : options.shellEnvironment) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine/MachineBuilder.h"
@@ -16,7 +17,12 @@
 namespace corvane {
 
 constexpr uint16_t kMinShellEnvironment = 160;  // COMMAND.COM's /E: range
-constexpr uint16_t kMaxShellEnvironment = 32768;
+// A size rounds up to whole paragraphs, and a block of 2048 paragraphs
+// (32768 bytes) or more never qualifies as the master environment, as on DOS:
+// the largest size is 2047 paragraphs.
+constexpr uint16_t kMaxShellEnvironment = 32752;
+constexpr std::string_view kShellEnvironmentLimitReason =
+    "a block of 32768 bytes or more never qualifies as the master environment, as on DOS";
 
 struct DefaultMachineOptions {
   // The first shell's environment size in bytes (COMMAND.COM /E:), rounded
