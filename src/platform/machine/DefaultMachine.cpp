@@ -30,6 +30,12 @@ constexpr char kWindirString[] = "windir=C:\\WINDOWS";
 
 constexpr std::string_view kMachineDataFolder = "corvane/machines/default";
 
+// Notepad opens the file with the desktop's editor for it when a display is
+// there; without one it has nothing to show and ends at once.
+constexpr std::string_view kNotepadHostCommand =
+    "sh -c 'if [ -n \"$DISPLAY$WAYLAND_DISPLAY\" ] && [ -n \"$1\" ]; then exec xdg-open \"$1\"; "
+    "fi' NOTEPAD";
+
 // The interrupt table and BIOS data of a plain PC: every vector at the
 // BIOS's IRET, DOS's at its entry points.
 void LayLowMemory(MachineBuilder& builder) {
@@ -192,8 +198,11 @@ MachineFolderContents DefaultMachineFiles(const DefaultMachineOptions& options) 
   contents.files = {
       {std::string(kMachineIniName),
        "; A simulated Windows 3.1 PC. [Drives] maps each DOS drive letter to a host\n"
-       "; folder relative to this folder; [Windows] names the Windows directory.\n"
-       "[Drives]\nC=drive_c\n\n[Windows]\nDirectory=C:\\WINDOWS\n"},
+       "; folder relative to this folder; [Windows] names the Windows directory;\n"
+       "; [Programs] gives the host commands of DOS programs that WinExec starts.\n"
+       "[Drives]\nC=drive_c\n\n[Windows]\nDirectory=C:\\WINDOWS\n\n[Programs]\n"
+       "NOTEPAD.EXE=" +
+           std::string(kNotepadHostCommand) + "\n"},
       {"drive_c/AUTOEXEC.BAT", DosText(autoexec)},
       {"drive_c/CONFIG.SYS",
        DosText({"DEVICE=C:\\DOS\\HIMEM.SYS", "DEVICE=C:\\DOS\\EMM386.EXE NOEMS", "DOS=HIGH,UMB",

@@ -40,10 +40,12 @@ bool WriteFile(const std::filesystem::path& file, const std::string& contents) {
 
 }  // namespace
 
-MachineFolder::MachineFolder(std::filesystem::path folder, MachineImage image, DriveMap drives,
-                             std::string windowsDirectory, std::filesystem::path settingsFile)
+MachineFolder::MachineFolder(std::filesystem::path folder, MachineImage image,
+                             MemoryLock memoryLock, DriveMap drives, std::string windowsDirectory,
+                             std::filesystem::path settingsFile)
     : folder_(std::move(folder)),
       image_(std::move(image)),
+      memoryLock_(std::move(memoryLock)),
       drives_(std::move(drives)),
       windowsDirectory_(std::move(windowsDirectory)),
       settingsFile_(std::move(settingsFile)) {}
@@ -93,8 +95,10 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
 
   auto image = MachineImage::Open(folder / kMachineImageName);
   if (!image) return MachineError{image.error()};
-  return MachineFolder(folder, std::move(image).value(), std::move(drives), std::move(windows),
-                       *settings);
+  auto memoryLock = MemoryLock::Open(folder);
+  if (!memoryLock) return MachineError{memoryLock.error()};
+  return MachineFolder(folder, std::move(image).value(), std::move(memoryLock).value(),
+                       std::move(drives), std::move(windows), *settings);
 }
 
 MachineResult<MachineFolder> MachineFolder::Make(const std::filesystem::path& given,

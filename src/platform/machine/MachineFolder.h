@@ -5,6 +5,7 @@
 //                 the machine folder (C=drive_c); [Windows] Directory= names
 //                 the Windows directory as a DOS path (C:\WINDOWS if absent)
 //   memory.img    the memory image (MachineImage.h), mapped shared
+//   memory.lock   the memory lock's file (MemoryLock.h), made when missing
 //   drive_c/      drive C: WINDOWS, WINDOWS\SYSTEM, DOS, PTH, TEMP, ...
 //
 // Opening validates the whole folder; a missing or damaged piece is refused
@@ -19,6 +20,7 @@
 #include "platform/dos/DosFileSystem.h"
 #include "platform/machine/MachineImage.h"
 #include "platform/machine/MachineResult.h"
+#include "platform/machine/MemoryLock.h"
 
 namespace corvane {
 
@@ -65,13 +67,16 @@ class MachineFolder {
   // not exist yet).
   const std::filesystem::path& settingsFile() const { return settingsFile_; }
   std::filesystem::path machineIni() const { return folder_ / kMachineIniName; }
+  // This opening's memory lock: held for every change of more than one word.
+  MemoryLock& memoryLock() { return memoryLock_; }
 
  private:
-  MachineFolder(std::filesystem::path folder, MachineImage image, DriveMap drives,
-                std::string windowsDirectory, std::filesystem::path settingsFile);
+  MachineFolder(std::filesystem::path folder, MachineImage image, MemoryLock memoryLock,
+                DriveMap drives, std::string windowsDirectory, std::filesystem::path settingsFile);
 
   std::filesystem::path folder_;
   MachineImage image_;
+  MemoryLock memoryLock_;
   DriveMap drives_;
   std::string windowsDirectory_;
   std::filesystem::path settingsFile_;

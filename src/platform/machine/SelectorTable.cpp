@@ -1,5 +1,6 @@
 #include "platform/machine/SelectorTable.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 
@@ -42,9 +43,10 @@ std::optional<uint32_t> SelectorTable::IndexOf(uint16_t selector) const {
   return index;
 }
 
-uint16_t SelectorTable::Alloc(uint32_t base, uint32_t limit, uint32_t owner) {
+uint16_t SelectorTable::Alloc(uint32_t base, uint32_t limit, uint32_t owner,
+                              uint32_t firstIndex) {
   if (base >= linearSize_) return 0;
-  for (uint32_t index = 1; index < entryCount_; ++index) {
+  for (uint32_t index = std::max<uint32_t>(firstIndex, 1); index < entryCount_; ++index) {
     auto entry = Entry(index);
     uint32_t expected = kFree;
     // Claimed first, published once its fields are written.

@@ -45,9 +45,10 @@ class SelectorTable {
   std::optional<uint32_t> IndexOf(uint16_t selector) const;
   uint32_t Capacity() const { return entryCount_; }
 
-  // A free entry made into a selector with this base, limit and owner; 0
-  // when the table is full or the base lies outside linear memory.
-  uint16_t Alloc(uint32_t base, uint32_t limit, uint32_t owner);
+  // A free entry (the first from firstIndex on) made into a selector with
+  // this base, limit and owner; 0 when the table is full or the base lies
+  // outside linear memory.
+  uint16_t Alloc(uint32_t base, uint32_t limit, uint32_t owner, uint32_t firstIndex = 1);
   bool Free(uint16_t selector);
   // The descriptor of an allocated selector.
   std::optional<Descriptor> Get(uint16_t selector) const;

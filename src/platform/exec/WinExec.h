@@ -1,0 +1,99 @@
+#pragma once
+// WinExec on the simulated machine, as Windows 3.1 answers it.
+//
+// The program is the command line's first word; ".EXE" is added when its
+// name has no extension. A name with a path is looked for only there; any
+// other in the current directory, the Windows directory, the Windows system
+// directory and then the directories of PATH, in that order. Results: 2 the
+// file is not found, 3 the path is not found, 11 the file is no program
+// (not .EXE, .COM, .BAT or .PIF, or an .EXE without "MZ"), 0 the task list
+// cannot take the task (out of memory); otherwise the instance handle, 32
+// or more.
+//
+// A program that starts becomes a task of the machine (MachineTasks.h). Its
+// host command ([Programs] of machine.ini, ProgramMap.h) gets the DOS
+// command line's arguments behind its own words; an argument that is a DOS
+// path (it has a drive letter or a backslash) is passed as its host path,
+// and one that no drive holds refuses the start (3). The host program runs
+// in the host folder of the current DOS directory, with no terminal (its
+// input /dev/null, its output appended to programs.log in the machine
+// folder) and the show command in its environment as CORVANE_SHOW. Each
+// running one is recorded in the machine folder (programs/TTTT, by its
+// task handle: its process id and start time and the command line), so that
+// whoever notices its end first (the starter, the starter's quit, the next
+// start from any process) removes its task. A program without a host
+// command ends as soon as it has started: its task is made and removed.
+//
+// Every change of the task list holds the machine's memory lock.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/exec/HostProgram.h"
+
+namespace corvane {
+
+class DosFileSystem;
+class MachineFolder;
+
+// Show commands.
+constexpr uint16_t SW_HIDE = 0;
+constexpr uint16_t SW_SHOWMAXIMIZED = 3;
+constexpr uint16_t SW_SHOW = 5;
+constexpr uint16_t SW_SHOWMINNOACTIVE = 7;
+
+// WinExec's errors.
+constexpr uint16_t WINEXEC_OUT_OF_MEMORY = 0;
+constexpr uint16_t WINEXEC_FILE_NOT_FOUND = 2;
+constexpr uint16_t WINEXEC_PATH_NOT_FOUND = 3;
+constexpr uint16_t WINEXEC_NOT_A_PROGRAM = 11;
+constexpr uint16_t kWinExecFirstHandle = 32;
+
+constexpr std::string_view kProgramsLogName = "programs.log";
+constexpr std::string_view kProgramRecordsFolder = "programs";
+constexpr std::string_view kShowVariable = "CORVANE_SHOW";
+
+class Launcher {
+ public:
+  // searchPath gives the PATH to search, as the caller's environment holds it.
+  Launcher(MachineFolder& machine, DosFileSystem& dos, std::function<std::string()> searchPath);
+
+  uint16_t WinExec(std::string_view commandLine, uint16_t show);
+
+  // The programs this starter started that have ended since: their tasks
+  // go. Cheap when nothing has ended (no lock is taken).
+  void ReapChildren();
+  // Every recorded program that has ended, whoever started it: its task goes.
+  void Sweep();
+
+  // Why the last start that failed after the search failed (for a log).
+  const std::string& lastError() const { return lastError_; }
+
+ private:
+  struct Found {
+    uint16_t error = 0;
+    std::string dosPath;  // full
+  };
+  Found Search(std::string_view program);
+  bool IsProgram(const std::string& dosPath);
+  void EndProgram(uint16_t tdb);
+  std::filesystem::path RecordFile(uint16_t tdb) const;
+
+  MachineFolder& machine_;
+  DosFileSystem& dos_;
+  std::function<std::string()> searchPath_;
+  struct Child {
+    uint16_t tdb;
+    SpawnedProgram program;
+  };
+  std::vector<Child> children_;
+  std::string lastError_;
+};
+
+}  // namespace corvane

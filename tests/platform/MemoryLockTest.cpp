@@ -1,0 +1,98 @@
+// The machine's memory lock: it excludes other holders (other processes and
+// other openings in this one), counts nested takes, is left free by a holder
+// that dies and is given up whole while suspended.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/HostTempFolder.h"
+#include "platform/machine/MemoryLock.h"
+
+namespace corvane::testing {
+namespace {
+
+MemoryLock OpenLock(const HostTempFolder& temp) {
+  auto lock = MemoryLock::Open(temp.path());
+  EXPECT_TRUE(lock) << lock.error();
+  return std::move(lock).value();
+}
+
+// Whether another opening of the lock's file could take it now.
+bool IsFree(const HostTempFolder& temp) {
+  const int fd = open((temp.path() / kMemoryLockName).c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_GE(fd, 0);
+  const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return free;
+}
+
+TEST(MemoryLockTest, NestedTakesCountAndOnlyTheLastReleaseFrees) {
+  HostTempFolder temp;
+  MemoryLock lock = OpenLock(temp);
+  EXPECT_TRUE(IsFree(temp));
+  lock.Lock();
+  lock.Lock();
+  EXPECT_EQ(lock.depth(), 2);
+  lock.Unlock();
+  EXPECT_FALSE(IsFree(temp)) << "released while still held once";
+  lock.Unlock();
+  EXPECT_TRUE(IsFree(temp));
+  lock.Unlock();  // one too many changes nothing
+  EXPECT_EQ(lock.depth(), 0);
+}
+
+TEST(MemoryLockTest, TwoOpeningsInOneProcessExcludeEachOther) {
+  HostTempFolder temp;
+  MemoryLock first = OpenLock(temp);
+  MemoryLock second = OpenLock(temp);
+  MemoryLock::Hold hold(first);
+  const int fd = open((temp.path() / kMemoryLockName).c_str(), O_RDWR | O_CLOEXEC);
+  EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);  // closing another descriptor of the file keeps the hold
+  EXPECT_FALSE(IsFree(temp));
+}
+
+TEST(MemoryLockTest, SuspendGivesItUpWholeAndTakesItBackWithItsDepth) {
+  HostTempFolder temp;
+  MemoryLock lock = OpenLock(temp);
+  MemoryLock::Hold outer(lock);
+  MemoryLock::Hold inner(lock);
+  {
+    MemoryLock::Suspend box(lock);
+    EXPECT_EQ(lock.depth(), 0);
+    EXPECT_TRUE(IsFree(temp));
+  }
+  EXPECT_EQ(lock.depth(), 2);
+  EXPECT_FALSE(IsFree(temp));
+}
+
+TEST(MemoryLockTest, AProcessThatDiesHoldingItLeavesItFree) {
+  HostTempFolder temp;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto lock = MemoryLock::Open(temp.path());
+    if (!lock) _exit(2);
+    lock.value().Lock();
+    (void)!write(ready[1], "x", 1);
+    pause();  // killed while holding it
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  EXPECT_FALSE(IsFree(temp)) << "the lock did not exclude another process";
+  kill(child, SIGKILL);
+  int status;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_TRUE(IsFree(temp));
+}
+
+}  // namespace
+}  // namespace corvane::testing
