@@ -1,0 +1,56 @@
+#pragma once
+// The launch bridge: a DOS session leaves a request in the master block
+// (_WINEXEC the command line, _WINXCWD the directory, _WINXSHW the show
+// mode), and every tick of the launch timer looks for it, starts the
+// program with WinExec and answers with _WINEXRT. The master block is the
+// bridge's only memory between ticks. Nothing goes into the Transcript and
+// nothing is refreshed.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+class DosFileSystem;
+class EnvironmentBlock;
+class Launcher;
+
+constexpr std::string_view kWinExecName = "_WINEXEC";
+constexpr std::string_view kWinXCwdName = "_WINXCWD";
+constexpr std::string_view kWinXShwName = "_WINXSHW";
+constexpr std::string_view kWinExRtFormat = "_WINEXRT=%d";
+// The launch timer: id 1 of the main window.
+constexpr unsigned kLaunchTimerId = 1;
+
+// A program the bridge started (or tried to), for the batch results.
+struct LaunchInfo {
+  std::string commandLine;
+  std::string directory;  // the current DOS directory it started in
+  uint16_t show = 0;
+  int16_t result = 0;  // as _WINEXRT shows it
+};
+
+class LaunchBridge {
+ public:
+  LaunchBridge(EnvironmentBlock& master, DosFileSystem& dos, Launcher& launcher);
+
+  // The main window's WM_TIMER handling; returns 0.
+  uint16_t PollLaunchRequest();
+
+  // The show command of a _WINXSHW value (by its first character).
+  static uint16_t ShowCommandOf(std::optional<std::string_view> value);
+
+  // The programs started since the last call.
+  std::vector<LaunchInfo> TakeLaunches();
+
+ private:
+  EnvironmentBlock& master_;
+  DosFileSystem& dos_;
+  Launcher& launcher_;
+  std::vector<LaunchInfo> launches_;
+};
+
+}  // namespace corvane
