@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "app/LaunchBridge.h"
 #include "app/ProgramOptions.h"
 #include "app/VersionCheck.h"
 #include "command/CommandInterpreter.h"
@@ -14,6 +15,8 @@
 #include "platform/dos/DosFileSystem.h"
 #include "platform/text/Format.h"
 #include "platform/machine/MachineFolder.h"
+#include "platform/exec/WinExec.h"
+#include "platform/loop/MessageLoop.h"
 #include "platform/machine/MachineKernel.h"
 #include "setmode/SetMode.h"
 
@@ -81,6 +84,11 @@ Application::StartOutcome Application::Start() {
   }
   if (!lock.held()) return Fail(lock.error(), kStartupCaption);
   lock_ = std::move(lock);
+  // Start-up's changes of the machine (a recovery, the adopt, the switch,
+  // the start-up command) are one hold of the memory lock, given up only
+  // while a box waits for its answer.
+  window_.SetMemoryLock(&machine_->memoryLock());
+  MemoryLock::Hold hold(machine_->memoryLock());
 
   // With the lock held no live copy owns a journal: one that is there was
   // left by a run that died switched, and is undone before the locate would
@@ -123,6 +131,11 @@ Application::StartOutcome Application::Start() {
     engine_ = std::make_unique<PathEngine>(*env_);
     history_ = std::make_unique<UndoHistory>(*master_, settings_);
     interpreter_ = std::make_unique<CommandInterpreter>(*engine_, *history_);
+    launcher_ = std::make_unique<Launcher>(*machine_, *dos_, [this] {
+      std::string name = "PATH";
+      return std::string(master_->ValueOf(name).value_or(""));
+    });
+    bridge_ = std::make_unique<LaunchBridge>(*master_, *dos_, *launcher_);
     interpreter_->interruptRequested = [this] { return view_.InterruptRequested(); };
     commandBuffer_.reserve(kCommandBufferSize);
   } catch (const std::bad_alloc&) {
@@ -230,13 +243,15 @@ void Application::WmClose() {
 }
 
 void Application::CloseWindow() {
-  // Closing a help window and killing the launch timer have nothing to do
-  // in this build; the window goes and the message loop ends.
+  // Closing a help window has nothing to do in this build; the launch timer
+  // is killed, the window goes and the message loop ends.
+  if (loop_) loop_->KillTimer(reinterpret_cast<std::uintptr_t>(this), kLaunchTimerId);
   window_.Destroy();
   quitPosted_ = true;
 }
 
 bool Application::WmQueryEndSession() {
+  MemoryLock::Hold hold(machine_->memoryLock());
   if (settings_.restoreOnExit != 0) {
     SwitchEnvironmentOff(*kernel_, window_, location_);
     RestoreStartupEnvironment(*master_, *snapshot_);
@@ -259,7 +274,10 @@ void Application::EndOfMessage() {
 }
 
 void Application::FinishRun() {
+  MemoryLock::Hold hold(machine_->memoryLock());
   finished_ = true;
+  // The programs that ended by now leave no task behind.
+  launcher_->Sweep();
   SwitchEnvironmentOff(*kernel_, window_, location_);
   switchedOn_ = false;
   RestoreStartupEnvironment(*master_, *snapshot_);
@@ -275,18 +293,21 @@ void Application::EndJournal() {
 
 void Application::EnterCommand(std::string_view text) {
   if (Exited()) return;
+  MemoryLock::Hold hold(machine_->memoryLock());
   Command1(text);
   EndOfMessage();
 }
 
 void Application::ClickMode() {
   if (Exited()) return;
+  MemoryLock::Hold hold(machine_->memoryLock());
   SwitchMode();
   EndOfMessage();
 }
 
 void Application::Exit() {
   if (Exited()) return;
+  MemoryLock::Hold hold(machine_->memoryLock());
   WmClose();
   EndOfMessage();
 }
@@ -301,6 +322,7 @@ void Application::EndSession(bool refused) {
 
 void Application::QuitWithoutQuestion() {
   if (Exited()) return;
+  MemoryLock::Hold hold(machine_->memoryLock());
   CloseWindow();
   EndOfMessage();
 }
@@ -311,7 +333,33 @@ bool Application::Exited() const {
 }
 
 std::vector<std::string> Application::EnvironmentStrings() const {
-  return master_ ? master_->Strings() : std::vector<std::string>();
+  if (!master_) return {};
+  // Read whole, not half-way through another process's change.
+  MemoryLock::Hold hold(machine_->memoryLock());
+  return master_->Strings();
+}
+
+void Application::SetLaunchTimer(MessageLoop& loop) {
+  if (Exited()) return;
+  loop_ = &loop;
+  loop.SetTimer(reinterpret_cast<std::uintptr_t>(this), kLaunchTimerId, settings_.pollInterval,
+                [this] { TimerTick(); });
+}
+
+void Application::TimerTick() {
+  if (Exited()) return;
+  MemoryLock::Hold hold(machine_->memoryLock());
+  bridge_->PollLaunchRequest();
+  launcher_->ReapChildren();
+  EndOfMessage();
+}
+
+std::vector<LaunchedProgram> Application::Launches() const {
+  return bridge_ ? bridge_->launches() : std::vector<LaunchedProgram>();
+}
+
+void Application::ForgetLaunches() {
+  if (bridge_) bridge_->ForgetLaunches();
 }
 
 std::vector<UndoEntry> Application::UndoEntries() const {

@@ -39,6 +39,9 @@ namespace corvane {
 struct CommandInterpreter;
 class DosFileSystem;
 class EnvironmentBlock;
+class LaunchBridge;
+class Launcher;
+class MessageLoop;
 class MachineFolder;
 class MachineKernel;
 class UndoHistory;
@@ -121,6 +124,13 @@ class Application : public FrontendHost {
   std::vector<UndoEntry> UndoEntries() const override;
   bool Exited() const override;
   std::string StartupError() const override { return startupError_; }
+  void TimerTick() override;
+  std::vector<LaunchedProgram> Launches() const override;
+  void ForgetLaunches() override;
+
+  // Start-up's SetTimer: the launch timer, id 1 of the main window, with the
+  // poll interval (WXPriority x 100 ms) on the loop the run goes on in.
+  void SetLaunchTimer(MessageLoop& loop);
 
   // The exit code of the run: 0 after a quit or the end of the session,
   // kExitStartupFailed or kExitAlreadyRunning (ProgramOptions.h).
@@ -165,6 +175,9 @@ class Application : public FrontendHost {
   std::unique_ptr<PathEngine> engine_;
   std::unique_ptr<UndoHistory> history_;
   std::unique_ptr<CommandInterpreter> interpreter_;
+  std::unique_ptr<Launcher> launcher_;
+  std::unique_ptr<LaunchBridge> bridge_;
+  MessageLoop* loop_ = nullptr;  // where the launch timer runs
 
   Mode mode_ = Mode::Path;
   std::string commandBuffer_;

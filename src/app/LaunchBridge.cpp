@@ -1,6 +1,6 @@
 #include "app/LaunchBridge.h"
 
-#include <utility>
+#include <algorithm>
 
 #include "env/EnvironmentBlock.h"
 #include "platform/dos/DosFileSystem.h"
@@ -67,10 +67,6 @@ uint16_t LaunchBridge::PollLaunchRequest() {
 
   launches_.push_back({commandLine, dos_.CurrentDirectory().value_or(""), show, shown});
   return 0;
-}
-
-std::vector<LaunchInfo> LaunchBridge::TakeLaunches() {
-  return std::exchange(launches_, {});
 }
 
 }  // namespace corvane

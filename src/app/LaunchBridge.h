@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/FrontendHost.h"
+
 namespace corvane {
 
 class DosFileSystem;
@@ -25,14 +27,6 @@ constexpr std::string_view kWinExRtFormat = "_WINEXRT=%d";
 // The launch timer: id 1 of the main window.
 constexpr unsigned kLaunchTimerId = 1;
 
-// A program the bridge started (or tried to), for the batch results.
-struct LaunchInfo {
-  std::string commandLine;
-  std::string directory;  // the current DOS directory it started in
-  uint16_t show = 0;
-  int16_t result = 0;  // as _WINEXRT shows it
-};
-
 class LaunchBridge {
  public:
   LaunchBridge(EnvironmentBlock& master, DosFileSystem& dos, Launcher& launcher);
@@ -43,14 +37,15 @@ class LaunchBridge {
   // The show command of a _WINXSHW value (by its first character).
   static uint16_t ShowCommandOf(std::optional<std::string_view> value);
 
-  // The programs started since the last call.
-  std::vector<LaunchInfo> TakeLaunches();
+  // The programs started since ForgetLaunches.
+  const std::vector<LaunchedProgram>& launches() const { return launches_; }
+  void ForgetLaunches() { launches_.clear(); }
 
  private:
   EnvironmentBlock& master_;
   DosFileSystem& dos_;
   Launcher& launcher_;
-  std::vector<LaunchInfo> launches_;
+  std::vector<LaunchedProgram> launches_;
 };
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #include "app/MainWindowFrontend.h"
 
+#include <optional>
 #include <utility>
 
 namespace corvane {
@@ -21,6 +22,10 @@ void MainWindowFrontend::MessageBeep(Beep beep) {
 
 int MainWindowFrontend::MessageBox(bool owned, std::string_view text, std::string_view caption,
                                    unsigned style) {
+  // A modal box waits for the user: nobody else is kept from the machine
+  // meanwhile.
+  std::optional<MemoryLock::Suspend> suspended;
+  if (memoryLock_) suspended.emplace(*memoryLock_);
   // A box whose owner is gone has no owner.
   return view_.MessageBox(owned && !destroyed_, text, caption, style);
 }

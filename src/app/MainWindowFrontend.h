@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/machine/MemoryLock.h"
 #include "ui/FrontendView.h"
 
 namespace corvane {
@@ -28,6 +29,9 @@ class MainWindowFrontend : public Frontend {
   void SetStatusField(int id, int value) override;
   void Request(WindowRequest request) override;
 
+  // The machine's memory lock, given up while a box is shown.
+  void SetMemoryLock(MemoryLock* lock) { memoryLock_ = lock; }
+
   // DestroyWindow of the main window.
   void Destroy() { destroyed_ = true; }
   bool destroyed() const { return destroyed_; }
@@ -37,6 +41,7 @@ class MainWindowFrontend : public Frontend {
   FrontendView& view_;
   std::function<void()> close_;
   bool destroyed_ = false;
+  MemoryLock* memoryLock_ = nullptr;
 };
 
 }  // namespace corvane

@@ -39,6 +39,7 @@ int RunBatch(const ProgramOptions& options, MessageLoop& loop, SignalPipe& signa
   Application app(batch, ApplicationOptionsOf(options));
   Application::StartOutcome outcome = app.Start();
   ReportStartup(app, outcome, true);
+  app.SetLaunchTimer(loop);
   batch.Run(app, loop, STDIN_FILENO, STDOUT_FILENO, &signals);
   return app.ExitCode();
 }
@@ -48,6 +49,7 @@ int RunConsole(const ProgramOptions& options, MessageLoop& loop, SignalPipe& sig
   Application app(console, ApplicationOptionsOf(options));
   Application::StartOutcome outcome = app.Start();
   ReportStartup(app, outcome, false);
+  app.SetLaunchTimer(loop);
   console.Run(app, loop);
   return app.ExitCode();
 }

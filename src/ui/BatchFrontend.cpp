@@ -145,6 +145,18 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
   }
 
   if (fields_.Wants("exited")) result.Set("exited", JsonValue(host.Exited()));
+  if (fields_.Wants("launches")) {
+    JsonValue launches = JsonValue::MakeArray();
+    for (LaunchedProgram& program : host.Launches()) {
+      JsonValue item = JsonValue::MakeObject();
+      item.Set("commandLine", JsonValue(std::move(program.commandLine)));
+      item.Set("directory", JsonValue(std::move(program.directory)));
+      item.Set("show", JsonValue(static_cast<int>(program.show)));
+      item.Set("result", JsonValue(static_cast<int>(program.result)));
+      launches.Push(std::move(item));
+    }
+    result.Set("launches", std::move(launches));
+  }
   return result;
 }
 
@@ -197,6 +209,8 @@ JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
     host.EnterCommand(text->AsString());
   } else if (name == "mode") {
     host.ClickMode();
+  } else if (name == "timer") {
+    host.TimerTick();
   } else if (name == "quit") {
     host.Exit();
   } else if (name == "endsession") {
@@ -222,6 +236,9 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
     line.push_back('\n');
     WriteResult written = WriteAllUnlessSignalled(outputFd, line, signals);
     if (written.status == WriteResult::Status::Signal) signalWhileWriting = written.signalNumber;
+    // The programs reported are not reported again.
+    if (written.status == WriteResult::Status::Written && result.Find("launches"))
+      host.ForgetLaunches();
     return written.status == WriteResult::Status::Written;
   };
   // The reader of the results has gone (or a signal came while it took

@@ -3,6 +3,7 @@
 // window, as a user (or a script) reaches it. The application implements
 // it; the batch and console front ends call it.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,14 @@ std::string_view ModeName(Mode mode);
 struct UndoEntry {
   std::string command;
   std::string inverse;
+};
+
+// A program the launch bridge started (or tried to start).
+struct LaunchedProgram {
+  std::string commandLine;
+  std::string directory;  // the current DOS directory it started in
+  uint16_t show = 0;      // the show command
+  int16_t result = 0;     // WinExec's answer as _WINEXRT shows it
 };
 
 class FrontendHost {
@@ -49,6 +58,12 @@ class FrontendHost {
   virtual bool Exited() const = 0;
   // Why start-up ended the program, if it did; empty otherwise.
   virtual std::string StartupError() const = 0;
+
+  // One tick of the launch timer now (WM_TIMER), besides those of the timer.
+  virtual void TimerTick() {}
+  // The programs the launch bridge started since ForgetLaunches.
+  virtual std::vector<LaunchedProgram> Launches() const { return {}; }
+  virtual void ForgetLaunches() {}
 
   // A signal from the host ends the program: SIGTERM and SIGHUP as the end
   // of the Windows session, the others as QuitWithoutQuestion.

@@ -86,7 +86,7 @@ TEST_F(LaunchBridgeTest, ARequestIsServedWholeAndOnlyTheAnswerRemains) {
     }
     EXPECT_EQ(dos_->CurrentDrive(), c.drive);
     EXPECT_EQ(dos_->CurrentDirectory(4), c.directoryOfD);
-    const std::vector<LaunchInfo> launches = bridge_->TakeLaunches();
+    const std::vector<LaunchedProgram> launches = bridge_->launches();
     ASSERT_EQ(launches.size(), 1u);
     EXPECT_EQ(launches[0].show, c.show);
     EXPECT_EQ(launches[0].directory, c.directory);
@@ -101,7 +101,7 @@ TEST_F(LaunchBridgeTest, WithoutWinExecATickChangesNothing) {
   bridge_->PollLaunchRequest();
   EXPECT_EQ(bytes_, before);
   EXPECT_EQ(dos_->CurrentDrive(), 2);
-  EXPECT_TRUE(bridge_->TakeLaunches().empty());
+  EXPECT_TRUE(bridge_->launches().empty());
 }
 
 TEST_F(LaunchBridgeTest, WithoutRoomTheAnswerIsMissingAndTheRequestGoesAllTheSame) {

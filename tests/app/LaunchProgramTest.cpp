@@ -1,0 +1,199 @@
+// The launch bridge end to end: corvane-dos asks a running corvane --batch to
+// start programs, a mapped host program really runs where the request says,
+// and the shared environment is seen from both sides.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/AppMachine.h"
+#include "app/CorvaneProcess.h"
+#include "app/DosSessionProcess.h"
+
+namespace corvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Writes where it runs, its show command and its arguments into the file
+// named by its first argument.
+constexpr std::string_view kRecorder =
+    "out=$1; shift\n"
+    "{ echo \"dir=$PWD\"; echo \"show=$CORVANE_SHOW\"; for a in \"$@\"; do echo \"arg=$a\"; done; }"
+    " > \"$out.tmp\" && mv \"$out.tmp\" \"$out\"\n";
+
+std::vector<std::string> Launches(const JsonValue& result) {
+  std::vector<std::string> launches;
+  for (const JsonValue& item : result.Find("launches")->Items()) {
+    launches.push_back(item.Find("commandLine")->AsString() + " | " +
+                       item.Find("directory")->AsString() + " | " +
+                       std::to_string(static_cast<int>(item.Find("show")->AsNumber())) + " | " +
+                       std::to_string(static_cast<int>(item.Find("result")->AsNumber())));
+  }
+  return launches;
+}
+
+std::vector<std::string> RequestStrings(const JsonValue& result) {
+  std::vector<std::string> strings;
+  for (const std::string& text : Strings(*result.Find("environment"))) {
+    if (text.rfind("_WIN", 0) == 0) strings.push_back(text);
+  }
+  return strings;
+}
+
+class LaunchProgramTest : public ::testing::Test {
+ protected:
+  LaunchProgramTest() {
+    driveD_ = machine_.root() / "d";
+    std::filesystem::create_directories(driveD_ / "DATA");
+    const auto ini = machine_.machine().machineIni();
+    EXPECT_TRUE(WritePrivateProfileString("Drives", "D", driveD_.string(), ini));
+    AppMachine::WriteHostFile(machine_.root() / "rec.sh", std::string(kRecorder));
+    EXPECT_TRUE(WritePrivateProfileString(
+        "Programs", "NOTEPAD.EXE",
+        "sh '" + (machine_.root() / "rec.sh").string() + "' '" + Recording().string() + "'", ini));
+    machine_.WriteSetting("WXPriority", "1");
+  }
+
+  std::filesystem::path Recording() const { return machine_.root() / "launched"; }
+  std::string Recorded() {
+    for (int i = 0; i < 1000 && !std::filesystem::exists(Recording()); ++i)
+      std::this_thread::sleep_for(10ms);
+    std::string text = AppMachine::ReadHostFile(Recording());
+    std::filesystem::remove(Recording());
+    return text;
+  }
+  std::unique_ptr<CorvaneProcess> StartCorvane() {
+    auto program =
+        std::make_unique<CorvaneProcess>(machine_.BatchArguments(), machine_.ErrorFile());
+    EXPECT_TRUE(program->Result()) << program->ErrorOutput();
+    return program;
+  }
+  DosRun Dos(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--machine", machine_.folder().string()});
+    return RunDosTool(machine_.root(), arguments);
+  }
+  std::string HostFolder(std::string_view relative) {
+    return std::filesystem::canonical(machine_.machine().drives().at('C') / relative).string();
+  }
+
+  AppMachine machine_;
+  std::filesystem::path driveD_;
+};
+
+TEST_F(LaunchProgramTest, RequestsFromADosSessionAreServedAsTheBridgeSays) {
+  auto corvane = StartCorvane();
+  const std::string d = std::filesystem::canonical(driveD_).string();
+  struct Case {
+    std::vector<std::string> options;
+    std::string launch;  // command line | directory | show | result (r: a handle)
+    std::string folder;  // where the host program ran
+  };
+  const Case cases[] = {
+      {{}, "NOTEPAD | C:\\PTH | 5", HostFolder("PTH")},
+      {{"--show", "x"}, "NOTEPAD | C:\\PTH | 3", HostFolder("PTH")},
+      {{"--show", "Hidden"}, "NOTEPAD | C:\\PTH | 0", HostFolder("PTH")},
+      {{"--show", "Normal"}, "NOTEPAD | C:\\PTH | 7", HostFolder("PTH")},
+      {{"--show", "Show"}, "NOTEPAD | C:\\PTH | 5", HostFolder("PTH")},
+      // The directory of D changes; the current drive stays C.
+      {{"--cwd", "d:\\data"}, "NOTEPAD | C:\\PTH | 5", HostFolder("PTH")},
+      {{"--cwd", "D:\\DATA"}, "NOTEPAD | D:\\DATA | 5", d + "/DATA"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"winexec"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back("NOTEPAD");
+    SCOPED_TRACE(c.launch);
+    const DosRun run = Dos(arguments);
+    EXPECT_EQ(run.code, 0) << run.err;
+    const int handle = std::atoi(run.out.c_str());
+    EXPECT_GE(handle, 32) << run.out;
+    const std::string show = c.launch.substr(c.launch.rfind(' ') + 1);
+    EXPECT_EQ(Recorded(), "dir=" + c.folder + "\nshow=" + show + "\n");
+    // Of the four only the answer is left, and the run saw one program start.
+    JsonValue result = corvane->Request(R"({"type":"timer"})");
+    EXPECT_EQ(RequestStrings(result), std::vector<std::string>{"_WINEXRT=" + std::to_string(handle)});
+    EXPECT_EQ(Launches(result), std::vector<std::string>{c.launch + " | " + std::to_string(handle)});
+    EXPECT_TRUE(FieldText(result, "transcript").find("NOTEPAD") == std::string::npos);
+  }
+  // From D:\DATA a relative file is a path on D.
+  const DosRun edit = Dos({"winexec", "NOTEPAD", "NOTES.TXT", "..\\README"});
+  EXPECT_EQ(edit.code, 0) << edit.err;
+  EXPECT_EQ(Recorded(), "dir=" + d + "/DATA\nshow=5\narg=NOTES.TXT\narg=" + d + "/README\n");
+
+  const DosRun missing = Dos({"winexec", "NOSUCH.EXE"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.out, "2\n");
+  JsonValue result = corvane->Request(R"({"type":"timer"})");
+  EXPECT_EQ(RequestStrings(result), std::vector<std::string>{"_WINEXRT=2"});
+  EXPECT_EQ(Launches(result).back(), "NOSUCH.EXE | D:\\DATA | 5 | 2");
+  corvane->CloseInput();
+  EXPECT_EQ(corvane->Wait(), 0);
+}
+
+TEST_F(LaunchProgramTest, ABatchTimerRequestServesARequestLeftInTheBlock) {
+  machine_.WriteSetting("WXPriority", "600");  // the real timer stays out of the way
+  auto corvane = StartCorvane();
+  EXPECT_EQ(Dos({"set", "_WINEXEC=NOTEPAD /X"}).code, 0);
+  JsonValue result = corvane->Request(R"({"type":"timer"})");
+  ASSERT_EQ(Launches(result).size(), 1u);
+  EXPECT_EQ(Launches(result)[0].substr(0, 26), "NOTEPAD /X | C:\\PTH | 5 | ");
+  EXPECT_EQ(Recorded(), "dir=" + HostFolder("PTH") + "\nshow=5\narg=/X\n");
+  // Reported once.
+  EXPECT_TRUE(Launches(corvane->Request(R"({"type":"timer"})")).empty());
+  corvane->CloseInput();
+  EXPECT_EQ(corvane->Wait(), 0);
+}
+
+TEST_F(LaunchProgramTest, WithoutCorvaneNoAnswerComesAndBadArgumentsAreRefused) {
+  const DosRun alone = Dos({"winexec", "--wait", "0.2", "NOTEPAD"});
+  EXPECT_EQ(alone.code, 3);
+  EXPECT_EQ(alone.out, "");
+  EXPECT_NE(alone.err.find("no answer"), std::string::npos) << alone.err;
+  // A second request waits for the first, which nobody serves.
+  EXPECT_EQ(Dos({"winexec", "--wait", "0.1", "CLOCK"}).code, 3);
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"winexec"},
+                                             {"winexec", "--wait", "soon", "X"},
+                                             {"winexec", "--show"},
+                                             {"set", "NOEQUALS"},
+                                             {"which"},
+                                             {"env", "extra"},
+                                             {"frobnicate"}}) {
+    EXPECT_EQ(Dos(arguments).code, 2) << arguments[0];
+  }
+}
+
+TEST_F(LaunchProgramTest, BothSidesSeeOneEnvironment) {
+  auto corvane = StartCorvane();
+  std::filesystem::create_directories(machine_.machine().drives().at('C') / "TOOLS");
+  AppMachine::WriteHostFile(machine_.machine().drives().at('C') / "TOOLS" / "MEM.COM", "");
+  JsonValue added = corvane->Request("+C:\\TOOLS");
+  ASSERT_NE(FieldText(added, "transcript").find("C:\\TOOLS"), std::string::npos);
+
+  const DosRun env = Dos({"env"});
+  EXPECT_EQ(env.code, 0) << env.err;
+  EXPECT_NE(env.out.find("PATH=C:\\A;C:\\B;C:\\DOS;C:\\TOOLS\n"), std::string::npos) << env.out;
+  const DosRun which = Dos({"which", "mem"});
+  EXPECT_EQ(which.code, 0) << which.err;
+  EXPECT_EQ(which.out, "C:\\DOS\\MEM.EXE\nshadowed C:\\TOOLS\\MEM.COM\n");
+  EXPECT_EQ(Dos({"which", "--cwd", "C:\\TOOLS", "MEM"}).out,
+            "C:\\TOOLS\\MEM.COM\nshadowed C:\\DOS\\MEM.EXE\n");
+  EXPECT_EQ(Dos({"which", "nosuch"}).code, 1);
+
+  ASSERT_EQ(Dos({"set", "lib=C:\\LIB"}).code, 0);
+  JsonValue listed = corvane->Request(R"({"type":"mode"})");
+  const std::vector<std::string> strings = Strings(*listed.Find("environment"));
+  EXPECT_EQ(strings.back(), "LIB=C:\\LIB");
+  ASSERT_EQ(Dos({"set", "LIB="}).code, 0);
+  EXPECT_NE(Strings(*corvane->Request(R"({"type":"timer"})").Find("environment")).back(),
+            "LIB=C:\\LIB");
+  corvane->CloseInput();
+  EXPECT_EQ(corvane->Wait(), 0);
+  // After Corvane a session gets WIN386's own copy again.
+  EXPECT_EQ(Dos({"env"}).out.find("C:\\TOOLS"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace corvane::testing
