@@ -34,7 +34,7 @@ TEST_F(BatchFrontendTest, ResultCarriesEveryFieldWithTheInitialStatusTexts) {
                   R"("PathSize":"PathSize","MaxPath":"MAxPath","NumDirs":"Numdirs"},"boxes":[],)"
                   R"("beeps":[],"requests":[],"mode":"PATH","environment":["PATH=C:\\DOS",)"
                   R"("windir=C:\\WINDOWS"],"undo":[{"command":"+C:\\X","inverse":"-C:\\X"}],)"
-                  R"("exited":false})");
+                  R"("exited":false,"launches":[]})");
 }
 
 TEST_F(BatchFrontendTest, EventsOfTheRequestAreReportedAndThenForgotten) {
