@@ -69,10 +69,11 @@ class DosSession {
                                                 const std::optional<std::string>& directory);
 
   MachineFolder& machine() { return machine_; }
+  // Where the blocks lie now; the caller holds the memory lock.
+  MachineResult<SessionBlocks> FindBlocks() const;
 
  private:
   explicit DosSession(MachineFolder machine) : machine_(std::move(machine)) {}
-  MachineResult<SessionBlocks> FindBlocks() const;
   std::span<uint8_t> Block(uint16_t paragraph, uint32_t capacity) const;
 
   MachineFolder machine_;
