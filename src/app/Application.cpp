@@ -11,19 +11,22 @@
 #include "env/EnvironmentBlock.h"
 #include "env/TaskEnvSwitch.h"
 #include "path/PathEngine.h"
-#include "platform/machine/DefaultMachine.h"
+#include "platform/dde/Ddeml.h"
 #include "platform/dos/DosFileSystem.h"
-#include "platform/text/Format.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/machine/DefaultMachine.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/exec/WinExec.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/machine/MachineKernel.h"
+#include "platform/text/Format.h"
 #include "setmode/SetMode.h"
 
 namespace corvane {
 namespace {
 
-constexpr std::string_view kAlreadyRunningText = "Corvane is already running on this machine";
+constexpr std::string_view kDdeNotRegisteredText =
+    "the DDE service Corvane cannot be registered; the program runs without it. Its folder: ";
 // ExitWarning is compared with case here, unlike every other switch.
 constexpr std::string_view kExitWarningOff = "OFF";
 constexpr std::string_view kWindirName = "windir";
@@ -74,12 +77,14 @@ Application::StartOutcome Application::Start() {
     return *outcome_;
   }
 
-  // A second copy ends here, before it has read or written anything of
-  // the machine's state.
+  // A second copy hands its command line to the running one and ends
+  // here, before it has read or written anything of the machine's state.
   InstanceLock lock = InstanceLock::Acquire(machineFolder_);
   if (lock.outcome() == InstanceLock::Outcome::Held) {
-    startupError_ = std::string(kAlreadyRunningText);
-    outcome_ = StartOutcome::AlreadyRunning;
+    Ddeml client(machineFolder_, nullptr);
+    forward_ = ForwardCommandLine(client, options_.commandLine, window_, options_.forwardWaitMs);
+    startupError_ = std::string(ForwardOutcomeText(*forward_));
+    outcome_ = StartOutcome::Forwarded;
     return *outcome_;
   }
   if (!lock.held()) return Fail(lock.error(), kStartupCaption);
@@ -160,8 +165,10 @@ Application::StartOutcome Application::Start() {
   SwitchEnvironmentOn(*kernel_, window_, location_);
   switchedOn_ = true;
 
-  // The main window is made; its creation runs the start-up command.
+  // The main window is made; its creation registers the DDE service
+  // before the child windows, then runs the start-up command.
   outcome_ = StartOutcome::Running;
+  RegisterDde();
   view_.StartupSucceeded();
   SetCommandBuffer(StartupCommand(settings_, options_.commandLine));
   Command101();
@@ -186,6 +193,71 @@ std::string Application::StartupCommand(const SettingsStore& settings,
 
 void Application::SetCommandBuffer(std::string_view text) {
   commandBuffer_ = CommandText(text);
+}
+
+void Application::RegisterDde() {
+  if (!options_.loop) return;
+  ddeml_ = std::make_unique<Ddeml>(machineFolder_, options_.loop);
+  DdeServerWindow& port = *this;
+  ddeServer_ = std::make_unique<DdeServer>(*ddeml_, port);
+  // Without the service the run goes on: the window and its commands work,
+  // only other programs cannot reach it.
+  if (!ddeServer_->RegisterDdeService()) {
+    ddeError_ = std::string(kDdeNotRegisteredText) + (machineFolder_ / "dde").string();
+    ddeServer_.reset();
+  }
+}
+
+void Application::UnregisterDde() {
+  if (ddeServer_) ddeServer_->Unregister();
+}
+
+void Application::SetCaption(std::string_view text) {
+  if (!window_.destroyed()) caption_ = text;
+}
+
+void Application::FlashCaption(bool invert) {
+  if (invert) window_.FlashWindow();
+}
+
+void Application::SetCommandEditText(std::string_view /*text*/) {
+  // The batch and console front ends show no edit box: what is typed
+  // arrives as a whole line.
+}
+
+void Application::RunCommand(unsigned command) {
+  if (Exited()) return;
+  if (command == 109) {
+    Command109();
+  } else {
+    Command101();
+  }
+  EndOfMessage();
+  // A command that quit ends the message loop it runs in.
+  if (Exited() && options_.loop) options_.loop->PostQuit(0);
+}
+
+std::optional<std::string> Application::FindVariableString(std::string_view name) {
+  if (!master_) return std::nullopt;
+  std::string typed(name);
+  std::optional<uint16_t> offset = master_->FindVariable(typed);
+  if (!offset) return std::nullopt;
+  return std::string(master_->StringAt(*offset));
+}
+
+void Application::AppendTranscript(std::string_view text) {
+  window_.Append(text);
+}
+
+std::vector<DdeTransaction> Application::TakeDdeTransactions(std::size_t& leftOut) {
+  leftOut = 0;
+  if (!ddeServer_) return {};
+  return ddeServer_->TakeRecords(leftOut);
+}
+
+ForwardState Application::Forwarding() const {
+  if (!forward_) return ForwardState::None;
+  return *forward_ == ForwardOutcome::Sent ? ForwardState::Forwarded : ForwardState::NotForwarded;
 }
 
 void Application::Command1(std::string_view editText) {
@@ -276,6 +348,7 @@ void Application::EndOfMessage() {
 void Application::FinishRun() {
   MemoryLock::Hold hold(machine_->memoryLock());
   finished_ = true;
+  UnregisterDde();
   // The programs that ended by now leave no task behind.
   launcher_->Sweep();
   SwitchEnvironmentOff(*kernel_, window_, location_);
@@ -317,7 +390,10 @@ void Application::EndSession(bool refused) {
   WmQueryEndSession();
   // The session ends: the program ends with it, without the steps after
   // the message loop.
-  if (!refused) sessionEnded_ = true;
+  if (!refused) {
+    sessionEnded_ = true;
+    UnregisterDde();
+  }
 }
 
 void Application::QuitWithoutQuestion() {
@@ -379,8 +455,21 @@ int Application::ExitCode() const {
   switch (*outcome_) {
     case StartOutcome::Failed:
       return kExitStartupFailed;
-    case StartOutcome::AlreadyRunning:
-      return kExitAlreadyRunning;
+    case StartOutcome::Forwarded:
+      switch (*forward_) {
+        case ForwardOutcome::Sent:
+          return kExitNormal;
+        case ForwardOutcome::NoClient:
+          return kExitForwardNoClient;
+        case ForwardOutcome::NoServer:
+          return kExitForwardNoServer;
+        case ForwardOutcome::TimedOut:
+        case ForwardOutcome::Lost:
+          return kExitForwardNoAnswer;
+        case ForwardOutcome::TooLong:
+          return kExitForwardTooLong;
+      }
+      return kExitNormal;
     case StartOutcome::Running:
       return kExitNormal;
   }

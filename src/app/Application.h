@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "app/DdeServer.h"
+#include "app/ForwardCommandLine.h"
 #include "app/InstanceLock.h"
 #include "app/MainWindowFrontend.h"
 #include "app/RecoveryJournal.h"
@@ -43,7 +45,9 @@ class LaunchBridge;
 class Launcher;
 class MessageLoop;
 class MachineFolder;
+class Ddeml;
 class MachineKernel;
+class MessageLoop;
 class UndoHistory;
 struct PathEngine;
 
@@ -70,14 +74,20 @@ struct ApplicationOptions {
   std::string commandLine;
   // The program's own path, for the help file beside it.
   std::string programPath;
+  // The message loop the DDE server is served on; without one the run has
+  // no DDE server.
+  MessageLoop* loop = nullptr;
+  // How long a second copy waits for the running one to register.
+  unsigned forwardWaitMs = kForwardWaitMs;
 };
 
-class Application : public FrontendHost {
+class Application : public FrontendHost, private DdeServerWindow {
  public:
   enum class StartOutcome {
-    Running,         // the start-up command has run; the program waits for input
-    Failed,          // after its message box; nothing on the machine was changed
-    AlreadyRunning,  // another copy holds the machine; nothing was touched
+    Running,    // the start-up command has run; the program waits for input
+    Failed,     // after its message box; nothing on the machine was changed
+    Forwarded,  // another copy holds the machine: the command line went to it
+                // (or could not), and nothing of the machine was touched
   };
 
   Application(FrontendView& view, ApplicationOptions options);
@@ -131,9 +141,12 @@ class Application : public FrontendHost {
   // Start-up's SetTimer: the launch timer, id 1 of the main window, with the
   // poll interval (WXPriority x 100 ms) on the loop the run goes on in.
   void SetLaunchTimer(MessageLoop& loop);
+  std::vector<DdeTransaction> TakeDdeTransactions(std::size_t& leftOut) override;
+  ForwardState Forwarding() const override;
 
-  // The exit code of the run: 0 after a quit or the end of the session,
-  // kExitStartupFailed or kExitAlreadyRunning (ProgramOptions.h).
+  // The exit code of the run: 0 after a quit, the end of the session or a
+  // command line forwarded, else kExitStartupFailed or the forwarding's
+  // (ProgramOptions.h).
   int ExitCode() const;
 
   const std::filesystem::path& machineFolder() const { return machineFolder_; }
@@ -141,6 +154,12 @@ class Application : public FrontendHost {
   const MasterEnvLocation& location() const { return location_; }
   const std::string& commandBuffer() const { return commandBuffer_; }
   bool switchedOn() const { return switchedOn_; }
+  // The main window's caption as the DDE server last set it (empty before).
+  const std::string& caption() const { return caption_; }
+  // Why the DDE service could not be registered (the run goes on without
+  // it); empty when it was, or when the run has no loop.
+  const std::string& ddeError() const { return ddeError_; }
+  const std::optional<ForwardOutcome>& forwardOutcome() const { return forward_; }
 
  private:
   StartOutcome Fail(std::string_view text, std::string_view caption);
@@ -153,7 +172,16 @@ class Application : public FrontendHost {
   void EndJournal();
   void CloseWindow();
   void FillVariableList();
-  void SetCommandBuffer(std::string_view text);
+  void SetCommandBuffer(std::string_view text) override;
+  // The DDE server's port of the main window.
+  void SetCaption(std::string_view text) override;
+  void FlashCaption(bool invert) override;
+  void SetCommandEditText(std::string_view text) override;
+  void RunCommand(unsigned command) override;
+  std::optional<std::string> FindVariableString(std::string_view name) override;
+  void AppendTranscript(std::string_view text) override;
+  void RegisterDde();
+  void UnregisterDde();
 
   FrontendView& view_;
   ApplicationOptions options_;
@@ -178,6 +206,11 @@ class Application : public FrontendHost {
   std::unique_ptr<Launcher> launcher_;
   std::unique_ptr<LaunchBridge> bridge_;
   MessageLoop* loop_ = nullptr;  // where the launch timer runs
+  std::unique_ptr<Ddeml> ddeml_;
+  std::unique_ptr<DdeServer> ddeServer_;
+  std::string ddeError_;
+  std::string caption_;
+  std::optional<ForwardOutcome> forward_;
 
   Mode mode_ = Mode::Path;
   std::string commandBuffer_;

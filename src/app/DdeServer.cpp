@@ -68,8 +68,8 @@ HDDEDATA DdeServer::DDECALLBACK(unsigned type, unsigned /*format*/, HCONV /*conv
                                 std::uintptr_t /*data2*/) {
   switch (type) {
     case XTYP_CONNECT: {
-      bool accepted = IsTopic(hsz1, pathTopic_) || IsTopic(hsz1, setTopic_) ||
-                      IsTopic(hsz1, systemTopic_);
+      bool accepted =
+          IsTopic(hsz1, pathTopic_) || IsTopic(hsz1, setTopic_) || IsTopic(hsz1, systemTopic_);
       Record({"connect", ddeml_.StringOf(hsz1), "", "", accepted ? "accepted" : "refused"});
       return accepted ? kDdeTrue : kDdeFalse;
     }
@@ -94,7 +94,8 @@ HDDEDATA DdeServer::Request(HSZ topic, HSZ item) {
     }
     if (answer) {
       std::string text(ddeml_.DdeGetData(answer, {}, 0), '\0');
-      ddeml_.DdeGetData(answer, std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()), 0);
+      ddeml_.DdeGetData(answer,
+                        std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()), 0);
       record.answer = text.substr(0, text.find('\0'));
     } else {
       record.answer = "no data";
@@ -135,7 +136,8 @@ std::string DdeServer::ExecuteText(std::string_view data, std::string& droppedWo
 HDDEDATA DdeServer::Execute(HSZ topic, HDDEDATA data) {
   const bool path = IsTopic(topic, pathTopic_);
   std::string bytes(ddeml_.DdeGetData(data, {}, 0), '\0');
-  ddeml_.DdeGetData(data, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()), 0);
+  ddeml_.DdeGetData(data, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()),
+                    0);
   DdeTransactionRecord record{"execute", ddeml_.StringOf(topic), "",
                               bytes.substr(0, bytes.find('\0')), ""};
   if (!path && !IsTopic(topic, setTopic_)) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/dde/DdeTypes.h"
+#include "ui/FrontendHost.h"
 
 namespace corvane {
 
@@ -77,15 +78,10 @@ class DdeServerWindow {
   virtual void AppendTranscript(std::string_view text) = 0;
 };
 
-// One transaction the server answered, for the batch front end's results.
-struct DdeTransactionRecord {
-  std::string type;    // "connect", "request", "execute"
-  std::string topic;
-  std::string item;    // requests
-  std::string data;    // executes: the text as it came
-  std::string answer;  // connect: "accepted"/"refused"; request: the text or
-                       // "no data"; execute: "DDE_FACK"/"refused"
-};
+// The transactions answered are kept for the front ends (FrontendHost.h):
+// a connect's answer is "accepted" or "refused", a request's the text or
+// "no data", an execute's "DDE_FACK" or "refused".
+using DdeTransactionRecord = DdeTransaction;
 
 constexpr std::size_t kDdeRecordsKept = 1000;
 

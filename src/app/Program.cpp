@@ -18,25 +18,26 @@ void Complain(const std::string& text) {
   std::fprintf(stderr, "corvane: %s\n", text.c_str());
 }
 
-ApplicationOptions ApplicationOptionsOf(const ProgramOptions& options) {
-  return {options.machineFolder, options.commandLine, options.programPath};
+ApplicationOptions ApplicationOptionsOf(const ProgramOptions& options, MessageLoop& loop) {
+  ApplicationOptions result;
+  result.machineFolder = options.machineFolder;
+  result.commandLine = options.commandLine;
+  result.programPath = options.programPath;
+  result.loop = &loop;
+  return result;
 }
 
 // What the program says on its error stream when start-up ended it.
 void ReportStartup(const Application& app, Application::StartOutcome outcome, bool batch) {
-  if (outcome == Application::StartOutcome::AlreadyRunning) {
-    Complain("another copy of Corvane is running on the machine " + app.machineFolder().string() +
-             "; this one ends without touching it (forwarding its command line to the "
-             "running copy is not available in this build)");
-  } else if (outcome == Application::StartOutcome::Failed && batch) {
-    // The console has shown the box; a script reads this line.
+  if (!app.ddeError().empty()) Complain(app.ddeError());
+  // The console has shown the box; a script reads this line.
+  if (outcome != Application::StartOutcome::Running && batch && !app.StartupError().empty())
     Complain(app.StartupError());
-  }
 }
 
 int RunBatch(const ProgramOptions& options, MessageLoop& loop, SignalPipe& signals) {
   BatchFrontend batch;
-  Application app(batch, ApplicationOptionsOf(options));
+  Application app(batch, ApplicationOptionsOf(options, loop));
   Application::StartOutcome outcome = app.Start();
   ReportStartup(app, outcome, true);
   app.SetLaunchTimer(loop);
@@ -46,7 +47,7 @@ int RunBatch(const ProgramOptions& options, MessageLoop& loop, SignalPipe& signa
 
 int RunConsole(const ProgramOptions& options, MessageLoop& loop, SignalPipe& signals) {
   ConsoleFrontend console(STDIN_FILENO, STDOUT_FILENO, &signals);
-  Application app(console, ApplicationOptionsOf(options));
+  Application app(console, ApplicationOptionsOf(options, loop));
   Application::StartOutcome outcome = app.Start();
   ReportStartup(app, outcome, false);
   app.SetLaunchTimer(loop);

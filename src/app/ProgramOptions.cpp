@@ -73,13 +73,19 @@ std::string ProgramHelp(std::string_view programName) {
          "  --help         this text\n"
          "  -- WORD...     the program's own command line, run after autowin.pth\n"
          "\n"
-         "Only one copy runs on a machine at a time; a second one says so and ends.\n"
+         "Only one copy runs on a machine at a time: a second one hands its WORDs to\n"
+         "the running copy over DDE (on the topic PATH, at most 127 characters) and\n"
+         "ends without touching the machine; '-- /UNHIDE' brings back the window of a\n"
+         "copy started hidden. Other programs reach the running copy through the DDE\n"
+         "service Corvane (see corvane-dde).\n"
          "SIGTERM and SIGHUP end the session as a shut-down of Windows does (the\n"
          "RestoreOnExit setting decides what stays); SIGINT quits without the exit\n"
          "question.\n"
          "\n"
-         "Exit codes: 0 after a quit or the end of the session, 1 when start-up fails,\n"
-         "2 for bad arguments, 3 when another copy runs on the machine.\n";
+         "Exit codes: 0 after a quit, the end of the session or a command line\n"
+         "forwarded, 1 when start-up fails, 2 for bad arguments; a second copy: 4 could\n"
+         "not initialize the DDE client, 5 could not locate the running copy, 6 no\n"
+         "answer within 3000 ms, 7 a command line over 127 characters.\n";
 }
 
 }  // namespace corvane

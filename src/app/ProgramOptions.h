@@ -36,7 +36,15 @@ std::string ProgramHelp(std::string_view programName);
 constexpr int kExitNormal = 0;
 constexpr int kExitStartupFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitAlreadyRunning = 3;
+// 3 is no longer given: it meant "another copy runs" before that copy was
+// sent the command line.
+// A second copy: "Could not initialize client!", "Could not locate server!",
+// no answer in time (or the conversation lost), a command line over 127
+// characters.
+constexpr int kExitForwardNoClient = 4;
+constexpr int kExitForwardNoServer = 5;
+constexpr int kExitForwardNoAnswer = 6;
+constexpr int kExitForwardTooLong = 7;
 constexpr int kExitInternalError = 70;
 
 }  // namespace corvane

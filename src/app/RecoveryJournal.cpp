@@ -9,8 +9,6 @@
 
 #include "env/TaskEnvSwitch.h"
 #include "platform/dos/AtomicReplace.h"
-#include "platform/text/Format.h"
-#include "platform/ports/Frontend.h"
 #include "platform/machine/GuestBytes.h"
 #include "platform/machine/GuestMcb.h"
 #include "platform/machine/GuestPsp.h"
@@ -18,6 +16,8 @@
 #include "platform/machine/Kernel.h"
 #include "platform/machine/MachineHeader.h"
 #include "platform/machine/SelectorTable.h"
+#include "platform/ports/Frontend.h"
+#include "platform/text/Format.h"
 
 namespace corvane {
 namespace {

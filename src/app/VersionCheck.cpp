@@ -1,7 +1,7 @@
 #include "app/VersionCheck.h"
 
-#include "platform/ports/Frontend.h"
 #include "platform/machine/Kernel.h"
+#include "platform/ports/Frontend.h"
 
 namespace corvane {
 namespace {

@@ -68,6 +68,8 @@ void BatchFrontend::ResetEvents() {
   boxes_.clear();
   beeps_.clear();
   requests_.clear();
+  dde_.clear();
+  ddeLeftOut_ = 0;
   fields_ = ResultFields();
 }
 
@@ -157,7 +159,38 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
     }
     result.Set("launches", std::move(launches));
   }
+
+  if (fields_.Wants("dde")) {
+    JsonValue dde = JsonValue::MakeArray();
+    for (const DdeTransaction& transaction : dde_) {
+      JsonValue entry = JsonValue::MakeObject();
+      entry.Set("type", JsonValue(transaction.type));
+      entry.Set("topic", JsonValue(transaction.topic));
+      if (transaction.type == "request") entry.Set("item", JsonValue(transaction.item));
+      if (transaction.type == "execute") entry.Set("data", JsonValue(transaction.data));
+      entry.Set("answer", JsonValue(transaction.answer));
+      dde.Push(std::move(entry));
+    }
+    result.Set("dde", std::move(dde));
+    if (ddeLeftOut_ > 0) result.Set("ddeLeftOut", JsonValue(static_cast<int>(ddeLeftOut_)));
+  }
+
+  if (host.Forwarding() != ForwardState::None && fields_.Wants("forwarded"))
+    result.Set("forwarded", JsonValue(host.Forwarding() == ForwardState::Forwarded));
   return result;
+}
+
+void BatchFrontend::TakeDdeTransactions(FrontendHost& host) {
+  std::size_t leftOut = 0;
+  std::vector<DdeTransaction> taken = host.TakeDdeTransactions(leftOut);
+  ddeLeftOut_ += leftOut;
+  for (DdeTransaction& transaction : taken) dde_.push_back(std::move(transaction));
+  // The last ones are kept, as the server keeps them.
+  if (dde_.size() > kBatchDdeKept) {
+    std::size_t extra = dde_.size() - kBatchDdeKept;
+    dde_.erase(dde_.begin(), dde_.begin() + static_cast<std::ptrdiff_t>(extra));
+    ddeLeftOut_ += extra;
+  }
 }
 
 JsonValue BatchFrontend::ErrorResult(const FrontendHost& host, std::string message) const {
@@ -167,8 +200,15 @@ JsonValue BatchFrontend::ErrorResult(const FrontendHost& host, std::string messa
 }
 
 JsonValue BatchFrontend::HandleLine(FrontendHost& host, std::string_view line) {
-  ResetEvents();
   answer_ = IDOK;
+  // What the DDE server served since the last result, before this request.
+  TakeDdeTransactions(host);
+  JsonValue result = CarryLine(host, line);
+  ResetEvents();
+  return result;
+}
+
+JsonValue BatchFrontend::CarryLine(FrontendHost& host, std::string_view line) {
   std::size_t first = 0;
   while (first < line.size() && IsJsonWhiteSpace(line[first])) ++first;
   if (first < line.size() && line[first] == '{') {
@@ -274,13 +314,16 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
           return stop();
         }
         break;
-      case LineReader::Status::TooLong:
+      case LineReader::Status::TooLong: {
+        TakeDdeTransactions(host);
+        JsonValue refusal = ErrorResult(host, std::string(kBatchLineTooLong));
         ResetEvents();
-        if (!emit(ErrorResult(host, std::string(kBatchLineTooLong)))) {
+        if (!emit(refusal)) {
           outputStopped();
           return stop();
         }
         break;
+      }
       case LineReader::Status::Signal:
         host.EndBySignal(next.signalNumber);
         return stop();

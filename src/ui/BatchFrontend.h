@@ -31,6 +31,8 @@ constexpr std::string_view kBatchNoType = "the request has no \"type\" text";
 constexpr std::string_view kBatchUnknownType = "unknown request type: ";
 constexpr std::string_view kBatchBadField = "bad field in the request: ";
 constexpr std::string_view kBatchLineTooLong = "the line is too long";
+// A result lists at most the last this many DDE transactions.
+constexpr std::size_t kBatchDdeKept = 1000;
 
 // The result fields a request asked for: every one unless it named some.
 class ResultFields {
@@ -70,7 +72,9 @@ class BatchFrontend : public TextFrontend {
   // and signals are sources on the loop, which runs meanwhile.
   void Run(FrontendHost& host, MessageLoop& loop, int inputFd, int outputFd, SignalPipe* signals);
 
-  // One request line carried out: its result (the events are reset first).
+  // One request line carried out: its result, with what happened since the
+  // last result (DDE transactions served between the two among it); the
+  // events are reset after it.
   JsonValue HandleLine(FrontendHost& host, std::string_view line);
   // The result of what happened since the events were last reset: the
   // fields the request asked for, in the documented order.
@@ -82,7 +86,9 @@ class BatchFrontend : public TextFrontend {
   const std::vector<BoxRecord>& boxes() const { return boxes_; }
 
  private:
+  JsonValue CarryLine(FrontendHost& host, std::string_view line);
   JsonValue Carry(FrontendHost& host, const JsonValue& request);
+  void TakeDdeTransactions(FrontendHost& host);
   JsonValue ErrorResult(const FrontendHost& host, std::string message) const;
 
   std::vector<BoxRecord> boxes_;
@@ -90,6 +96,8 @@ class BatchFrontend : public TextFrontend {
   std::vector<WindowRequest> requests_;
   int answer_ = IDOK;
   ResultFields fields_;
+  std::vector<DdeTransaction> dde_;
+  std::size_t ddeLeftOut_ = 0;
 };
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 // it; the batch and console front ends call it.
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,20 @@ struct LaunchedProgram {
   uint16_t show = 0;      // the show command
   int16_t result = 0;     // WinExec's answer as _WINEXRT shows it
 };
+
+// One DDE transaction the program served: its type ("connect", "request",
+// "execute"), topic, item (requests) or data (executes, as they came), and
+// its answer.
+struct DdeTransaction {
+  std::string type;
+  std::string topic;
+  std::string item;
+  std::string data;
+  std::string answer;
+};
+
+// What a second copy did with its command line.
+enum class ForwardState { None, Forwarded, NotForwarded };
 
 class FrontendHost {
  public:
@@ -58,6 +73,14 @@ class FrontendHost {
   virtual bool Exited() const = 0;
   // Why start-up ended the program, if it did; empty otherwise.
   virtual std::string StartupError() const = 0;
+  // The DDE transactions served since the last call (the last ones, and how
+  // many older ones were left out).
+  virtual std::vector<DdeTransaction> TakeDdeTransactions(std::size_t& leftOut) {
+    leftOut = 0;
+    return {};
+  }
+  // Whether this copy forwarded its command line to one running already.
+  virtual ForwardState Forwarding() const { return ForwardState::None; }
 
   // One tick of the launch timer now (WM_TIMER), besides those of the timer.
   virtual void TimerTick() {}

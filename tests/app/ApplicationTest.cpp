@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "app/AppMachine.h"
 #include "app/Application.h"
 #include "app/InstanceLock.h"
 #include "app/ProgramOptions.h"
+#include "support/PollLoop.h"
+#include "support/ServeWhile.h"
 #include "ui/BatchFrontend.h"
 
 namespace corvane::testing {
@@ -121,17 +125,82 @@ TEST_F(ApplicationTest, TheCommandBufferHoldsWhatTheCommandsLeaveInIt) {
   EXPECT_EQ(app->commandBuffer(), std::string(kCommandRoom, 'y'));
 }
 
-TEST_F(ApplicationTest, ASecondRunOnTheMachineIsRefusedWhileTheLockIsHeld) {
+// A second copy while the lock is held, where no copy serves DDE: it says
+// so, gives its own exit code and touches nothing of the machine.
+TEST_F(ApplicationTest, ASecondCopyThatCannotForwardSaysWhyAndTouchesNothing) {
   InstanceLock held = InstanceLock::Acquire(machine.folder());
   ASSERT_TRUE(held.held());
   MachineState start = machine.State();
-  BatchFrontend frontend;
-  auto app = Make(frontend);
-  EXPECT_EQ(app->Start(), Application::StartOutcome::AlreadyRunning);
-  EXPECT_TRUE(app->Exited());
-  EXPECT_EQ(app->ExitCode(), kExitAlreadyRunning);
-  EXPECT_TRUE(frontend.boxes().empty());
+  struct Case {
+    std::string commandLine;
+    ForwardOutcome outcome;
+    int exitCode;
+    std::string_view box;
+  };
+  const Case cases[] = {
+      {"+C:\\B", ForwardOutcome::NoServer, kExitForwardNoServer, kNoServerText},
+      {std::string(128, 'x'), ForwardOutcome::TooLong, kExitForwardTooLong, kForwardTooLongText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    BatchFrontend frontend;
+    ApplicationOptions options{machine.folder(), c.commandLine, "corvane"};
+    options.forwardWaitMs = 100;
+    Application app(frontend, options);
+    EXPECT_EQ(app.Start(), Application::StartOutcome::Forwarded);
+    EXPECT_TRUE(app.Exited());
+    EXPECT_EQ(app.forwardOutcome(), c.outcome);
+    EXPECT_EQ(app.Forwarding(), ForwardState::NotForwarded);
+    EXPECT_EQ(app.ExitCode(), c.exitCode);
+    ASSERT_EQ(frontend.boxes().size(), 1u);
+    EXPECT_EQ(frontend.boxes()[0].text, c.box);
+    EXPECT_EQ(frontend.boxes()[0].caption, "Corvane");
+    EXPECT_EQ(frontend.boxes()[0].style, MB_ICONEXCLAMATION);
+    EXPECT_EQ(app.StartupError(), c.box);
+  }
   EXPECT_TRUE(machine.State().firstMegabyte == start.firstMegabyte);
+}
+
+TEST_F(ApplicationTest, ASecondCopyForwardsItsCommandLineToTheRunningOne) {
+  PollLoop loop;
+  BatchFrontend first;
+  ApplicationOptions options{machine.folder(), "", "corvane"};
+  options.loop = &loop;
+  Application running(first, options);
+  ASSERT_EQ(running.Start(), Application::StartOutcome::Running);
+  EXPECT_EQ(running.ddeError(), "");
+  EXPECT_TRUE(std::filesystem::exists(machine.folder() / "dde" / "CORVANE"));
+  running.ClickMode();  // SET mode: a forwarded line still runs as a path command line
+  std::size_t leftOut = 0;
+  running.TakeDdeTransactions(leftOut);
+
+  BatchFrontend second;
+  std::optional<int> exitCode;
+  ServeWhile(loop, [&] {
+    Application copy(second, ApplicationOptions{machine.folder(), "+C:\\TEMP", "corvane"});
+    EXPECT_EQ(copy.Start(), Application::StartOutcome::Forwarded);
+    EXPECT_EQ(copy.Forwarding(), ForwardState::Forwarded);
+    exitCode = copy.ExitCode();
+  });
+  EXPECT_EQ(exitCode, kExitNormal);
+  EXPECT_TRUE(second.boxes().empty());
+  std::vector<std::string> strings = running.EnvironmentStrings();
+  EXPECT_NE(std::find_if(strings.begin(), strings.end(),
+                         [](const std::string& s) {
+                           return s.rfind("PATH=", 0) == 0 && s.ends_with(";C:\\TEMP");
+                         }),
+            strings.end());
+  EXPECT_EQ(running.caption(), "+C:\\TEMP");
+  std::vector<DdeTransaction> served = running.TakeDdeTransactions(leftOut);
+  ASSERT_EQ(served.size(), 2u);
+  EXPECT_EQ(served[0].type, "connect");
+  EXPECT_EQ(served[1].type, "execute");
+  EXPECT_EQ(served[1].data, "+C:\\TEMP");
+  EXPECT_EQ(served[1].answer, "DDE_FACK");
+
+  // The service goes with the run.
+  running.QuitWithoutQuestion();
+  EXPECT_FALSE(std::filesystem::exists(machine.folder() / "dde" / "CORVANE"));
 }
 
 TEST(InstanceLockTest, OneHolderAtATimeAndGoneWithIt) {

@@ -308,30 +308,30 @@ TEST_F(BatchProgramTest, ARefusedEndOfSessionKeepsTheProgramRunning) {
   ExpectAsAtStart(start);
 }
 
-TEST_F(BatchProgramTest, ASecondCopyIsRefusedAndTouchesNothing) {
+TEST_F(BatchProgramTest, ASecondCopyForwardsItsCommandLineToTheRunningOne) {
   auto first = Start();
   StartupResult(*first);
   first->Request("+C:\\TEMP");
-  MachineState running = machine.State();
   std::string settings = AppMachine::ReadHostFile(machine.machine().settingsFile());
 
   auto second = Start({"+C:\\B"}, "stderr-second");
-  EXPECT_EQ(second->Wait(), 3);
-  std::optional<JsonValue> refusal = second->Result();
-  ASSERT_TRUE(refusal);
-  EXPECT_TRUE(refusal->Find("exited")->AsBool());
-  EXPECT_NE(FieldText(*refusal, "error").find("already running"), std::string::npos);
-  EXPECT_NE(second->ErrorOutput().find("another copy of Corvane is running"), std::string::npos)
-      << second->ErrorOutput();
-  MachineState after = machine.State();
-  EXPECT_EQ(after.masterBytes, running.masterBytes);
-  EXPECT_TRUE(after.firstMegabyte == running.firstMegabyte);
+  EXPECT_EQ(second->Wait(), 0);
+  std::optional<JsonValue> forwarded = second->Result();
+  ASSERT_TRUE(forwarded);
+  EXPECT_TRUE(forwarded->Find("exited")->AsBool());
+  EXPECT_TRUE(forwarded->Find("forwarded")->AsBool());
+  EXPECT_EQ(forwarded->Find("error"), nullptr);
   EXPECT_EQ(AppMachine::ReadHostFile(machine.machine().settingsFile()), settings);
 
-  // The first copy goes on as before.
-  JsonValue still = first->Request("+C:\\B");
-  EXPECT_NE(PathString(Strings(*still.Find("environment"))).find("C:\\TEMP;C:\\B"),
+  // The running copy carried it out; its next result lists what it served.
+  JsonValue next = first->Request(R"({"type":"mode"})");
+  EXPECT_NE(PathString(Strings(*next.Find("environment"))).find("C:\\TEMP;C:\\B"),
             std::string::npos);
+  EXPECT_EQ(WriteJson(*next.Find("dde")),
+            R"([{"type":"connect","topic":"PATH","answer":"accepted"},)"
+            R"({"type":"execute","topic":"PATH","data":"+C:\\B","answer":"DDE_FACK"}])");
+  // Listed once only.
+  EXPECT_EQ(WriteJson(*first->Request(R"({"type":"mode"})").Find("dde")), "[]");
 
   // A copy that dies leaves no lock behind.
   kill(first->pid(), SIGKILL);

@@ -1,11 +1,10 @@
-#include "app/DdeServer.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/DdeServer.h"
 #include "platform/dde/Ddeml.h"
 #include "platform/text/AsciiCase.h"
 #include "support/DdeClient.h"
@@ -21,7 +20,9 @@ using testing::DdeClient;
 // The main window as the server reaches it: what it was asked, in order.
 class FakeWindow : public DdeServerWindow {
  public:
-  void SetCaption(std::string_view text) override { calls.push_back("caption " + std::string(text)); }
+  void SetCaption(std::string_view text) override {
+    calls.push_back("caption " + std::string(text));
+  }
   void FlashCaption(bool invert) override { calls.push_back(invert ? "flash on" : "flash off"); }
   void SetCommandEditText(std::string_view text) override {
     calls.push_back("edit " + std::string(text));
@@ -116,12 +117,11 @@ TEST_F(DdeServerTest, AnExecuteRunsItsCommandThroughTheMainWindowAndIsAcknowledg
     // A bad assignment is still acknowledged: the answer says nothing of it.
     EXPECT_EQ(client.Execute(client.Connect("Corvane", "Set"), "=X"), DDE_FACK);
   });
-  EXPECT_EQ(window.calls,
-            (std::vector<std::string>{"caption PROCESSING DDE EXECUTE TRANSACTION...", "flash on",
-                                      "edit +C:\\TEMP /D", "101 +C:\\TEMP /D",
-                                      "caption +C:\\TEMP /D", "flash off",
-                                      "caption PROCESSING DDE EXECUTE TRANSACTION...", "flash on",
-                                      "edit =X", "109 =X", "caption =X", "flash off"}));
+  EXPECT_EQ(window.calls, (std::vector<std::string>{
+                              "caption PROCESSING DDE EXECUTE TRANSACTION...", "flash on",
+                              "edit +C:\\TEMP /D", "101 +C:\\TEMP /D", "caption +C:\\TEMP /D",
+                              "flash off", "caption PROCESSING DDE EXECUTE TRANSACTION...",
+                              "flash on", "edit =X", "109 =X", "caption =X", "flash off"}));
 }
 
 TEST_F(DdeServerTest, OtherTopicsAreRefusedAndAnExecuteOnSystemChangesNothing) {
@@ -148,7 +148,8 @@ TEST_F(DdeServerTest, ALongExecuteRunsItsWholeWordsWithinTheRoomAndNamesTheRest)
   });
   ASSERT_GE(window.calls.size(), 5u);
   EXPECT_EQ(window.calls[3], "101 " + first + " +C:\\DOS");
-  EXPECT_EQ(window.calls[4], std::string("transcript ") + std::string(kDdeDroppedWordsText) + "+C:\\TEMP");
+  EXPECT_EQ(window.calls[4],
+            std::string("transcript ") + std::string(kDdeDroppedWordsText) + "+C:\\TEMP");
 }
 
 TEST(DdeExecuteText, CutsAtWholeWordsWithinTheFirst127Characters) {

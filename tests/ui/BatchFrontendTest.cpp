@@ -5,10 +5,10 @@
 #include <string>
 #include <thread>
 
+#include "support/PollLoop.h"
 #include "ui/BatchFrontend.h"
 #include "ui/FakeHost.h"
 #include "ui/Json.h"
-#include "support/PollLoop.h"
 #include "ui/LineReader.h"
 #include "ui/SignalPipe.h"
 #include "ui/StalledOutput.h"
@@ -34,7 +34,7 @@ TEST_F(BatchFrontendTest, ResultCarriesEveryFieldWithTheInitialStatusTexts) {
                   R"("PathSize":"PathSize","MaxPath":"MAxPath","NumDirs":"Numdirs"},"boxes":[],)"
                   R"("beeps":[],"requests":[],"mode":"PATH","environment":["PATH=C:\\DOS",)"
                   R"("windir=C:\\WINDOWS"],"undo":[{"command":"+C:\\X","inverse":"-C:\\X"}],)"
-                  R"("exited":false,"launches":[]})");
+                  R"("exited":false,"launches":[],"dde":[]})");
 }
 
 TEST_F(BatchFrontendTest, EventsOfTheRequestAreReportedAndThenForgotten) {
@@ -151,8 +151,8 @@ TEST_F(BatchFrontendTest, FieldsNameTheResultFieldsWritten) {
 }
 
 TEST_F(BatchFrontendTest, BadFieldsAreRefusedBeforeAnythingIsDone) {
-  for (std::string_view line : {R"({"type":"mode","fields":"mode"})",
-                                R"({"type":"mode","fields":["mode",1]})"}) {
+  for (std::string_view line :
+       {R"({"type":"mode","fields":"mode"})", R"({"type":"mode","fields":["mode",1]})"}) {
     JsonValue result = Handle(line);
     ASSERT_NE(result.Find("error"), nullptr) << line;
     EXPECT_EQ(result.Find("error")->AsString(), "bad field in the request: fields");
@@ -182,6 +182,31 @@ TEST_F(BatchFrontendTest, TheAnswerAnswersQuestionsOnly) {
   };
   Handle("/EXIT");
   EXPECT_EQ(questionAnswer, IDOK);
+}
+
+// What happened between two requests (the DDE server served a client while
+// the program waited) shows in the next result, once.
+TEST_F(BatchFrontendTest, TheNextResultShowsWhatTheDdeServerServedMeanwhile) {
+  host.dde = {{"connect", "PATH", "", "", "accepted"},
+              {"request", "SET", "path", "", "PATH=C:\\DOS"},
+              {"execute", "PATH", "", "/UNHIDE", "DDE_FACK"}};
+  host.ddeLeftOut = 3;
+  batch.Request(WindowRequest::Unhide);  // what the execute asked of the window
+  JsonValue result = Handle(R"({"type":"mode"})");
+  EXPECT_EQ(WriteJson(*result.Find("dde")),
+            R"([{"type":"connect","topic":"PATH","answer":"accepted"},)"
+            R"({"type":"request","topic":"SET","item":"path","answer":"PATH=C:\\DOS"},)"
+            R"({"type":"execute","topic":"PATH","data":"/UNHIDE","answer":"DDE_FACK"}])");
+  EXPECT_EQ(result.Find("ddeLeftOut")->AsNumber(), 3);
+  EXPECT_EQ(WriteJson(*result.Find("requests")), R"(["unhide"])");
+  result = Handle(R"({"type":"mode"})");
+  EXPECT_EQ(WriteJson(*result.Find("dde")), "[]");
+  EXPECT_EQ(result.Find("ddeLeftOut"), nullptr);
+  EXPECT_EQ(WriteJson(*result.Find("requests")), "[]");
+  // Only a second copy's result says whether its command line was forwarded.
+  EXPECT_EQ(result.Find("forwarded"), nullptr);
+  host.forwarding = ForwardState::NotForwarded;
+  EXPECT_FALSE(Handle("/D").Find("forwarded")->AsBool());
 }
 
 // Runs the loop over pipes: the lines written, the results read back.

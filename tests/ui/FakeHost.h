@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/FrontendHost.h"
@@ -37,6 +38,11 @@ class FakeHost : public FrontendHost {
   std::vector<UndoEntry> UndoEntries() const override { return undo; }
   bool Exited() const override { return exited; }
   std::string StartupError() const override { return startupError; }
+  std::vector<DdeTransaction> TakeDdeTransactions(std::size_t& leftOut) override {
+    leftOut = std::exchange(ddeLeftOut, 0);
+    return std::exchange(dde, {});
+  }
+  ForwardState Forwarding() const override { return forwarding; }
 
   std::vector<std::string> calls;
   std::function<void(std::string_view)> onCommand;
@@ -46,6 +52,9 @@ class FakeHost : public FrontendHost {
   std::vector<UndoEntry> undo;
   bool exited = false;
   std::string startupError;
+  std::vector<DdeTransaction> dde;
+  std::size_t ddeLeftOut = 0;
+  ForwardState forwarding = ForwardState::None;
 };
 
 }  // namespace corvane::testing

@@ -84,6 +84,8 @@ bool Ddeml::OpenFolder() {
 unsigned Ddeml::DdeInitialize(std::uint32_t& idInst, DdeCallback callback, std::uint32_t afCmd,
                               std::uint32_t /*reserved*/) {
   if (!callback) return DMLERR_INVALIDPARAMETER;
+  // Without the machine's folder of sockets there is no DDE at all.
+  if (!OpenFolder()) return DMLERR_SYS_ERROR;
   auto instance = std::make_unique<Instance>();
   instance->callback = std::move(callback);
   instance->afCmd = afCmd;

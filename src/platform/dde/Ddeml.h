@@ -61,6 +61,8 @@ class Ddeml {
   Ddeml(const Ddeml&) = delete;
   Ddeml& operator=(const Ddeml&) = delete;
 
+  // Fails with DMLERR_SYS_ERROR when the machine's dde/ folder cannot be
+  // made or is not ours.
   unsigned DdeInitialize(std::uint32_t& idInst, DdeCallback callback, std::uint32_t afCmd,
                          std::uint32_t reserved);
   // Ends the instance's conversations and unregisters its services.

@@ -1,0 +1,96 @@
+#include "app/ForwardCommandLine.h"
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "app/DdeServer.h"
+#include "platform/dde/Ddeml.h"
+#include "platform/ports/Frontend.h"
+
+namespace corvane {
+namespace {
+
+constexpr auto kRetryPause = std::chrono::milliseconds(25);
+
+}  // namespace
+
+std::string_view ForwardOutcomeText(ForwardOutcome outcome) {
+  switch (outcome) {
+    case ForwardOutcome::Sent:
+      return "";
+    case ForwardOutcome::TimedOut:
+      return kForwardTimedOutText;
+    case ForwardOutcome::NoClient:
+      return kNoClientText;
+    case ForwardOutcome::NoServer:
+      return kNoServerText;
+    case ForwardOutcome::TooLong:
+      return kForwardTooLongText;
+    case ForwardOutcome::Lost:
+      return kForwardLostText;
+  }
+  return "";
+}
+
+ForwardOutcome ForwardCommandLine(Ddeml& ddeml, std::string_view commandLine, Frontend& boxes,
+                                  unsigned waitMs) {
+  auto say = [&](std::string_view text) {
+    boxes.MessageBox(false, text, kForwardCaption, MB_ICONEXCLAMATION);
+  };
+  // The running copy would run only a part of it.
+  if (commandLine.size() > kForwardTextRoom) {
+    say(kForwardTooLongText);
+    return ForwardOutcome::TooLong;
+  }
+  std::uint32_t instance = 0;
+  if (ddeml.DdeInitialize(
+          instance,
+          [](unsigned, unsigned, HCONV, HSZ, HSZ, HDDEDATA, std::uintptr_t, std::uintptr_t) {
+            return HDDEDATA{};
+          },
+          APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
+    say(kNoClientText);
+    return ForwardOutcome::NoClient;
+  }
+  HSZ service = ddeml.DdeCreateStringHandle(instance, kDdeServiceName, 0);
+  HSZ topic = ddeml.DdeCreateStringHandle(instance, kDdePathTopic, 0);
+  auto end = [&] {
+    ddeml.DdeFreeStringHandle(instance, service);
+    ddeml.DdeFreeStringHandle(instance, topic);
+    ddeml.DdeUninitialize(instance);
+  };
+
+  // The copy that holds the machine may still be starting.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  HCONV conversation;
+  for (;;) {
+    conversation = ddeml.DdeConnect(instance, service, topic, nullptr);
+    if (conversation || ddeml.LastConnectFailure(instance) != DdeConnectFailure::NoServer ||
+        std::chrono::steady_clock::now() >= deadline)
+      break;
+    std::this_thread::sleep_for(kRetryPause);
+  }
+  if (!conversation) {
+    say(kNoServerText);
+    end();
+    return ForwardOutcome::NoServer;
+  }
+
+  std::vector<std::uint8_t> bytes(kForwardDataSize, 0);
+  std::copy(commandLine.begin(), commandLine.end(), bytes.begin());
+  HDDEDATA data = ddeml.DdeCreateDataHandle(instance, bytes, 0, HSZ{}, CF_TEXT, HDATA_APPOWNED);
+  HDDEDATA answer = ddeml.DdeClientTransaction(data, kDataIsHandle, conversation, HSZ{}, CF_TEXT,
+                                               XTYP_EXECUTE, kForwardTimeoutMs, nullptr);
+  // The answer itself is not examined; only whether one came.
+  const unsigned error = answer ? DMLERR_NO_ERROR : ddeml.DdeGetLastError(instance);
+  ddeml.DdeDisconnect(conversation);
+  ddeml.DdeFreeDataHandle(data);
+  end();
+  if (error == DMLERR_NO_ERROR || error == DMLERR_NOTPROCESSED) return ForwardOutcome::Sent;
+  return error == DMLERR_EXECACKTIMEOUT ? ForwardOutcome::TimedOut : ForwardOutcome::Lost;
+}
+
+}  // namespace corvane
