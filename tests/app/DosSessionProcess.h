@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -46,10 +47,15 @@ inline std::vector<std::string> ChildEnvironment(const std::filesystem::path& ro
   return environment;
 }
 
-inline DosRun RunDosTool(const std::filesystem::path& root, std::vector<std::string> arguments) {
+// One of the built programs, run once as a child with the test's environment.
+inline DosRun RunToolProgram(const std::filesystem::path& binary, const std::filesystem::path& root,
+                             std::vector<std::string> arguments) {
   std::filesystem::create_directories(root / "home");
-  const auto outFile = root / "dos.out";
-  const auto errFile = root / "dos.err";
+  // Files of their own, so that children may run at once.
+  static std::atomic<int> runs{0};
+  const std::string stem = binary.filename().string() + "-" + std::to_string(runs++);
+  const auto outFile = root / (stem + ".out");
+  const auto errFile = root / (stem + ".err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -57,7 +63,7 @@ inline DosRun RunDosTool(const std::filesystem::path& root, std::vector<std::str
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string program = DosToolBinary().string();
+  std::string program = binary.string();
   std::vector<char*> argv{program.data()};
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -78,7 +84,13 @@ inline DosRun RunDosTool(const std::filesystem::path& root, std::vector<std::str
   };
   run.out = read(outFile);
   run.err = read(errFile);
+  std::filesystem::remove(outFile);
+  std::filesystem::remove(errFile);
   return run;
+}
+
+inline DosRun RunDosTool(const std::filesystem::path& root, std::vector<std::string> arguments) {
+  return RunToolProgram(DosToolBinary(), root, std::move(arguments));
 }
 
 }  // namespace corvane::testing

@@ -1,0 +1,11 @@
+// corvane-dde: the DDE client for scripts and people.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/DdeTool.h"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  return corvane::RunDdeTool(args, std::cout, std::cerr);
+}

@@ -1,0 +1,192 @@
+#include "app/DdeTool.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <span>
+
+#include "app/ForwardCommandLine.h"
+#include "platform/dde/Ddeml.h"
+#include "platform/machine/DefaultMachine.h"
+
+namespace corvane {
+namespace {
+
+struct DdeToolCall {
+  std::optional<std::filesystem::path> machine;
+  std::string service;
+  std::string topic;
+  std::string action;  // "request" or "execute"
+  std::string argument;
+  bool help = false;
+};
+
+// The call, or a message of what is wrong with the arguments.
+std::optional<DdeToolCall> Parse(const std::vector<std::string>& args, std::string& error) {
+  DdeToolCall call;
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (words.empty() && (arg == "--help" || arg == "-h")) {
+      call.help = true;
+      return call;
+    }
+    if (words.empty() && arg == "--machine") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = "--machine needs a folder";
+        return std::nullopt;
+      }
+      call.machine = args[++i];
+      continue;
+    }
+    if (words.empty() && arg.starts_with("--machine=")) {
+      call.machine = arg.substr(10);
+      if (call.machine->empty()) {
+        error = "--machine needs a folder";
+        return std::nullopt;
+      }
+      continue;
+    }
+    words.push_back(arg);
+  }
+  if (words.size() != 4) {
+    error = "expected SERVICE TOPIC request ITEM, or SERVICE TOPIC execute TEXT";
+    return std::nullopt;
+  }
+  call.service = words[0];
+  call.topic = words[1];
+  call.action = words[2];
+  call.argument = words[3];
+  if (call.action != "request" && call.action != "execute") {
+    error = "unknown action '" + call.action + "' (request or execute)";
+    return std::nullopt;
+  }
+  for (const std::string* name : {&call.service, &call.topic}) {
+    if (name->empty() || name->size() > 255) {
+      error = "a service and a topic are names of 1 to 255 characters";
+      return std::nullopt;
+    }
+  }
+  if (call.action == "request" && (call.argument.empty() || call.argument.size() > 255)) {
+    error = "an item is a name of 1 to 255 characters";
+    return std::nullopt;
+  }
+  return call;
+}
+
+}  // namespace
+
+std::string DdeToolHelp() {
+  return "Usage: corvane-dde [--machine DIR] SERVICE TOPIC request ITEM\n"
+         "       corvane-dde [--machine DIR] SERVICE TOPIC execute TEXT\n"
+         "\n"
+         "Talks DDE with a program on a simulated Windows 3.1 machine (the default\n"
+         "machine unless --machine names one): a request prints the data's text (up\n"
+         "to its first zero byte) and a line end; an execute sends TEXT, one argument,\n"
+         "with its zero byte. Corvane serves the service Corvane with the topics PATH\n"
+         "and SET (request: a variable's NAME=value; execute: a path command line or\n"
+         "an assignment) and System.\n"
+         "\n"
+         "Exit codes: 0 done, 1 no data or not acknowledged, 2 bad arguments, 3 no\n"
+         "server, 4 topic refused, 5 time-out (3000 ms), 6 an execute's text over 127\n"
+         "characters (not sent: Corvane would run only part of it).\n";
+}
+
+int RunDdeTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string error;
+  std::optional<DdeToolCall> call = Parse(args, error);
+  if (!call) {
+    err << "corvane-dde: " << error << "\nTry 'corvane-dde --help'.\n";
+    return kDdeToolUsage;
+  }
+  if (call->help) {
+    out << DdeToolHelp();
+    return kDdeToolDone;
+  }
+  if (call->action == "execute" && call->argument.size() > kForwardTextRoom) {
+    err << "corvane-dde: the text is longer than 127 characters; " << call->service
+        << " would run only part of it, so it was not sent\n";
+    return kDdeToolTooLong;
+  }
+  std::optional<std::filesystem::path> machine =
+      call->machine ? call->machine : DefaultMachineLocation();
+  if (!machine) {
+    err << "corvane-dde: no default machine: neither XDG_DATA_HOME nor HOME is set\n";
+    return kDdeToolNoServer;
+  }
+
+  Ddeml ddeml(*machine, nullptr);
+  std::uint32_t instance = 0;
+  if (ddeml.DdeInitialize(
+          instance,
+          [](unsigned, unsigned, HCONV, HSZ, HSZ, HDDEDATA, std::uintptr_t, std::uintptr_t) {
+            return HDDEDATA{};
+          },
+          APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
+    err << "corvane-dde: the machine's DDE folder " << (*machine / "dde").string()
+        << " cannot be used\n";
+    return kDdeToolNoServer;
+  }
+  HSZ service = ddeml.DdeCreateStringHandle(instance, call->service, 0);
+  HSZ topic = ddeml.DdeCreateStringHandle(instance, call->topic, 0);
+  HCONV conversation = ddeml.DdeConnect(instance, service, topic, nullptr);
+  if (!conversation) {
+    switch (ddeml.LastConnectFailure(instance)) {
+      case DdeConnectFailure::TopicRefused:
+        err << "corvane-dde: " << call->service << " refused the topic " << call->topic << "\n";
+        return kDdeToolTopicRefused;
+      case DdeConnectFailure::TimedOut:
+        err << "corvane-dde: " << call->service << " did not answer within 3000 ms\n";
+        return kDdeToolTimedOut;
+      default:
+        err << "corvane-dde: no program serves " << call->service << " on the machine "
+            << machine->string() << "\n";
+        return kDdeToolNoServer;
+    }
+  }
+
+  auto failed = [&](unsigned lastError, const std::string& notDone) {
+    if (lastError == DMLERR_DATAACKTIMEOUT || lastError == DMLERR_EXECACKTIMEOUT) {
+      err << "corvane-dde: " << call->service << " did not answer within 3000 ms\n";
+      return kDdeToolTimedOut;
+    }
+    if (lastError == DMLERR_SERVER_DIED || lastError == DMLERR_SYS_ERROR) {
+      err << "corvane-dde: " << call->service << " ended the conversation before it answered\n";
+      return kDdeToolNoServer;
+    }
+    err << "corvane-dde: " << notDone << "\n";
+    return kDdeToolNotDone;
+  };
+
+  int code = kDdeToolDone;
+  if (call->action == "request") {
+    HSZ item = ddeml.DdeCreateStringHandle(instance, call->argument, 0);
+    HDDEDATA data = ddeml.DdeClientTransaction(std::span<const std::uint8_t>(), conversation, item,
+                                               CF_TEXT, XTYP_REQUEST, kDdeToolTimeoutMs, nullptr);
+    if (data) {
+      std::string bytes(ddeml.DdeGetData(data, {}, 0), '\0');
+      ddeml.DdeGetData(data, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()),
+                       0);
+      out << bytes.substr(0, bytes.find('\0')) << "\n";
+      ddeml.DdeFreeDataHandle(data);
+    } else {
+      code = failed(ddeml.DdeGetLastError(instance),
+                    call->service + " has no data for " + call->argument + " on " + call->topic);
+    }
+  } else {
+    std::string text = call->argument;
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.c_str()),
+                                        text.size() + 1);
+    std::uint32_t result = 0;
+    if (!ddeml.DdeClientTransaction(bytes, conversation, HSZ{}, CF_TEXT, XTYP_EXECUTE,
+                                    kDdeToolTimeoutMs, &result))
+      code = failed(ddeml.DdeGetLastError(instance),
+                    call->service + " did not acknowledge the execute");
+  }
+  ddeml.DdeDisconnect(conversation);
+  ddeml.DdeUninitialize(instance);
+  return code;
+}
+
+}  // namespace corvane

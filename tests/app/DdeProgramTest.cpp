@@ -1,0 +1,87 @@
+// The running corvane as the machine's DDE server, driven by the built
+// corvane-dde and by second copies of corvane.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/AppMachine.h"
+#include "app/CorvaneProcess.h"
+#include "app/DdeTool.h"
+#include "app/DosSessionProcess.h"
+#include "ui/Json.h"
+
+namespace corvane::testing {
+namespace {
+
+std::filesystem::path DdeToolBinary() {
+  return std::filesystem::path(CORVANE_BINARY_DIR) / "apps" / "corvane-dde";
+}
+
+class DdeProgramTest : public ::testing::Test {
+ protected:
+  DosRun Dde(std::vector<std::string> words) {
+    words.insert(words.begin(), {"--machine", machine.folder().string()});
+    return RunToolProgram(DdeToolBinary(), machine.root(), std::move(words));
+  }
+
+  AppMachine machine;
+};
+
+TEST_F(DdeProgramTest, ClientsAtOnceAreAllServedAndTheBlockStaysWhole) {
+  CorvaneProcess program(machine.BatchArguments({}), machine.ErrorFile("stderr"));
+  ASSERT_TRUE(program.Result());
+  constexpr int kClients = 8;
+  std::vector<DosRun> runs(kClients);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i)
+    clients.emplace_back([&, i] {
+      runs[static_cast<std::size_t>(i)] =
+          Dde({"Corvane", "SET", "execute", "V" + std::to_string(i) + "=" + std::to_string(i)});
+    });
+  for (std::thread& client : clients) client.join();
+  for (const DosRun& run : runs) EXPECT_EQ(run.code, kDdeToolDone) << run.err;
+
+  DosRun request = Dde({"corvane", "set", "request", "v3"});
+  EXPECT_EQ(request.code, kDdeToolDone) << request.err;
+  EXPECT_EQ(request.out, "V3=3\n");
+  EXPECT_EQ(Dde({"Corvane", "Other", "request", "x"}).code, kDdeToolTopicRefused);
+
+  JsonValue next = program.Request(R"({"type":"mode"})");
+  std::vector<std::string> environment;
+  for (const JsonValue& text : next.Find("environment")->Items())
+    environment.push_back(text.AsString());
+  for (int i = 0; i < kClients; ++i) {
+    std::string expected = "V" + std::to_string(i) + "=" + std::to_string(i);
+    EXPECT_EQ(std::count(environment.begin(), environment.end(), expected), 1) << expected;
+  }
+  int executes = 0;
+  for (const JsonValue& entry : next.Find("dde")->Items())
+    if (entry.Find("type")->AsString() == "execute") ++executes;
+  EXPECT_EQ(executes, kClients);
+
+  // Once the program has ended nobody serves the machine.
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(), 0);
+  DosRun after = Dde({"Corvane", "PATH", "request", "PATH"});
+  EXPECT_EQ(after.code, kDdeToolNoServer);
+  EXPECT_NE(after.err.find("no program serves Corvane"), std::string::npos) << after.err;
+}
+
+TEST_F(DdeProgramTest, AForwardedUnhideReachesTheRunningCopysWindow) {
+  CorvaneProcess program(machine.BatchArguments({}), machine.ErrorFile("stderr"));
+  ASSERT_TRUE(program.Result());
+  program.Request("/HIDE");
+  CorvaneProcess second(machine.BatchArguments({"/UNHIDE"}), machine.ErrorFile("stderr-second"));
+  EXPECT_EQ(second.Wait(), 0);
+  JsonValue next = program.Request(R"({"type":"mode"})");
+  EXPECT_EQ(WriteJson(*next.Find("requests")), R"(["unhide"])");
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace
+}  // namespace corvane::testing
