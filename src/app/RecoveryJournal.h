@@ -10,39 +10,17 @@
 // needed to undo the switch and the adopt, and the next start does so
 // before it locates anything.
 //
-// File layout (little-endian):
-//   00h  8 bytes  magic "CORVJRNL"
-//   08h  word     format version, 1
-//   0Ah  word     header size, 20h
-//   0Ch  word     capacity of the master block in bytes (the snapshot's length)
-//   0Eh  word     masterSegment: the master block's paragraph
-//   10h  word     masterSelector: the run's selector for it, which the top
-//                 PDB and the tasks name while the run is switched on
-//   12h  word     topPdb: Windows' top PDB
-//   14h  word     windowsEnvSelector: the top PDB's word 2Ch as found
-//   16h  word     flags: bit 0 set when WIN386's PSP was found
-//   18h  dword    linear address of WIN386's PSP word 2Ch (0 without it)
-//   1Ch  word     that word's value as found (0 without it)
-//   1Eh  word     0
-//   20h           the snapshot: the master block's bytes as found
-//   then dword    CRC-32 of every byte before it
-//
-// The tasks are not listed: switching off gives every task in the task list
-// Windows' own environment, as the switch itself does.
-//
-// A journal is never trusted blindly: its format is checked, then every field
-// against the machine (the master block's MCB and size, WIN386's PSP, the
-// top PDB named by THHOOK, the selectors and the words they hold now). One
-// that fails is refused with what is wrong and left in place.
+// Its file format is in JournalFormat.h, its checks against the machine in
+// JournalCheck.h, its undo step in JournalUndo.h. One that fails is refused
+// with what is wrong and left in place.
 
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "app/JournalFormat.h"
 #include "env/MasterEnvLocator.h"
 #include "platform/machine/MachineResult.h"
 
@@ -52,8 +30,6 @@ class Frontend;
 class Kernel;
 
 constexpr std::string_view kRecoveryJournalName = "corvane.journal";
-constexpr std::string_view kJournalMagic = "CORVJRNL";
-constexpr uint16_t kJournalFormatVersion = 1;
 
 // Shown once, in a box without owner, after a dead run has been undone.
 constexpr std::string_view kRecoveredText =
@@ -67,19 +43,6 @@ constexpr std::string_view kJournalRefusedText =
 constexpr std::string_view kJournalNotWrittenText =
     "Cannot write the recovery journal %s: %s; nothing was changed.";
 
-struct JournalRecord {
-  uint16_t capacity = 0;
-  uint16_t masterSegment = 0;
-  uint16_t masterSelector = 0;
-  uint16_t topPdb = 0;
-  uint16_t windowsEnvSelector = 0;
-  std::optional<uint32_t> win386EnvAddress;  // linear
-  uint16_t win386SavedEnv = 0;
-  std::vector<uint8_t> snapshot;  // capacity bytes
-
-  bool operator==(const JournalRecord&) const = default;
-};
-
 class RecoveryJournal {
  public:
   enum class Recovery {
@@ -87,10 +50,6 @@ class RecoveryJournal {
     Recovered,  // the dead run was undone; the caller syncs the image and removes the journal
     Refused,    // the journal is damaged or does not fit the machine; nothing changed
   };
-
-  static constexpr std::size_t kHeaderSize = 0x20;
-  static constexpr std::size_t kChecksumSize = 4;
-  static constexpr std::size_t kMaxFileSize = kHeaderSize + 0xFFFF + kChecksumSize;
 
   explicit RecoveryJournal(const std::filesystem::path& machineFolder);
 
@@ -101,18 +60,6 @@ class RecoveryJournal {
   static MachineResult<JournalRecord> Describe(const Kernel& kernel,
                                                const MasterEnvLocation& location,
                                                std::span<const uint8_t> snapshot);
-  static std::string Encode(const JournalRecord& record);
-  // The CRC-32 that ends a journal, over every byte before it.
-  static uint32_t Checksum(std::span<const uint8_t> bytes);
-  // What is wrong with the bytes of a journal file, or the record.
-  static MachineResult<JournalRecord> Decode(std::span<const uint8_t> bytes);
-  // What in the record does not fit the machine as it is now, or none.
-  static std::optional<std::string> Mismatch(Kernel& kernel, const JournalRecord& record);
-  // Switches off with the record's values (WIN386's word, the top PDB, every
-  // task) and copies the snapshot back into the master block. The record
-  // must have passed Mismatch. False when a selector for the writes cannot
-  // be had; nothing is written then.
-  static bool Undo(Kernel& kernel, Frontend& frontend, const JournalRecord& record);
 
   // Replaces the journal file atomically; the error names the file.
   MachineResult<MachineDone> Write(const JournalRecord& record) const;

@@ -13,6 +13,7 @@
 #include "app/AppMachine.h"
 #include "app/Application.h"
 #include "app/ProgramOptions.h"
+#include "app/JournalCheck.h"
 #include "app/RecoveryJournal.h"
 #include "env/TaskEnvSwitch.h"
 #include "platform/machine/GuestBytes.h"
@@ -87,10 +88,10 @@ TEST_F(RecoveryJournalTest, ARecordGoesThroughTheFileUnchanged) {
   ASSERT_TRUE(record.win386EnvAddress);
   EXPECT_EQ(Read16le(Linear(), *record.win386EnvAddress), location().win386SavedEnv);
   EXPECT_EQ(record.win386SavedEnv, location().win386SavedEnv);
-  EXPECT_EQ(RecoveryJournal::Mismatch(machine.kernel(), record), std::nullopt);
+  EXPECT_EQ(JournalMismatch(machine.kernel(), record), std::nullopt);
 
-  std::string bytes = RecoveryJournal::Encode(record);
-  EXPECT_EQ(bytes.size(), RecoveryJournal::kHeaderSize + record.capacity + 4);
+  std::string bytes = JournalFormat::Encode(record);
+  EXPECT_EQ(bytes.size(), JournalFormat::kHeaderSize + record.capacity + 4);
   EXPECT_EQ(bytes.substr(0, 8), kJournalMagic);
 
   ASSERT_TRUE(journal.Write(record));
@@ -105,7 +106,7 @@ TEST_F(RecoveryJournalTest, ARecordGoesThroughTheFileUnchanged) {
   noWin386.win386EnvAddress.reset();
   noWin386.win386SavedEnv = 0;
   MachineResult<JournalRecord> decoded =
-      RecoveryJournal::Decode(AsBytes(RecoveryJournal::Encode(noWin386)));
+      JournalFormat::Decode(AsBytes(JournalFormat::Encode(noWin386)));
   ASSERT_TRUE(decoded) << decoded.error();
   EXPECT_EQ(decoded.value(), noWin386);
 
@@ -125,11 +126,11 @@ TEST_F(RecoveryJournalTest, AJournalThatCannotBeWrittenSaysWhere) {
 }
 
 TEST_F(RecoveryJournalTest, DamagedFilesAreRefusedAndLeftInPlace) {
-  const std::string good = RecoveryJournal::Encode(RunRecord());
+  const std::string good = JournalFormat::Encode(RunRecord());
   // The checksum made again, so that the check behind it is reached.
   auto resealed = [](std::string bytes) {
     std::size_t at = bytes.size() - 4;
-    uint32_t crc = RecoveryJournal::Checksum(AsBytes(bytes).first(at));
+    uint32_t crc = JournalFormat::Checksum(AsBytes(bytes).first(at));
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
     return bytes;
   };
@@ -144,12 +145,12 @@ TEST_F(RecoveryJournalTest, DamagedFilesAreRefusedAndLeftInPlace) {
     std::string part;
   };
   std::string flipped = good;
-  flipped[RecoveryJournal::kHeaderSize + 5] ^= 0x01;
+  flipped[JournalFormat::kHeaderSize + 5] ^= 0x01;
   std::string badChecksum = good;
   badChecksum.back() ^= 0x80;
   const Case cases[] = {
       {"empty", "", "too short"},
-      {"header only", good.substr(0, RecoveryJournal::kHeaderSize), "too short"},
+      {"header only", good.substr(0, JournalFormat::kHeaderSize), "too short"},
       {"cut short", good.substr(0, good.size() - 1), "header announces"},
       {"one byte more", good + "x", "header announces"},
       {"foreign file", "CORVMACH" + good.substr(8), "magic"},
@@ -164,7 +165,7 @@ TEST_F(RecoveryJournalTest, DamagedFilesAreRefusedAndLeftInPlace) {
   const std::vector<uint8_t> before = LinearCopy();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MachineResult<JournalRecord> decoded = RecoveryJournal::Decode(AsBytes(c.bytes));
+    MachineResult<JournalRecord> decoded = JournalFormat::Decode(AsBytes(c.bytes));
     ASSERT_FALSE(decoded);
     EXPECT_NE(decoded.error().find(c.part), std::string::npos) << decoded.error();
 
@@ -183,7 +184,7 @@ TEST_F(RecoveryJournalTest, DamagedFilesAreRefusedAndLeftInPlace) {
   // Files that cannot be a journal, and one that cannot be read at all.
   RecordingFrontend frontend;
   std::string error;
-  AppMachine::WriteHostFile(journal.file(), good + std::string(RecoveryJournal::kMaxFileSize, 'x'));
+  AppMachine::WriteHostFile(journal.file(), good + std::string(JournalFormat::kMaxFileSize, 'x'));
   EXPECT_EQ(journal.Recover(machine.kernel(), frontend, error), RecoveryJournal::Recovery::Refused);
   EXPECT_NE(error.find("too long"), std::string::npos) << error;
   std::filesystem::remove(journal.file());
@@ -267,7 +268,7 @@ TEST_F(RecoveryJournalTest, JournalsThatDoNotFitTheMachineAreRefused) {
     std::copy(dead.begin(), dead.end(), Linear().begin());
     JournalRecord record = good;
     c.change(record);
-    std::optional<std::string> wrong = RecoveryJournal::Mismatch(machine.kernel(), record);
+    std::optional<std::string> wrong = JournalMismatch(machine.kernel(), record);
     ASSERT_TRUE(wrong);
     EXPECT_NE(wrong->find(c.part), std::string::npos) << *wrong;
 
@@ -284,11 +285,11 @@ TEST_F(RecoveryJournalTest, JournalsThatDoNotFitTheMachineAreRefused) {
   }
   // The journal as written fits the dead run's machine.
   std::copy(dead.begin(), dead.end(), Linear().begin());
-  EXPECT_EQ(RecoveryJournal::Mismatch(machine.kernel(), good), std::nullopt);
+  EXPECT_EQ(JournalMismatch(machine.kernel(), good), std::nullopt);
 }
 
 TEST_F(RecoveryJournalTest, ARefusedJournalEndsTheStartBeforeAnythingIsChanged) {
-  std::string bytes = RecoveryJournal::Encode(RunRecord());
+  std::string bytes = JournalFormat::Encode(RunRecord());
   bytes.back() ^= 0x01;
   RunUntilDeath();
   AppMachine::WriteHostFile(journal.file(), bytes);
