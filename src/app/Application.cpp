@@ -61,6 +61,13 @@ Application::StartOutcome Application::Fail(std::string_view text, std::string_v
   return *outcome_;
 }
 
+Application::StartOutcome Application::Fail(const corvane::StartupError& error) {
+  if (!error.shown) return Fail(error.message, kStartupCaption);
+  startupError_ = error.message;
+  outcome_ = StartOutcome::Failed;
+  return *outcome_;
+}
+
 Application::StartOutcome Application::Start() {
   if (outcome_) return *outcome_;
 
@@ -71,24 +78,22 @@ Application::StartOutcome Application::Start() {
   machineFolder_ = machine_->folder();
   kernel_ = std::make_unique<MachineKernel>(machine_->image());
 
-  if (uint16_t check = CheckWindowsVersion(*kernel_, window_); check != kVersionOk) {
-    startupError_ = std::string(check == kVersionWrong ? kWrongVersionText : kWrongModeText);
-    outcome_ = StartOutcome::Failed;
-    return *outcome_;
+  if (auto checked = CheckWindowsVersion(*kernel_, window_); !checked) {
+    return Fail(checked.failure());
   }
 
   // A second copy hands its command line to the running one and ends
   // here, before it has read or written anything of the machine's state.
-  InstanceLock lock = InstanceLock::Acquire(machineFolder_);
-  if (lock.outcome() == InstanceLock::Outcome::Held) {
+  StartupResult<InstanceLock> lock = InstanceLock::Acquire(machineFolder_);
+  if (!lock && lock.failure().ending == corvane::StartupError::Ending::AlreadyRunning) {
     Ddeml client(machineFolder_, nullptr);
     forward_ = ForwardCommandLine(client, options_.commandLine, window_, options_.forwardWaitMs);
     startupError_ = std::string(ForwardOutcomeText(*forward_));
     outcome_ = StartOutcome::Forwarded;
     return *outcome_;
   }
-  if (!lock.held()) return Fail(lock.error(), kStartupCaption);
-  lock_ = std::move(lock);
+  if (!lock) return Fail(lock.failure());
+  lock_ = std::move(lock).value();
   // Start-up's changes of the machine (a recovery, the adopt, the switch,
   // the start-up command) are one hold of the memory lock, given up only
   // while a box waits for its answer.
@@ -99,16 +104,11 @@ Application::StartOutcome Application::Start() {
   // left by a run that died switched, and is undone before the locate would
   // take that run's master block for Windows' environment.
   journal_.emplace(machineFolder_);
-  std::string journalError;
-  switch (journal_->Recover(*kernel_, window_, journalError)) {
-    case RecoveryJournal::Recovery::Refused:
-      return Fail(journalError, kStartupCaption);
-    case RecoveryJournal::Recovery::Recovered:
-      EndJournal();
-      window_.MessageBox(false, kRecoveredText, kRecoveredCaption, MB_ICONASTERISK | MB_OK);
-      break;
-    case RecoveryJournal::Recovery::Nothing:
-      break;
+  StartupResult<RecoveryJournal::Recovery> recovery = journal_->Recover(*kernel_, window_);
+  if (!recovery) return Fail(recovery.failure());
+  if (recovery.value() == RecoveryJournal::Recovery::Recovered) {
+    EndJournal();
+    window_.MessageBox(false, kRecoveredText, kRecoveredCaption, MB_ICONASTERISK | MB_OK);
   }
 
   dos_ = std::make_unique<DosFileSystem>(machine_->drives());

@@ -163,6 +163,7 @@ class Application : public FrontendHost, private DdeServerWindow {
 
  private:
   StartOutcome Fail(std::string_view text, std::string_view caption);
+  StartOutcome Fail(const corvane::StartupError& error);
   // After each message handled: a posted quit ends the message loop.
   void EndOfMessage();
   // After the message loop: switch off, restore, free the snapshot.

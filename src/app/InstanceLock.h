@@ -5,23 +5,20 @@
 // behind, and the file itself may stay.
 
 #include <filesystem>
-#include <optional>
-#include <string>
+#include <string_view>
+
+#include "app/StartupResult.h"
 
 namespace corvane {
 
 constexpr std::string_view kInstanceLockName = "corvane.lock";
+constexpr std::string_view kAlreadyRunningText = "Corvane is already running on this machine";
 
 class InstanceLock {
  public:
-  enum class Outcome {
-    Acquired,
-    Held,    // another copy runs on the machine
-    Failed,  // the lock file cannot be opened
-  };
-
-  // Tries once, without waiting.
-  static InstanceLock Acquire(const std::filesystem::path& machineFolder);
+  // Tries once, without waiting. Another copy holding the lock ends the
+  // start as AlreadyRunning; a lock file that cannot be had fails it.
+  static StartupResult<InstanceLock> Acquire(const std::filesystem::path& machineFolder);
 
   InstanceLock(InstanceLock&& other) noexcept;
   InstanceLock& operator=(InstanceLock&& other) noexcept;
@@ -29,17 +26,10 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
   ~InstanceLock();
 
-  Outcome outcome() const { return outcome_; }
-  bool held() const { return outcome_ == Outcome::Acquired; }
-  // Why the lock file could not be opened (Failed).
-  const std::string& error() const { return error_; }
-
  private:
-  InstanceLock(Outcome outcome, int fd, std::string error);
+  explicit InstanceLock(int fd) : fd_(fd) {}
 
-  Outcome outcome_;
   int fd_;
-  std::string error_;
 };
 
 }  // namespace corvane

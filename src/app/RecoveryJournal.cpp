@@ -87,11 +87,10 @@ bool RecoveryJournal::Remove() const {
   return !error;
 }
 
-RecoveryJournal::Recovery RecoveryJournal::Recover(Kernel& kernel, Frontend& frontend,
-                                                   std::string& error) const {
+StartupResult<RecoveryJournal::Recovery> RecoveryJournal::Recover(Kernel& kernel,
+                                                                  Frontend& frontend) const {
   auto refuse = [&](const std::string& what) {
-    error = FormatUnbounded(kJournalRefusedText, {file_.string(), what});
-    return Recovery::Refused;
+    return StartupError{FormatUnbounded(kJournalRefusedText, {file_.string(), what})};
   };
   MachineResult<std::optional<JournalRecord>> read = Read();
   if (!read) return refuse(read.error());

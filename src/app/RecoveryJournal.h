@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "app/JournalFormat.h"
+#include "app/StartupResult.h"
 #include "env/MasterEnvLocator.h"
 #include "platform/machine/MachineResult.h"
 
@@ -48,7 +49,6 @@ class RecoveryJournal {
   enum class Recovery {
     Nothing,    // no journal: the last run ended properly
     Recovered,  // the dead run was undone; the caller syncs the image and removes the journal
-    Refused,    // the journal is damaged or does not fit the machine; nothing changed
   };
 
   explicit RecoveryJournal(const std::filesystem::path& machineFolder);
@@ -68,9 +68,10 @@ class RecoveryJournal {
   // Removes the journal file; true when it is gone (or was never there).
   bool Remove() const;
 
-  // The start-up step: undoes a dead run from its journal. After Refused,
-  // error holds the whole message for the user and the file stays as it is.
-  Recovery Recover(Kernel& kernel, Frontend& frontend, std::string& error) const;
+  // The start-up step: undoes a dead run from its journal. A journal that is
+  // damaged or does not fit the machine is refused with the whole message
+  // for the user; nothing is changed then and the file stays as it is.
+  StartupResult<Recovery> Recover(Kernel& kernel, Frontend& frontend) const;
 
  private:
   std::filesystem::path file_;

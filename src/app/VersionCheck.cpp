@@ -1,5 +1,8 @@
 #include "app/VersionCheck.h"
 
+#include <cstdint>
+#include <string>
+
 #include "platform/machine/Kernel.h"
 #include "platform/ports/Frontend.h"
 
@@ -9,20 +12,20 @@ namespace {
 // Major version 3 in the low byte, minor version 10 in the high byte.
 constexpr uint16_t kWindows310 = 0x0A03;
 
+StartupError Refuse(Frontend& frontend, std::string_view text) {
+  frontend.MessageBeep(Beep::Standard);
+  frontend.MessageBox(false, text, kVersionCheckCaption, MB_ICONHAND);
+  return StartupError{std::string(text), StartupError::Ending::Failed, true};
+}
+
 }  // namespace
 
-uint16_t CheckWindowsVersion(const Kernel& kernel, Frontend& frontend) {
+StartupResult<MachineDone> CheckWindowsVersion(const Kernel& kernel, Frontend& frontend) {
   if (static_cast<uint16_t>(kernel.GetVersion() & 0xFFFFu) != kWindows310) {
-    frontend.MessageBeep(Beep::Standard);
-    frontend.MessageBox(false, kWrongVersionText, kVersionCheckCaption, MB_ICONHAND);
-    return kVersionWrong;
+    return Refuse(frontend, kWrongVersionText);
   }
-  if ((kernel.GetWinFlags() & WF_ENHANCED) == 0) {
-    frontend.MessageBeep(Beep::Standard);
-    frontend.MessageBox(false, kWrongModeText, kVersionCheckCaption, MB_ICONHAND);
-    return kVersionWrongMode;
-  }
-  return kVersionOk;
+  if ((kernel.GetWinFlags() & WF_ENHANCED) == 0) return Refuse(frontend, kWrongModeText);
+  return MachineDone{};
 }
 
 }  // namespace corvane

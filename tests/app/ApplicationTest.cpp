@@ -128,8 +128,8 @@ TEST_F(ApplicationTest, TheCommandBufferHoldsWhatTheCommandsLeaveInIt) {
 // A second copy while the lock is held, where no copy serves DDE: it says
 // so, gives its own exit code and touches nothing of the machine.
 TEST_F(ApplicationTest, ASecondCopyThatCannotForwardSaysWhyAndTouchesNothing) {
-  InstanceLock held = InstanceLock::Acquire(machine.folder());
-  ASSERT_TRUE(held.held());
+  StartupResult<InstanceLock> held = InstanceLock::Acquire(machine.folder());
+  ASSERT_TRUE(held);
   MachineState start = machine.State();
   struct Case {
     std::string commandLine;
@@ -205,16 +205,21 @@ TEST_F(ApplicationTest, ASecondCopyForwardsItsCommandLineToTheRunningOne) {
 
 TEST(InstanceLockTest, OneHolderAtATimeAndGoneWithIt) {
   AppMachine machine;
+  auto ending = [&](const std::filesystem::path& folder) {
+    StartupResult<InstanceLock> lock = InstanceLock::Acquire(folder);
+    return lock ? std::optional<StartupError::Ending>() : lock.failure().ending;
+  };
   {
-    InstanceLock first = InstanceLock::Acquire(machine.folder());
-    EXPECT_EQ(first.outcome(), InstanceLock::Outcome::Acquired);
-    EXPECT_EQ(InstanceLock::Acquire(machine.folder()).outcome(), InstanceLock::Outcome::Held);
-    InstanceLock moved = std::move(first);
-    EXPECT_EQ(InstanceLock::Acquire(machine.folder()).outcome(), InstanceLock::Outcome::Held);
+    StartupResult<InstanceLock> first = InstanceLock::Acquire(machine.folder());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(ending(machine.folder()), StartupError::Ending::AlreadyRunning);
+    InstanceLock moved = std::move(first).value();
+    EXPECT_EQ(ending(machine.folder()), StartupError::Ending::AlreadyRunning);
   }
-  EXPECT_EQ(InstanceLock::Acquire(machine.folder()).outcome(), InstanceLock::Outcome::Acquired);
-  InstanceLock nowhere = InstanceLock::Acquire(machine.root() / "no" / "such" / "folder");
-  EXPECT_EQ(nowhere.outcome(), InstanceLock::Outcome::Failed);
+  EXPECT_EQ(ending(machine.folder()), std::nullopt);
+  StartupResult<InstanceLock> nowhere = InstanceLock::Acquire(machine.root() / "no" / "such");
+  ASSERT_FALSE(nowhere);
+  EXPECT_EQ(nowhere.failure().ending, StartupError::Ending::Failed);
   EXPECT_NE(nowhere.error().find("corvane.lock"), std::string::npos);
 }
 

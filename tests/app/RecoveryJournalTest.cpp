@@ -68,6 +68,13 @@ class RecoveryJournalTest : public ::testing::Test {
     master[0] ^= 0x20;
   }
 
+  // The message of a recovery that must be refused.
+  std::string Refusal(RecordingFrontend& frontend) {
+    StartupResult<RecoveryJournal::Recovery> recovery = journal.Recover(machine.kernel(), frontend);
+    EXPECT_FALSE(recovery) << "the journal was not refused";
+    return recovery ? std::string() : recovery.error();
+  }
+
   std::unique_ptr<Application> MakeApplication(BatchFrontend& frontend) {
     return std::make_unique<Application>(frontend,
                                          ApplicationOptions{machine.folder(), {}, "corvane"});
@@ -171,9 +178,7 @@ TEST_F(RecoveryJournalTest, DamagedFilesAreRefusedAndLeftInPlace) {
 
     AppMachine::WriteHostFile(journal.file(), c.bytes);
     RecordingFrontend frontend;
-    std::string error;
-    EXPECT_EQ(journal.Recover(machine.kernel(), frontend, error),
-              RecoveryJournal::Recovery::Refused);
+    const std::string error = Refusal(frontend);
     EXPECT_NE(error.find(journal.file().string() + " cannot be used: "), std::string::npos)
         << error;
     EXPECT_NE(error.find(c.part), std::string::npos) << error;
@@ -183,13 +188,12 @@ TEST_F(RecoveryJournalTest, DamagedFilesAreRefusedAndLeftInPlace) {
   }
   // Files that cannot be a journal, and one that cannot be read at all.
   RecordingFrontend frontend;
-  std::string error;
   AppMachine::WriteHostFile(journal.file(), good + std::string(JournalFormat::kMaxFileSize, 'x'));
-  EXPECT_EQ(journal.Recover(machine.kernel(), frontend, error), RecoveryJournal::Recovery::Refused);
+  std::string error = Refusal(frontend);
   EXPECT_NE(error.find("too long"), std::string::npos) << error;
   std::filesystem::remove(journal.file());
   std::filesystem::create_directory(journal.file());
-  EXPECT_EQ(journal.Recover(machine.kernel(), frontend, error), RecoveryJournal::Recovery::Refused);
+  error = Refusal(frontend);
   EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
   EXPECT_TRUE(std::filesystem::is_directory(journal.file()));
   EXPECT_TRUE(LinearCopy() == before) << "the machine was changed";
@@ -276,9 +280,7 @@ TEST_F(RecoveryJournalTest, JournalsThatDoNotFitTheMachineAreRefused) {
     const std::string bytes = AppMachine::ReadHostFile(journal.file());
     const std::vector<uint8_t> before = LinearCopy();
     RecordingFrontend frontend;
-    std::string error;
-    EXPECT_EQ(journal.Recover(machine.kernel(), frontend, error),
-              RecoveryJournal::Recovery::Refused);
+    const std::string error = Refusal(frontend);
     EXPECT_NE(error.find(c.part), std::string::npos) << error;
     EXPECT_EQ(AppMachine::ReadHostFile(journal.file()), bytes);
     EXPECT_TRUE(LinearCopy() == before) << "the machine was changed";
