@@ -1,6 +1,9 @@
 // The memory image file: made, mapped, validated when opened.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -51,6 +54,64 @@ TEST(MachineImageTest, TwoMappingsOfOneFileSeeEachOthersWrites) {
   ASSERT_TRUE(first.ok() && second.ok());
   first.value().Linear()[0x500] = 0x5A;
   EXPECT_EQ(second.value().Linear()[0x500], 0x5A);
+}
+
+TEST(MachineImageTest, ANewImageHasItsSpaceAndIsItsOwnersOnly) {
+  HostTempFolder temp;
+  const auto file = temp.path() / "memory.img";
+  const mode_t umask = ::umask(0);  // the widest umask must not widen the file
+  auto image = MachineImage::Create(file);
+  ::umask(umask);
+  ASSERT_TRUE(image.ok()) << image.error();
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  // Reserved, not sparse: the disk holds every byte before the first write.
+  EXPECT_GE(static_cast<uint64_t>(info.st_blocks) * 512, static_cast<uint64_t>(info.st_size));
+}
+
+TEST(MachineImageTest, AReadOnlyOpenKeepsItsWritesToItself) {
+  HostTempFolder temp;
+  const auto file = temp.path() / "memory.img";
+  ASSERT_TRUE(MachineImage::Create(file).ok());
+  auto shared = MachineImage::Open(file);
+  auto looking = MachineImage::Open(file, MachineAccess::ReadOnly);
+  ASSERT_TRUE(shared.ok() && looking.ok()) << (looking.ok() ? "" : looking.error());
+  EXPECT_TRUE(looking.value().readOnly());
+  shared.value().Linear()[0x500] = 0x5A;
+  EXPECT_EQ(looking.value().Linear()[0x500], 0x5A);  // it sees the machine
+  looking.value().Linear()[0x600] = 0x11;            // and writes only its own copy
+  EXPECT_EQ(shared.value().Linear()[0x600], 0x00);
+  EXPECT_TRUE(looking.value().Flush());
+}
+
+// The file cut short by another process while it is mapped: a touch past
+// its new end ends the program with a message naming the file.
+TEST(MachineImageTest, AnImageShrunkWhileMappedEndsTheProgramWithItsName) {
+  HostTempFolder temp;
+  const auto file = temp.path() / "memory.img";
+  ASSERT_TRUE(MachineImage::Create(file).ok());
+  const auto errors = temp.path() / "stderr";
+  fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    auto image = MachineImage::Open(file);
+    if (!image.ok()) ::_exit(10);
+    ::truncate(file.c_str(), kMachineHeaderSize);
+    volatile uint8_t* last = image.value().Linear().data() + image.value().Linear().size() - 1;
+    *last = 1;  // past the end now
+    ::_exit(11);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), kExitImageLost);
+  const std::string said = HostTempFolder::ReadFile(errors);
+  EXPECT_NE(said.find(file.string() + ": the memory image was cut short"), std::string::npos)
+      << said;
 }
 
 TEST(MachineImageTest, KeepsItsLayoutWhenTheHeaderIsChangedLater) {

@@ -1,5 +1,7 @@
 #include "platform/machine/MachineImage.h"
 
+#include "platform/machine/ImageGuard.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -57,21 +59,23 @@ MachineImage::MachineImage(MachineImage&& other) noexcept
     : file_(std::move(other.file_)),
       data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
+      readOnly_(other.readOnly_),
       layout_(std::exchange(other.layout_, {})) {}
 
 MachineImage& MachineImage::operator=(MachineImage&& other) noexcept {
   if (this != &other) {
-    if (data_) ::munmap(data_, size_);
+    Unmap(data_, size_);
     file_ = std::move(other.file_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
+    readOnly_ = other.readOnly_;
     layout_ = std::exchange(other.layout_, {});
   }
   return *this;
 }
 
 MachineImage::~MachineImage() {
-  if (data_) ::munmap(data_, size_);
+  Unmap(data_, size_);
 }
 
 MachineHeader MachineImage::Header() const {
@@ -95,7 +99,7 @@ SelectorTable MachineImage::Selectors() const {
 }
 
 bool MachineImage::Flush() const {
-  if (file_.empty() || !data_) return true;
+  if (file_.empty() || !data_ || readOnly_) return true;
   return ::msync(data_, size_, MS_SYNC) == 0;
 }
 
@@ -193,27 +197,42 @@ std::optional<std::string> MachineImage::CheckHeader(std::span<const uint8_t> by
 }
 
 MachineResult<MachineImage> MachineImage::Map(std::filesystem::path file, int fd,
-                                              std::size_t size) {
-  const int flags = fd >= 0 ? MAP_SHARED : MAP_SHARED | MAP_ANONYMOUS;
+                                              std::size_t size, bool readOnly) {
+  const int flags = fd < 0 ? MAP_SHARED | MAP_ANONYMOUS : readOnly ? MAP_PRIVATE : MAP_SHARED;
   void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, fd, 0);
   if (data == MAP_FAILED) {
     return FileError(file.empty() ? "(memory)" : file,
                      std::string("cannot be mapped: ") + std::strerror(errno));
   }
-  return MachineImage(std::move(file), static_cast<uint8_t*>(data), size);
+  // A file another process shrinks would turn a touch of a page past its
+  // new end into SIGBUS: the guard ends the program with a message instead.
+  if (fd >= 0) GuardMapping(data, size, file.string());
+  MachineImage image(std::move(file), static_cast<uint8_t*>(data), size);
+  image.readOnly_ = readOnly;
+  return image;
+}
+
+void MachineImage::Unmap(uint8_t* data, std::size_t size) {
+  if (!data) return;
+  UnguardMapping(data);
+  ::munmap(data, size);
 }
 
 MachineResult<MachineImage> MachineImage::Create(const std::filesystem::path& file,
                                                  const MachineImageSizes& sizes) {
   const uint64_t size = FileSizeFor(sizes);
-  FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  FileDescriptor fd(
+      ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (fd.get() < 0) {
     return FileError(file, std::string("cannot be created: ") + std::strerror(errno));
   }
-  if (::ftruncate(fd.get(), static_cast<off_t>(size)) != 0) {
-    const std::string reason = std::strerror(errno);
+  ::fchmod(fd.get(), 0600);  // whatever the umask
+  // The space is reserved now: a sparse file on a full disk would fail at
+  // the first write of a page, as SIGBUS.
+  if (const int error = ::posix_fallocate(fd.get(), 0, static_cast<off_t>(size)); error != 0) {
     ::unlink(file.c_str());
-    return FileError(file, "cannot be given its size: " + reason);
+    return FileError(file, std::string("cannot be given its ") + std::to_string(size) +
+                               " bytes: " + std::strerror(error));
   }
   auto image = Map(file, fd.get(), size);
   if (!image) {
@@ -241,8 +260,10 @@ MachineResult<MachineImage> MachineImage::CreateInMemory(const MachineImageSizes
   return image;
 }
 
-MachineResult<MachineImage> MachineImage::Open(const std::filesystem::path& file) {
-  FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+MachineResult<MachineImage> MachineImage::Open(const std::filesystem::path& file,
+                                               MachineAccess access) {
+  const bool readOnly = access == MachineAccess::ReadOnly;
+  FileDescriptor fd(::open(file.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
   if (fd.get() < 0) {
     return FileError(file, std::string("cannot be opened: ") + std::strerror(errno));
   }
@@ -264,7 +285,7 @@ MachineResult<MachineImage> MachineImage::Open(const std::filesystem::path& file
     got += static_cast<std::size_t>(n);
   }
   if (auto problem = CheckHeader(header, fileSize)) return FileError(file, *problem);
-  auto image = Map(file, fd.get(), static_cast<std::size_t>(fileSize));
+  auto image = Map(file, fd.get(), static_cast<std::size_t>(fileSize), readOnly);
   if (!image) return image;
   // Checked again on the mapping, which is what every later access uses.
   if (auto problem = CheckHeader(image.value().Bytes(), fileSize)) return FileError(file, *problem);

@@ -23,14 +23,28 @@ struct MachineImageSizes {
   uint32_t descriptors = kMaxDescriptors;
 };
 
+enum class MachineAccess {
+  ReadWrite,  // mapped shared: every write reaches the file and the other processes
+  ReadOnly,   // the file opened for reading only and mapped privately: what
+              // this process writes (a selector of its own) stays its own
+};
+
+// Exit status of a program whose image file was shrunk while it ran (an
+// access past the file's new end): the program ends with a message naming
+// the file instead of crashing.
+constexpr int kExitImageLost = 74;
+
 class MachineImage {
  public:
-  // A new, zero-filled image file; refuses a file that exists.
+  // A new, zero-filled image file with its space reserved on the disk (no
+  // sparse file: a full disk fails here, not at the first write of a page),
+  // readable and writable by its owner only; refuses a file that exists.
   static MachineResult<MachineImage> Create(const std::filesystem::path& file,
                                             const MachineImageSizes& sizes = {});
   // An image in shared anonymous memory, for tests (also shared across fork).
   static MachineResult<MachineImage> CreateInMemory(const MachineImageSizes& sizes = {});
-  static MachineResult<MachineImage> Open(const std::filesystem::path& file);
+  static MachineResult<MachineImage> Open(const std::filesystem::path& file,
+                                          MachineAccess access = MachineAccess::ReadWrite);
 
   // What is wrong with a header for a file of fileSize bytes, or none.
   static std::optional<std::string> CheckHeader(std::span<const uint8_t> header, uint64_t fileSize);
@@ -47,12 +61,15 @@ class MachineImage {
   MachineHeader Header() const;
   std::span<uint8_t> Linear() const;
   SelectorTable Selectors() const;
+  bool readOnly() const { return readOnly_; }
   // Writes the mapping back to the file.
   bool Flush() const;
 
  private:
   MachineImage(std::filesystem::path file, uint8_t* data, std::size_t size);
-  static MachineResult<MachineImage> Map(std::filesystem::path file, int fd, std::size_t size);
+  static MachineResult<MachineImage> Map(std::filesystem::path file, int fd, std::size_t size,
+                                         bool readOnly = false);
+  static void Unmap(uint8_t* data, std::size_t size);
   static void Lay(std::span<uint8_t> bytes, const MachineImageSizes& sizes);
   static uint64_t FileSizeFor(const MachineImageSizes& sizes);
 
@@ -69,6 +86,7 @@ class MachineImage {
   std::filesystem::path file_;
   uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
+  bool readOnly_ = false;
   Layout layout_;
 };
 
