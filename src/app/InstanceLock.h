@@ -8,10 +8,10 @@
 #include <string_view>
 
 #include "app/StartupResult.h"
+#include "platform/machine/MachineFolder.h"
 
 namespace corvane {
 
-constexpr std::string_view kInstanceLockName = "corvane.lock";
 constexpr std::string_view kAlreadyRunningText = "Corvane is already running on this machine";
 
 class InstanceLock {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/machine/Crc32.h"
 #include "platform/machine/GuestBytes.h"
 
 namespace corvane::JournalFormat {
@@ -32,14 +33,7 @@ std::string Number(std::size_t value) {
 }  // namespace
 
 uint32_t Checksum(std::span<const uint8_t> bytes) {
-  // CRC-32 (the reflected polynomial EDB88320h), bit by bit: a journal is
-  // read once per start.
-  uint32_t crc = 0xFFFFFFFFu;
-  for (uint8_t byte : bytes) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
+  return Crc32(bytes);
 }
 
 std::string Encode(const JournalRecord& record) {

@@ -23,6 +23,7 @@
 #include "app/JournalFormat.h"
 #include "app/StartupResult.h"
 #include "env/MasterEnvLocator.h"
+#include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineResult.h"
 
 namespace corvane {
@@ -30,7 +31,6 @@ namespace corvane {
 class Frontend;
 class Kernel;
 
-constexpr std::string_view kRecoveryJournalName = "corvane.journal";
 
 // Shown once, in a box without owner, after a dead run has been undone.
 constexpr std::string_view kRecoveredText =

@@ -1,6 +1,9 @@
 // Machine folders: the default machine, its place, and opening a folder.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -233,10 +236,97 @@ TEST(MachineFolderTest, OpensARelativeFolderWithAbsoluteDrives) {
   EXPECT_EQ(machine.value().drives().at('C'), temp.path() / "m" / "drive_c");
 }
 
+mode_t ModeOf(const std::filesystem::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+TEST(MachineFolderTest, ANewMachineIsItsOwnersOnlyWhateverTheUmask) {
+  HostTempFolder temp;
+  const auto folder = temp.path() / "m";
+  const mode_t umask = ::umask(0);
+  auto machine = CreateDefaultMachine(folder);
+  ::umask(umask);
+  ASSERT_TRUE(machine.ok()) << machine.error();
+  EXPECT_TRUE(machine.value().notes().empty());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    EXPECT_EQ(ModeOf(entry.path()), entry.is_directory() ? 0700u : 0600u) << entry.path();
+  }
+  EXPECT_EQ(ModeOf(folder), 0700u);
+}
+
+TEST(MachineFolderTest, AMachineOfAnEarlierBuildIsMadePrivateOnceWithANote) {
+  HostTempFolder temp;
+  const auto folder = temp.path() / "m";
+  ASSERT_TRUE(CreateDefaultMachine(folder).ok());
+  ::chmod(folder.c_str(), 0755);  // as the umask made it then
+  ::chmod((folder / "memory.img").c_str(), 0644);
+  auto opened = MachineFolder::Open(folder);
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  ASSERT_EQ(opened.value().notes().size(), 1u);
+  EXPECT_NE(opened.value().notes()[0].find("made private"), std::string::npos);
+  EXPECT_EQ(ModeOf(folder), 0700u);
+  EXPECT_EQ(ModeOf(folder / "memory.img"), 0600u);
+  auto again = MachineFolder::Open(folder);
+  ASSERT_TRUE(again.ok());
+  EXPECT_TRUE(again.value().notes().empty());
+  // A look changes nothing.
+  ::chmod(folder.c_str(), 0755);
+  auto looked = MachineFolder::Open(folder, MachineAccess::ReadOnly);
+  ASSERT_TRUE(looked.ok()) << looked.error();
+  EXPECT_TRUE(looked.value().notes().empty());
+  EXPECT_EQ(ModeOf(folder), 0755u);
+}
+
+TEST(MachineFolderTest, WhatAKilledMakerLeftIsRemovedByTheNextOne) {
+  HostTempFolder temp;
+  const auto folder = temp.path() / "m";
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const auto halfMade = temp.MakeFolder(".m.new-" + std::to_string(gone) + "-0/drive_c");
+  const auto alive = temp.MakeFolder(".m.new-" + std::to_string(::getpid()) + "-7");
+  const auto other = temp.MakeFolder(".n.new-" + std::to_string(gone) + "-0");
+  ASSERT_TRUE(CreateDefaultMachine(folder).ok());
+  EXPECT_FALSE(std::filesystem::exists(halfMade.parent_path()));
+  EXPECT_TRUE(std::filesystem::exists(alive));  // its maker may still be at work
+  EXPECT_TRUE(std::filesystem::exists(other));  // another machine's
+}
+
+TEST(MachineFolderTest, AnotherUsersMachineIniIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  HostTempFolder temp;
+  const auto folder = temp.path() / "m";
+  ASSERT_TRUE(CreateDefaultMachine(folder).ok());
+  ASSERT_EQ(::chown((folder / "machine.ini").c_str(), 4242, 4242), 0);
+  auto machine = MachineFolder::Open(folder);
+  ASSERT_FALSE(machine.ok());
+  EXPECT_NE(machine.error().find("belongs to another user"), std::string::npos)
+      << machine.error();
+}
+
+TEST(MachineFolderTest, DrivesOutsideTheFolderOnlyFromTheOwnersOwnMachineIni) {
+  HostTempFolder temp;
+  const auto folder = temp.path() / "m";
+  ASSERT_TRUE(CreateDefaultMachine(folder).ok());
+  const auto elsewhere = temp.MakeFolder("elsewhere");
+  temp.WriteFile("m/machine.ini", "[Drives]\nC=drive_c\nD=" + elsewhere.string() + "\n");
+  auto mine = MachineFolder::Open(folder);
+  ASSERT_TRUE(mine.ok()) << mine.error();
+  EXPECT_EQ(mine.value().drives().at('D'), elsewhere);
+  if (::geteuid() == 0) GTEST_SKIP() << "root's own files are root's";
+  ASSERT_EQ(::chown((folder / "machine.ini").c_str(), 0, 0), 0);
+  auto roots = MachineFolder::Open(folder);
+  ASSERT_FALSE(roots.ok());
+  EXPECT_NE(roots.error().find("outside the machine folder"), std::string::npos);
+}
+
 struct FolderDamage {
   const char* name;
   void (*apply)(const HostTempFolder& temp, const std::filesystem::path& folder);
-  const char* file;     // the file the message names, relative to the folder
+  const char* file;     // the file the message names, relative to the folder ("" the folder)
   const char* problem;  // a piece of the message
 };
 
@@ -249,8 +339,8 @@ TEST_P(MachineFolderDamageTest, RefusesTheFolderNamingTheFileAndTheProblem) {
   GetParam().apply(temp, folder);
   auto machine = MachineFolder::Open(folder);
   ASSERT_FALSE(machine.ok());
-  EXPECT_NE(machine.error().find((folder / GetParam().file).string()), std::string::npos)
-      << machine.error();
+  const auto named = *GetParam().file ? folder / GetParam().file : folder;
+  EXPECT_NE(machine.error().find(named.string()), std::string::npos) << machine.error();
   EXPECT_NE(machine.error().find(GetParam().problem), std::string::npos) << machine.error();
 }
 
@@ -259,7 +349,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FolderDamage{"NoIni",
                      [](const auto&, const auto& f) { std::filesystem::remove(f / "machine.ini"); },
-                     "machine.ini", "not a machine folder"},
+                     "machine.ini", "no machine here"},
+        FolderDamage{"IniWritableByOthers",
+                     [](const auto&, const auto& f) {
+                       std::filesystem::permissions(f / "machine.ini",
+                                                    std::filesystem::perms::others_write,
+                                                    std::filesystem::perm_options::add);
+                     },
+                     "machine.ini", "chmod go-w"},
+        FolderDamage{"FolderWritableByOthers",
+                     [](const auto&, const auto& f) {
+                       std::filesystem::permissions(f, std::filesystem::perms::group_write,
+                                                    std::filesystem::perm_options::add);
+                     },
+                     "", "may be written by other users"},
         FolderDamage{
             "NoDrives",
             [](const auto& t, const auto&) { t.WriteFile("m/machine.ini", "[Other]\nX=1\n"); },

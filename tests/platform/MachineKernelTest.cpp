@@ -119,6 +119,44 @@ TEST(MachineKernelTest, ReclaimsTheSelectorsOfADeadSessionWhenTheTableIsFull) {
   EXPECT_EQ(image.Selectors().AllocatedCount(), 1u);
 }
 
+// A run that died leaves its selectors marked as a run's; the next holder
+// of the machine's lock frees them even when their process id lives on,
+// and a session that is alive keeps its own.
+TEST(MachineKernelTest, ADeadRunsSelectorsAreKnownAndFreedByTheNextLockHolder) {
+  auto image = Image();
+  auto table = image.Selectors();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    MachineKernel run(image);
+    run.MarkAsRun();
+    for (int i = 0; i < 3; ++i) run.AllocSelector(0);
+    ::_exit(0);  // killed: nothing freed
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(table.AllocatedCount(), 3u);
+  for (uint32_t index = 1; index < table.Capacity(); ++index) {
+    if (auto descriptor = table.Get(SelectorTable::SelectorOf(index))) {
+      EXPECT_EQ(descriptor->owner, static_cast<uint32_t>(child) | SelectorTable::kRunOwner);
+    }
+  }
+  // A run selector whose process id another process now has (init).
+  const uint16_t reused = table.Alloc(0, 0xFF, 1u | SelectorTable::kRunOwner);
+  MachineKernel session(image);
+  const uint16_t alive = session.AllocSelector(0);
+  MachineKernel looker(image);
+  EXPECT_EQ(looker.ReclaimDead(false), 3u);  // by their gone process
+  EXPECT_TRUE(table.Get(reused));
+  MachineKernel next(image);
+  next.MarkAsRun();
+  const uint16_t own = next.AllocSelector(0);
+  EXPECT_EQ(next.ReclaimDead(true), 1u);  // the lock says no other run lives
+  EXPECT_FALSE(table.Get(reused));
+  EXPECT_TRUE(table.Get(alive));
+  EXPECT_TRUE(table.Get(own));
+}
+
 TEST(MachineKernelTest, SessionsAllocatingAtOnceNeverGetTheSameSelector) {
   auto image = Image();
   std::vector<uint16_t> first, second;

@@ -1,11 +1,18 @@
 #include "platform/machine/MachineFolder.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <system_error>
 
+#include "platform/machine/BootState.h"
+#include "platform/text/Format.h"
 #include "platform/text/Profile.h"
 
 namespace corvane {
@@ -24,18 +31,93 @@ bool IsEmptyDirectory(const std::filesystem::path& folder) {
   return std::filesystem::is_empty(folder, error) && !error;
 }
 
-// A sibling of the folder that no other process uses.
+constexpr mode_t kPrivateFolder = 0700;
+constexpr mode_t kPrivateFile = 0600;
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+
+// ".NAME.new-": the temporary folders in which machines are made.
+std::string HalfMadePrefix(const std::filesystem::path& folder) {
+  return "." + folder.filename().string() + ".new-";
+}
+
+// A sibling of the folder that no other process uses; it carries the
+// maker's process id, so that one left by a killed maker is known.
 std::filesystem::path TemporarySibling(const std::filesystem::path& folder) {
   static std::atomic<unsigned> counter{0};
-  return folder.parent_path() / ("." + folder.filename().string() + ".new-" +
-                                 std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  return folder.parent_path() / (HalfMadePrefix(folder) + std::to_string(::getpid()) + "-" +
+                                 std::to_string(counter++));
+}
+
+bool ProcessGone(long pid) {
+  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+bool MakePrivateFolder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), kPrivateFolder) != 0 && errno != EEXIST) return false;
+  return ::chmod(folder.c_str(), kPrivateFolder) == 0;  // whatever the umask
 }
 
 bool WriteFile(const std::filesystem::path& file, const std::string& contents) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  out.close();
-  return static_cast<bool>(out);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                        kPrivateFile);
+  if (fd < 0) return false;
+  bool written = ::fchmod(fd, kPrivateFile) == 0;
+  for (std::size_t done = 0; written && done < contents.size();) {
+    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) written = false;
+    else done += static_cast<std::size_t>(n);
+  }
+  return ::close(fd) == 0 && written;
+}
+
+// machine.ini decides where DOS writes on the host: one that another user
+// owns or may write is refused, as ssh refuses such a config. The folder
+// that holds it is held to the same rule, since a writer of the folder can
+// put another machine.ini in its place.
+std::optional<std::string> UnsafeOwnership(const std::filesystem::path& path, bool& byRoot) {
+  struct ::stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  const uid_t me = ::geteuid();
+  if (info.st_uid != me && info.st_uid != 0) {
+    return "belongs to another user (uid " + std::to_string(info.st_uid) +
+           "), so it is not used; only its owner's machine may be opened";
+  }
+  if ((info.st_mode & kOthersWrite) != 0) {
+    return "may be written by other users, so it is not used; make it the owner's only "
+           "(chmod go-w " + path.string() + ")";
+  }
+  byRoot = info.st_uid != me;
+  return std::nullopt;
+}
+
+// A machine of an earlier build was made with the umask's permissions.
+std::optional<std::string> MakePrivate(const std::filesystem::path& folder) {
+  struct ::stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || info.st_uid != ::geteuid() ||
+      (info.st_mode & 077) == 0) {
+    return std::nullopt;
+  }
+  if (::chmod(folder.c_str(), kPrivateFolder) != 0) return std::nullopt;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error) && !entry.is_symlink(error)) {
+      ::chmod(entry.path().c_str(), kPrivateFile);
+    }
+  }
+  return folder.string() + ": made private (the folder 0700, its files 0600), once, as machines "
+                           "are made now";
+}
+
+// The host folder lies inside the machine folder.
+bool Inside(const std::filesystem::path& host, const std::filesystem::path& folder) {
+  const auto relative = host.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+std::string NoMachine(const std::filesystem::path& given, std::string_view why) {
+  return given.string() + ": no machine here (" + std::string(why) + "); " +
+         FormatUnbounded(kMakeMachineHint, {given.string()});
 }
 
 }  // namespace
@@ -50,16 +132,47 @@ MachineFolder::MachineFolder(std::filesystem::path folder, MachineImage image,
       windowsDirectory_(std::move(windowsDirectory)),
       settingsFile_(std::move(settingsFile)) {}
 
-MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& given) {
+std::size_t RemoveHalfMadeMachines(const std::filesystem::path& given) {
   std::error_code error;
   const auto folder = std::filesystem::absolute(given, error).lexically_normal();
-  if (error || !std::filesystem::is_directory(folder, error)) {
-    return Problem(given, "no machine folder here (not a directory)");
+  if (error || folder.filename().empty()) return 0;
+  const std::string prefix = HalfMadePrefix(folder);
+  std::size_t removed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    // ".NAME.new-PID-N"
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    long pid = 0;
+    const auto [end, problem] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
+    if (problem != std::errc{} || end == rest.data() || *end != '-' || !ProcessGone(pid)) continue;
+    std::error_code ignored;
+    if (entry.is_directory(ignored) && !entry.is_symlink(ignored) &&
+        std::filesystem::remove_all(entry.path(), ignored) > 0) {
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& given,
+                                                 MachineAccess access) {
+  std::error_code error;
+  const auto folder = std::filesystem::absolute(given, error).lexically_normal();
+  if (error || !std::filesystem::exists(folder, error)) {
+    return MachineError{NoMachine(given, "the folder does not exist")};
+  }
+  if (!std::filesystem::is_directory(folder, error)) {
+    return MachineError{NoMachine(given, "not a folder")};
   }
   const auto ini = folder / kMachineIniName;
   if (!std::filesystem::is_regular_file(ini, error)) {
-    return Problem(ini, "missing: not a machine folder");
+    return MachineError{NoMachine(given, ini.string() + " is missing")};
   }
+  bool iniByRoot = false;
+  bool folderByRoot = false;
+  if (auto unsafe = UnsafeOwnership(folder, folderByRoot)) return Problem(folder, *unsafe);
+  if (auto unsafe = UnsafeOwnership(ini, iniByRoot)) return Problem(ini, *unsafe);
 
   const ProfileFile profile(ini);  // read once for every key below
   DriveMap drives;
@@ -72,6 +185,12 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
     if (!std::filesystem::is_directory(host, error)) {
       return Problem(ini, std::string("the folder of drive ") + letter + ", " + host.string() +
                               ", does not exist");
+    }
+    // A host folder elsewhere is the owner's own choice, made in the
+    // owner's own machine.ini.
+    if (iniByRoot && !Inside(host, folder)) {
+      return Problem(ini, std::string("drive ") + letter + " names " + host.string() +
+                              ", outside the machine folder, in a file that is not its user's");
     }
     drives[letter] = host;
   }
@@ -93,12 +212,21 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
     return Problem(ini, "the settings file cannot be placed in " + windows);
   }
 
-  auto image = MachineImage::Open(folder / kMachineImageName);
+  auto image = MachineImage::Open(folder / kMachineImageName, access);
   if (!image) return MachineError{image.error()};
+  // A look at a folder that cannot be written goes without the lock: it
+  // changes nothing, and may at worst see a block half-written.
   auto memoryLock = MemoryLock::Open(folder);
-  if (!memoryLock) return MachineError{memoryLock.error()};
-  return MachineFolder(folder, std::move(image).value(), std::move(memoryLock).value(),
-                       std::move(drives), std::move(windows), *settings);
+  if (!memoryLock && access == MachineAccess::ReadWrite) return MachineError{memoryLock.error()};
+  MachineFolder machine(folder, std::move(image).value(),
+                        memoryLock ? std::move(memoryLock).value() : MemoryLock::None(),
+                        std::move(drives), std::move(windows), *settings);
+  if (access == MachineAccess::ReadWrite) {
+    RemoveHalfMadeMachines(folder);
+    if (auto note = MakePrivate(folder)) machine.notes_.push_back(*note);
+    if (auto note = UpgradeBootState(machine.image())) machine.notes_.push_back(*note);
+  }
+  return machine;
 }
 
 MachineResult<MachineFolder> MachineFolder::Make(const std::filesystem::path& given,
@@ -112,6 +240,7 @@ MachineResult<MachineFolder> MachineFolder::Make(const std::filesystem::path& gi
   }
   std::filesystem::create_directories(folder.parent_path(), error);
   if (error) return Problem(folder.parent_path(), "cannot be made: " + error.message());
+  RemoveHalfMadeMachines(folder);
 
   const auto temporary = TemporarySibling(folder);
   auto fail = [&](MachineError problem) -> MachineResult<MachineFolder> {
@@ -119,16 +248,30 @@ MachineResult<MachineFolder> MachineFolder::Make(const std::filesystem::path& gi
     std::filesystem::remove_all(temporary, ignored);
     return problem;
   };
-  if (!std::filesystem::create_directory(temporary, error)) {
-    return fail(Problem(temporary, "cannot be made: " + error.message()));
+  if (::mkdir(temporary.c_str(), kPrivateFolder) != 0) {
+    return Problem(temporary, std::string("cannot be made: ") + std::strerror(errno));
+  }
+  // Every folder of the machine private, each level of a path made here.
+  auto makeFolders = [&](const std::filesystem::path& relative) {
+    std::filesystem::path at = temporary;
+    for (const auto& part : relative) {
+      at /= part;
+      if (!MakePrivateFolder(at)) return false;
+    }
+    return true;
+  };
+  if (!MakePrivateFolder(temporary)) {
+    return fail(Problem(temporary, std::string("cannot be made private: ") + std::strerror(errno)));
   }
   for (const auto& directory : contents.directories) {
-    std::filesystem::create_directories(temporary / directory, error);
-    if (error) return fail(Problem(temporary / directory, "cannot be made: " + error.message()));
+    if (!makeFolders(directory)) {
+      return fail(Problem(temporary / directory, std::string("cannot be made: ") +
+                                                     std::strerror(errno)));
+    }
   }
   for (const auto& file : contents.files) {
-    std::filesystem::create_directories((temporary / file.path).parent_path(), error);
-    if (error || !WriteFile(temporary / file.path, file.contents)) {
+    if (!makeFolders(std::filesystem::path(file.path).parent_path()) ||
+        !WriteFile(temporary / file.path, file.contents)) {
       return fail(Problem(temporary / file.path, "cannot be written"));
     }
   }
@@ -137,6 +280,10 @@ MachineResult<MachineFolder> MachineFolder::Make(const std::filesystem::path& gi
     if (!image) return fail(MachineError{image.error()});
     auto laid = layMemory(image.value());
     if (!laid) return fail(MachineError{laid.error()});
+    // What a reboot puts back.
+    auto boot = ReadBootWords(image.value());
+    if (!boot) return fail(Problem(temporary / kMachineImageName, boot.error()));
+    StoreBootState(image.value(), boot.value());
     if (!image.value().Flush()) {
       return fail(Problem(temporary / kMachineImageName, "cannot be written"));
     }

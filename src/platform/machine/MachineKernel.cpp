@@ -15,20 +15,36 @@ namespace {
 constexpr std::string_view kKernelModuleName = "KERNEL";
 constexpr std::string_view kThhookName = "THHOOK";
 
-bool ProcessGone(uint32_t pid) {
+bool ProcessGone(uint32_t owner) {
+  const uint32_t pid = SelectorTable::ProcessOf(owner);
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
 
 MachineKernel::MachineKernel(const MachineImage& image)
-    : image_(image), session_(static_cast<uint32_t>(::getpid())) {}
+    : image_(image),
+      process_(static_cast<uint32_t>(::getpid())),
+      session_(process_) {}
 
 MachineKernel::~MachineKernel() {
   // A forked child that inherited this object must not free its parent's.
-  if (static_cast<uint32_t>(::getpid()) != session_) return;
+  if (static_cast<uint32_t>(::getpid()) != process_) return;
   auto table = image_.Selectors();
   for (uint16_t selector : allocated_) table.Free(selector);
+}
+
+void MachineKernel::MarkAsRun() {
+  session_ = process_ | SelectorTable::kRunOwner;
+}
+
+uint32_t MachineKernel::ReclaimDead(bool holdsMachineLock) {
+  auto table = image_.Selectors();
+  return table.Reclaim([&](uint32_t owner) {
+    if (owner == session_) return false;
+    if (holdsMachineLock && (owner & SelectorTable::kRunOwner) != 0) return true;
+    return ProcessGone(owner);
+  });
 }
 
 uint32_t MachineKernel::GetVersion() const {

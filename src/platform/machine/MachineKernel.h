@@ -3,7 +3,8 @@
 // version, mode, THHOOK and task list, and the machine-wide descriptor table.
 // Selectors the session allocates carry its host process id and are freed
 // when the session ends (as Windows frees a task's selectors); selectors of
-// sessions that died without ending are reclaimed when the table runs full.
+// sessions that died without ending are reclaimed when the table runs full,
+// and by ReclaimDead. A run of Corvane marks its selectors as a run's.
 
 #include <cstdint>
 #include <vector>
@@ -40,9 +41,19 @@ class MachineKernel final : public Kernel {
 
   const MachineImage& image() const { return image_; }
 
+  // From now on the selectors this session allocates are marked as a run's
+  // (SelectorTable.h); for a session that holds the machine's single-copy
+  // lock.
+  void MarkAsRun();
+  // Frees the selectors of sessions that died, and, for a session that
+  // holds the single-copy lock, every run's selector but its own: no other
+  // run can be alive then. The count freed.
+  uint32_t ReclaimDead(bool holdsMachineLock);
+
  private:
   const MachineImage& image_;
-  uint32_t session_;
+  uint32_t process_;
+  uint32_t session_;  // the owner word of this session's selectors
   std::vector<uint16_t> allocated_;
 };
 

@@ -9,7 +9,10 @@
 //   04h dword  base: linear address
 //   08h dword  limit: the highest valid offset
 //   0Ch dword  owner: 0 for the machine's own selectors, else the host
-//              process id of the session that allocated it
+//              process id of the session that allocated it; bit 31 set
+//              when that session is a run of Corvane (which holds the
+//              machine's single-copy lock), so that a dead run's selectors
+//              are known as such even when its process id is used again
 // A selector is an LDT selector: index * 8 + 7 (table bit and privilege 3);
 // index 0 is never used, so selector 0 stays the null selector.
 
@@ -33,6 +36,8 @@ class SelectorTable {
   static constexpr std::size_t kLimit = 0x08;
   static constexpr std::size_t kOwner = 0x0C;
   static constexpr uint16_t kSelectorBits = 0x0007;  // LDT, privilege level 3
+  static constexpr uint32_t kRunOwner = 0x80000000;  // owner bit: allocated by a run
+  static uint32_t ProcessOf(uint32_t owner) { return owner & ~kRunOwner; }
 
   // entries: the table's bytes (a multiple of 16, 4-byte aligned);
   // linearSize: the size of the linear memory the bases point into.

@@ -1,0 +1,274 @@
+#include "platform/machine/BootState.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_set>
+
+#include "platform/machine/Crc32.h"
+#include "platform/machine/GuestBytes.h"
+#include "platform/machine/GuestMcbChain.h"
+#include "platform/machine/GuestPsp.h"
+#include "platform/machine/GuestTdb.h"
+#include "platform/machine/GuestThhook.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::size_t kVersionField = 0x00;
+constexpr std::size_t kTaskCount = 0x02;
+constexpr std::size_t kWin386Address = 0x04;
+constexpr std::size_t kWin386Value = 0x08;
+constexpr std::size_t kTopPdb = 0x0A;
+constexpr std::size_t kWindowsEnvironment = 0x0C;
+constexpr std::size_t kTasks = 0x10;
+constexpr std::size_t kTaskSize = 8;
+constexpr std::size_t kChecksumSize = 4;
+static_assert(kBootStateOffset + kTasks + kMaxBootTasks * kTaskSize + kChecksumSize <=
+              kMachineHeaderSize);
+static_assert(kBootStateOffset >= MachineHeader::kUsed);
+
+std::string Hex4(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+  return text;
+}
+
+std::span<uint8_t> Area(const MachineImage& image) {
+  return image.Bytes().subspan(kBootStateOffset, kMachineHeaderSize - kBootStateOffset);
+}
+
+// Guest words through the machine's descriptor table.
+std::optional<uint16_t> ReadWord(const MachineImage& image, uint16_t selector, uint32_t offset) {
+  const auto linear = image.Selectors().Resolve(selector, offset, 2);
+  if (!linear) return std::nullopt;
+  return Read16le(image.Linear(), *linear);
+}
+
+bool WriteWord(const MachineImage& image, uint16_t selector, uint32_t offset, uint16_t value) {
+  const auto linear = image.Selectors().Resolve(selector, offset, 2);
+  if (!linear) return false;
+  Write16le(image.Linear(), *linear, value);
+  return true;
+}
+
+// A selector some session allocated, not one of the machine's own.
+std::optional<uint32_t> SessionOwner(const MachineImage& image, uint16_t selector) {
+  const auto descriptor = image.Selectors().Get(selector);
+  if (!descriptor || descriptor->owner == 0) return std::nullopt;
+  return descriptor->owner;
+}
+
+std::optional<uint16_t> TopPdb(const MachineImage& image) {
+  const auto header = image.Header();
+  if (header.thhookSelector() == 0) return std::nullopt;
+  return ReadWord(image, header.thhookSelector(), header.thhookOffset() + ThhookView::kTopPdb);
+}
+
+// The task list from the header's first task, bounded and without loops.
+MachineResult<std::vector<BootTask>> ReadTasks(const MachineImage& image) {
+  std::vector<BootTask> tasks;
+  std::unordered_set<uint16_t> visited;
+  for (uint16_t tdb = image.Header().firstTask(); tdb != 0;) {
+    if (!visited.insert(tdb).second) {
+      return MachineError{"the task list comes back to TDB " + Hex4(tdb)};
+    }
+    const auto next = ReadWord(image, tdb, TdbView::kNext);
+    const auto pdb = ReadWord(image, tdb, TdbView::kPdb);
+    const auto signature = ReadWord(image, tdb, TdbView::kSignature);
+    if (!next || !pdb || signature != kTdbSignature) {
+      return MachineError{"TDB " + Hex4(tdb) + " cannot be read or has no \"TD\""};
+    }
+    const auto environment = ReadWord(image, *pdb, PspView::kEnvironment);
+    if (!environment) return MachineError{"the PDB " + Hex4(*pdb) + " cannot be read"};
+    tasks.push_back({tdb, *pdb, *environment});
+    tdb = *next;
+  }
+  return tasks;
+}
+
+struct Win386Word {
+  uint32_t address = 0;
+  uint16_t value = 0;
+  bool own = false;  // it names an environment block WIN386 owns
+};
+
+std::optional<Win386Word> FindWin386(const MachineImage& image) {
+  const auto linear = image.Linear();
+  const auto chain = GuestMcbChain::Read(linear);
+  for (const auto& block : chain.blocks()) {
+    if (block.kind != McbKind::Program || !GuestMcbChain::IsWin386(linear, block)) continue;
+    Win386Word word;
+    word.address = ParagraphAddress(block.owner) + PspView::kEnvironment;
+    word.value = GuestMcbChain::EnvironmentOf(linear, block.owner);
+    word.own = std::any_of(chain.blocks().begin(), chain.blocks().end(), [&](const McbEntry& b) {
+      return b.owner == block.owner && b.paragraph + 1u == word.value;
+    });
+    return word;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+MachineResult<BootState> ReadBootWords(const MachineImage& image) {
+  BootState state;
+  if (const auto win386 = FindWin386(image)) {
+    if (!win386->own) {
+      return MachineError{"WIN386's environment word names block " + Hex4(win386->value) +
+                          ", which is not its own"};
+    }
+    state.win386EnvAddress = win386->address;
+    state.win386Environment = win386->value;
+  }
+  if (const auto topPdb = TopPdb(image)) {
+    const auto environment = ReadWord(image, *topPdb, PspView::kEnvironment);
+    if (!environment) return MachineError{"the top PDB " + Hex4(*topPdb) + " cannot be read"};
+    if (SessionOwner(image, *environment)) {
+      return MachineError{"the top PDB names selector " + Hex4(*environment) +
+                          ", which a program allocated"};
+    }
+    state.topPdb = *topPdb;
+    state.windowsEnvironment = *environment;
+  }
+  auto tasks = ReadTasks(image);
+  if (!tasks) return MachineError{tasks.error()};
+  if (tasks.value().size() > kMaxBootTasks) {
+    return MachineError{"the task list holds more than " + std::to_string(kMaxBootTasks) +
+                        " tasks"};
+  }
+  for (const auto& task : tasks.value()) {
+    if (SessionOwner(image, task.environment)) {
+      return MachineError{"task " + Hex4(task.tdb) + " names selector " + Hex4(task.environment) +
+                          ", which a program allocated"};
+    }
+  }
+  state.tasks = std::move(tasks).value();
+  return state;
+}
+
+void StoreBootState(const MachineImage& image, const BootState& state) {
+  auto area = Area(image);
+  std::fill(area.begin(), area.end(), uint8_t{0});
+  const std::size_t count = std::min(state.tasks.size(), kMaxBootTasks);
+  Write16le(area, kVersionField, kBootStateVersion);
+  Write16le(area, kTaskCount, static_cast<uint16_t>(count));
+  Write32le(area, kWin386Address, state.win386EnvAddress.value_or(0));
+  Write16le(area, kWin386Value, state.win386EnvAddress ? state.win386Environment : 0);
+  Write16le(area, kTopPdb, state.topPdb);
+  Write16le(area, kWindowsEnvironment, state.windowsEnvironment);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = kTasks + i * kTaskSize;
+    Write16le(area, at, state.tasks[i].tdb);
+    Write16le(area, at + 2, state.tasks[i].pdb);
+    Write16le(area, at + 4, state.tasks[i].environment);
+  }
+  const std::size_t checksumAt = kTasks + count * kTaskSize;
+  Write32le(area, checksumAt, Crc32(area.first(checksumAt)));
+}
+
+MachineResult<std::optional<BootState>> LoadBootState(const MachineImage& image) {
+  const auto area = Area(image);
+  const uint16_t version = Read16le(area, kVersionField);
+  if (version == 0) return std::optional<BootState>();
+  const std::string where = image.file().string() + ": the boot state in the header ";
+  if (version != kBootStateVersion) {
+    return MachineError{where + "has version " + std::to_string(version) + ", this build reads " +
+                        std::to_string(kBootStateVersion)};
+  }
+  const std::size_t count = Read16le(area, kTaskCount);
+  if (count > kMaxBootTasks) return MachineError{where + "lists too many tasks"};
+  const std::size_t checksumAt = kTasks + count * kTaskSize;
+  if (Read32le(area, checksumAt) != Crc32(area.first(checksumAt))) {
+    return MachineError{where + "is damaged (its checksum does not match)"};
+  }
+  BootState state;
+  if (const uint32_t address = Read32le(area, kWin386Address); address != 0) {
+    state.win386EnvAddress = address;
+    state.win386Environment = Read16le(area, kWin386Value);
+  }
+  state.topPdb = Read16le(area, kTopPdb);
+  state.windowsEnvironment = Read16le(area, kWindowsEnvironment);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = kTasks + i * kTaskSize;
+    state.tasks.push_back(
+        {Read16le(area, at), Read16le(area, at + 2), Read16le(area, at + 4)});
+  }
+  return std::optional<BootState>(std::move(state));
+}
+
+std::optional<std::string> UpgradeBootState(const MachineImage& image) {
+  const auto kept = LoadBootState(image);
+  if (!kept || kept.value()) return std::nullopt;
+  auto words = ReadBootWords(image);
+  if (!words) return std::nullopt;
+  StoreBootState(image, words.value());
+  return image.file().string() +
+         ": made by an earlier build; its boot state (the environment words of WIN386, the top "
+         "PDB and every task) has been recorded in its header, once, for corvane-machine reboot";
+}
+
+std::optional<std::string> SwitchedByARun(const MachineImage& image) {
+  if (const auto topPdb = TopPdb(image)) {
+    if (const auto environment = ReadWord(image, *topPdb, PspView::kEnvironment)) {
+      if (const auto owner = SessionOwner(image, *environment)) {
+        return "Windows' top PDB names selector " + Hex4(*environment) + " of process " +
+               std::to_string(SelectorTable::ProcessOf(*owner));
+      }
+    }
+  }
+  if (auto tasks = ReadTasks(image)) {
+    for (const auto& task : tasks.value()) {
+      if (const auto owner = SessionOwner(image, task.environment)) {
+        return "task " + Hex4(task.tdb) + " names selector " + Hex4(task.environment) +
+               " of process " + std::to_string(SelectorTable::ProcessOf(*owner));
+      }
+    }
+  }
+  const auto boot = LoadBootState(image);
+  if (boot && boot.value() && boot.value()->win386EnvAddress) {
+    const uint32_t address = *boot.value()->win386EnvAddress;
+    const auto linear = image.Linear();
+    if (uint64_t{address} + 2 <= linear.size() &&
+        Read16le(linear, address) != boot.value()->win386Environment) {
+      return "WIN386's environment word holds " + Hex4(Read16le(linear, address)) +
+             ", not its own environment " + Hex4(boot.value()->win386Environment);
+    }
+  }
+  return std::nullopt;
+}
+
+MachineResult<MachineDone> RestoreBootWords(const MachineImage& image, const BootState& state) {
+  const std::string file = image.file().string() + ": ";
+  if (state.win386EnvAddress) {
+    const auto linear = image.Linear();
+    const uint32_t address = *state.win386EnvAddress;
+    if (uint64_t{address} + 2 > kFirstMegabyte) {
+      return MachineError{file + "WIN386's environment word lies outside the first megabyte"};
+    }
+    Write16le(linear, address, state.win386Environment);
+  }
+  if (state.topPdb != 0 &&
+      !WriteWord(image, state.topPdb, PspView::kEnvironment, state.windowsEnvironment)) {
+    return MachineError{file + "the top PDB " + Hex4(state.topPdb) + " cannot be reached"};
+  }
+  for (const auto& task : state.tasks) {
+    if (!WriteWord(image, task.pdb, PspView::kEnvironment, task.environment)) {
+      return MachineError{file + "the PDB " + Hex4(task.pdb) + " of task " + Hex4(task.tdb) +
+                          " cannot be reached"};
+    }
+  }
+  // Tasks started since the machine was made get Windows' environment, as
+  // a switch-off gives it to them.
+  auto tasks = ReadTasks(image);
+  if (!tasks) return MachineError{file + tasks.error()};
+  for (const auto& task : tasks.value()) {
+    const bool boot = std::any_of(state.tasks.begin(), state.tasks.end(),
+                                  [&](const BootTask& b) { return b.tdb == task.tdb; });
+    if (!boot && state.topPdb != 0) {
+      WriteWord(image, task.pdb, PspView::kEnvironment, state.windowsEnvironment);
+    }
+  }
+  return MachineDone{};
+}
+
+}  // namespace corvane
