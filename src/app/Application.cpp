@@ -12,6 +12,7 @@
 #include "env/TaskEnvSwitch.h"
 #include "path/PathEngine.h"
 #include "platform/dde/Ddeml.h"
+#include "platform/machine/BootState.h"
 #include "platform/dos/DosFileSystem.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/machine/DefaultMachine.h"
@@ -94,6 +95,9 @@ Application::StartOutcome Application::Start() {
   }
   if (!lock) return Fail(lock.failure());
   lock_ = std::move(lock).value();
+  // The selectors of this run are marked as a run's, so that the next run
+  // knows them should this one die.
+  kernel_->MarkAsRun();
   // Start-up's changes of the machine (a recovery, the adopt, the switch,
   // the start-up command) are one hold of the memory lock, given up only
   // while a box waits for its answer.
@@ -104,11 +108,19 @@ Application::StartOutcome Application::Start() {
   // left by a run that died switched, and is undone before the locate would
   // take that run's master block for Windows' environment.
   journal_.emplace(machineFolder_);
-  StartupResult<RecoveryJournal::Recovery> recovery = journal_->Recover(*kernel_, window_);
+  StartupResult<RecoveryJournal::Recovery> recovery =
+      journal_->Recover(*kernel_, machine_->image(), window_);
   if (!recovery) return Fail(recovery.failure());
   if (recovery.value() == RecoveryJournal::Recovery::Recovered) {
     EndJournal();
     window_.MessageBox(false, kRecoveredText, kRecoveredCaption, MB_ICONASTERISK | MB_OK);
+  }
+  // No run but this one is alive: what dead runs and sessions held goes.
+  kernel_->ReclaimDead(true);
+  std::vector<std::string> notes = machine_->notes();
+  if (auto note = UpgradeBootState(machine_->image())) notes.push_back(*note);
+  for (const std::string& note : notes) {
+    window_.MessageBox(false, note, kStartupCaption, MB_ICONASTERISK | MB_OK);
   }
 
   dos_ = std::make_unique<DosFileSystem>(machine_->drives());

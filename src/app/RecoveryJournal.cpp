@@ -6,16 +6,16 @@
 #include <system_error>
 #include <vector>
 
-#include "app/JournalCheck.h"
-#include "app/JournalUndo.h"
-#include "platform/dos/AtomicReplace.h"
+#include "env/JournalCheck.h"
+#include "env/JournalUndo.h"
+#include "platform/machine/BootState.h"
 #include "platform/machine/Kernel.h"
 #include "platform/text/Format.h"
 
 namespace corvane {
 
 RecoveryJournal::RecoveryJournal(const std::filesystem::path& machineFolder)
-    : file_(machineFolder / kRecoveryJournalName) {}
+    : folder_(machineFolder), store_(machineFolder) {}
 
 MachineResult<JournalRecord> RecoveryJournal::Describe(const Kernel& kernel,
                                                        const MasterEnvLocation& location,
@@ -41,61 +41,32 @@ MachineResult<JournalRecord> RecoveryJournal::Describe(const Kernel& kernel,
 }
 
 MachineResult<MachineDone> RecoveryJournal::Write(const JournalRecord& record) const {
-  const std::string bytes = JournalFormat::Encode(record);
-  std::filesystem::path target = file_;
-  std::filesystem::path temporary;
-  std::FILE* file = nullptr;
-  int error = BeginReplacement(target, temporary, file);
-  if (error == 0) error = WriteReplacement(file, bytes);
-  if (error == 0) {
-    error = FinishReplacement(target, temporary, file);
-  } else {
-    AbandonReplacement(temporary, file);
-  }
-  if (error != 0) {
-    return MachineError{
-        FormatUnbounded(kJournalNotWrittenText, {file_.string(), std::strerror(error)})};
+  MachineResult<MachineDone> written = store_.Write(record);
+  if (!written) {
+    return MachineError{FormatUnbounded(kJournalNotWrittenText, {file().string(), written.error()})};
   }
   return MachineDone{};
 }
 
-MachineResult<std::optional<JournalRecord>> RecoveryJournal::Read() const {
-  std::FILE* file = std::fopen(file_.c_str(), "rb");
-  if (!file) {
-    if (errno == ENOENT) return std::optional<JournalRecord>();
-    return MachineError{std::string("it cannot be opened (") + std::strerror(errno) + ")"};
-  }
-  // One byte more than the largest journal tells a file that is too long.
-  std::vector<uint8_t> bytes(JournalFormat::kMaxFileSize + 1);
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-  const bool failed = std::ferror(file) != 0;
-  const int readError = errno;
-  std::fclose(file);
-  if (failed) {
-    return MachineError{std::string("it cannot be read (") + std::strerror(readError) + ")"};
-  }
-  if (got > JournalFormat::kMaxFileSize) return MachineError{std::string("it is too long")};
-  bytes.resize(got);
-  MachineResult<JournalRecord> record = JournalFormat::Decode(bytes);
-  if (!record) return MachineError{record.error()};
-  return std::optional<JournalRecord>(std::move(record).value());
-}
-
-bool RecoveryJournal::Remove() const {
-  std::error_code error;
-  std::filesystem::remove(file_, error);
-  return !error;
-}
-
 StartupResult<RecoveryJournal::Recovery> RecoveryJournal::Recover(Kernel& kernel,
+                                                                  const MachineImage& image,
                                                                   Frontend& frontend) const {
   auto refuse = [&](const std::string& what) {
-    return StartupError{FormatUnbounded(kJournalRefusedText, {file_.string(), what})};
+    return StartupError{
+        FormatUnbounded(kJournalRefusedText, {file().string(), what, folder_.string()})};
   };
-  MachineResult<std::optional<JournalRecord>> read = Read();
+  MachineResult<std::optional<JournalCopy>> read = store_.Read();
   if (!read) return refuse(read.error());
-  if (!read.value()) return Recovery::Nothing;
-  const JournalRecord& record = *read.value();
+  if (!read.value()) {
+    // No journal: a run that is gone may still have left the machine
+    // switched (its journal removed by hand, or written by no build).
+    if (auto switched = SwitchedByARun(image)) {
+      return StartupError{
+          FormatUnbounded(kLeftSwitchedText, {folder_.string(), *switched, folder_.string()})};
+    }
+    return Recovery::Nothing;
+  }
+  const JournalRecord& record = read.value()->record;
   if (auto wrong = JournalMismatch(kernel, record)) return refuse(*wrong);
   if (!UndoJournal(kernel, frontend, record)) return refuse("no selector can be had to put it back");
   return Recovery::Recovered;

@@ -1,27 +1,30 @@
 #pragma once
-// The recovery journal: a file in the machine folder that exists while a run
-// has the machine switched to the master block. It is written (atomically,
-// and synced) after the snapshot is taken and before the master block
-// receives Windows' environment, and removed once the run has put things
-// back. A journal found at start-up therefore means that the last run died
-// while switched (SIGKILL, a crash, a power cut of the host): the machine
-// then names the dead run's master block as Windows' own environment, and a
-// locate would take that for the real thing. The journal holds what is
-// needed to undo the switch and the adopt, and the next start does so
-// before it locates anything.
+// The recovery journal: kept in the machine folder while a run has the
+// machine switched to the master block. It is written (in two copies,
+// atomically, and synced) after the snapshot is taken and before the master
+// block receives Windows' environment, and removed once the run has put
+// things back. A journal found at start-up therefore means that the last
+// run died while switched (SIGKILL, a crash, a power cut of the host): the
+// machine then names the dead run's master block as Windows' own
+// environment, and a locate would take that for the real thing. The
+// journal holds what is needed to undo the switch and the adopt, and the
+// next start does so before it locates anything.
 //
-// Its file format is in JournalFormat.h, its checks against the machine in
-// JournalCheck.h, its undo step in JournalUndo.h. One that fails is refused
-// with what is wrong and left in place.
+// Its file format is in JournalFormat.h, its two copies in JournalStore.h,
+// its checks against the machine in JournalCheck.h, its undo step in
+// JournalUndo.h. A journal that cannot be used is refused with what is
+// wrong and left in place; so is a machine that a run that is gone left
+// switched without a journal. Either message names the command that puts
+// the machine back as it boots, corvane-machine reboot.
 
 #include <filesystem>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "app/JournalFormat.h"
 #include "app/StartupResult.h"
+#include "env/JournalFormat.h"
+#include "env/JournalStore.h"
 #include "env/MasterEnvLocator.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineResult.h"
@@ -30,17 +33,26 @@ namespace corvane {
 
 class Frontend;
 class Kernel;
-
+class MachineImage;
 
 // Shown once, in a box without owner, after a dead run has been undone.
 constexpr std::string_view kRecoveredText =
     "Corvane did not end properly last time. The environment of that run has been put back as "
     "it was before it started.";
 constexpr std::string_view kRecoveredCaption = "Corvane";
-// Start-up failures of the journal; %s are the file and what is wrong.
+// Start-up failures of the journal; %s are the file, what is wrong, and the
+// machine folder.
 constexpr std::string_view kJournalRefusedText =
-    "The recovery journal %s cannot be used: %s. Nothing was changed. Look at the file and "
-    "remove it to start without putting the last run's environment back.";
+    "The recovery journal %s cannot be used: %s. Nothing was changed. To put the machine back "
+    "as it boots, run: corvane-machine reboot --machine %s (its drive folders stay as they are, "
+    "and the journal is kept beside them for a look).";
+// %s are the machine folder, what shows the switch, and the folder again.
+constexpr std::string_view kLeftSwitchedText =
+    "The machine %s was left switched to its master block by a run of Corvane that is gone (%s), "
+    "and no recovery journal is there to put it back. Nothing was changed. To put the machine "
+    "back as it boots, run: corvane-machine reboot --machine %s (its drive folders stay as they "
+    "are).";
+// %s are the file and what is wrong.
 constexpr std::string_view kJournalNotWrittenText =
     "Cannot write the recovery journal %s: %s; nothing was changed.";
 
@@ -53,7 +65,9 @@ class RecoveryJournal {
 
   explicit RecoveryJournal(const std::filesystem::path& machineFolder);
 
-  const std::filesystem::path& file() const { return file_; }
+  // The first copy, which messages name.
+  const std::filesystem::path& file() const { return store_.file(); }
+  const JournalStore& store() const { return store_; }
 
   // The record of a run about to switch on: the locate's findings and the
   // snapshot just taken (capacity bytes).
@@ -61,20 +75,21 @@ class RecoveryJournal {
                                                const MasterEnvLocation& location,
                                                std::span<const uint8_t> snapshot);
 
-  // Replaces the journal file atomically; the error names the file.
+  // Writes both copies; the error is the whole message for the user.
   MachineResult<MachineDone> Write(const JournalRecord& record) const;
-  // The journal's record; none when there is no journal file.
-  MachineResult<std::optional<JournalRecord>> Read() const;
-  // Removes the journal file; true when it is gone (or was never there).
-  bool Remove() const;
+  // Removes both copies; true when they are gone (or were never there).
+  bool Remove() const { return store_.Remove(); }
 
-  // The start-up step: undoes a dead run from its journal. A journal that is
-  // damaged or does not fit the machine is refused with the whole message
-  // for the user; nothing is changed then and the file stays as it is.
-  StartupResult<Recovery> Recover(Kernel& kernel, Frontend& frontend) const;
+  // The start-up step, with the single-copy lock held: undoes a dead run
+  // from its journal. A journal that is damaged or does not fit the
+  // machine, and a machine left switched without one, are refused with the
+  // whole message for the user; nothing is changed then.
+  StartupResult<Recovery> Recover(Kernel& kernel, const MachineImage& image,
+                                  Frontend& frontend) const;
 
  private:
-  std::filesystem::path file_;
+  std::filesystem::path folder_;
+  JournalStore store_;
 };
 
 }  // namespace corvane

@@ -12,6 +12,7 @@
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
 #include "app/RecoveryJournal.h"
+#include "platform/machine/SelectorTable.h"
 #include "platform/machine/GuestBytes.h"
 #include "platform/machine/MachineHeader.h"
 
@@ -355,6 +356,18 @@ TEST_F(BatchProgramTest, AStartAfterACopyWasKilledPutsTheMachineBack) {
   // It died switched: everybody names its master block, which holds its edits.
   machine.ExpectSwitchedOn();
   EXPECT_TRUE(std::filesystem::exists(journal));
+  // Its selectors stay in the table, marked as a dead run's.
+  SelectorTable table = machine.machine().image().Selectors();
+  auto selectorsOf = [&](uint32_t owner) {
+    uint32_t count = 0;
+    for (uint32_t index = 1; index < table.Capacity(); ++index) {
+      auto descriptor = table.Get(SelectorTable::SelectorOf(index));
+      if (descriptor && descriptor->owner == owner) ++count;
+    }
+    return count;
+  };
+  const uint32_t deadRun = static_cast<uint32_t>(killed->pid()) | SelectorTable::kRunOwner;
+  EXPECT_GE(selectorsOf(deadRun), 1u);
 
   auto next = Start({}, "stderr-next");
   JsonValue startup = StartupResult(*next);
@@ -365,6 +378,8 @@ TEST_F(BatchProgramTest, AStartAfterACopyWasKilledPutsTheMachineBack) {
   EXPECT_EQ(FieldText(box, "text"), kRecoveredText);
   // It started from Windows' own environment, not from the dead run's block.
   EXPECT_EQ(Strings(*startup.Find("environment")), Strings(*firstStartup.Find("environment")));
+  // The next start freed them.
+  EXPECT_EQ(selectorsOf(deadRun), 0u);
 
   JsonValue quit = next->Request(R"({"type":"quit","answer":"ok"})");
   EXPECT_TRUE(quit.Find("exited")->AsBool());

@@ -13,7 +13,7 @@
 #include "app/AppMachine.h"
 #include "app/Application.h"
 #include "app/ProgramOptions.h"
-#include "app/JournalCheck.h"
+#include "env/JournalCheck.h"
 #include "app/RecoveryJournal.h"
 #include "env/TaskEnvSwitch.h"
 #include "platform/machine/GuestBytes.h"
@@ -70,7 +70,7 @@ class RecoveryJournalTest : public ::testing::Test {
 
   // The message of a recovery that must be refused.
   std::string Refusal(RecordingFrontend& frontend) {
-    StartupResult<RecoveryJournal::Recovery> recovery = journal.Recover(machine.kernel(), frontend);
+    StartupResult<RecoveryJournal::Recovery> recovery = journal.Recover(machine.kernel(), machine.machine().image(), frontend);
     EXPECT_FALSE(recovery) << "the journal was not refused";
     return recovery ? std::string() : recovery.error();
   }
@@ -101,24 +101,32 @@ TEST_F(RecoveryJournalTest, ARecordGoesThroughTheFileUnchanged) {
   EXPECT_EQ(bytes.size(), JournalFormat::kHeaderSize + record.capacity + 4);
   EXPECT_EQ(bytes.substr(0, 8), kJournalMagic);
 
+  // Two copies, each its own file with its own number and checksum.
   ASSERT_TRUE(journal.Write(record));
   EXPECT_EQ(AppMachine::ReadHostFile(journal.file()), bytes);
-  MachineResult<std::optional<JournalRecord>> read = journal.Read();
+  EXPECT_EQ(AppMachine::ReadHostFile(journal.store().copyFile()),
+            JournalFormat::Encode(record, 2, 1));
+  MachineResult<std::optional<JournalCopy>> read = journal.store().Read();
   ASSERT_TRUE(read) << read.error();
   ASSERT_TRUE(read.value());
-  EXPECT_EQ(*read.value(), record);
+  EXPECT_EQ(read.value()->record, record);
+  // Written again, both copies get a newer number.
+  ASSERT_TRUE(journal.Write(record));
+  EXPECT_EQ(AppMachine::ReadHostFile(journal.store().copyFile()),
+            JournalFormat::Encode(record, 2, 2));
 
   // A machine whose chain ended without WIN386's PSP.
   JournalRecord noWin386 = record;
   noWin386.win386EnvAddress.reset();
   noWin386.win386SavedEnv = 0;
-  MachineResult<JournalRecord> decoded =
+  MachineResult<JournalCopy> decoded =
       JournalFormat::Decode(AsBytes(JournalFormat::Encode(noWin386)));
   ASSERT_TRUE(decoded) << decoded.error();
-  EXPECT_EQ(decoded.value(), noWin386);
+  EXPECT_EQ(decoded.value().record, noWin386);
 
   EXPECT_TRUE(journal.Remove());
-  read = journal.Read();
+  EXPECT_FALSE(std::filesystem::exists(journal.store().copyFile()));
+  read = journal.store().Read();
   ASSERT_TRUE(read);
   EXPECT_FALSE(read.value());
   EXPECT_TRUE(journal.Remove());  // nothing there is no failure
@@ -157,12 +165,15 @@ TEST_F(RecoveryJournalTest, DamagedFilesAreRefusedAndLeftInPlace) {
   badChecksum.back() ^= 0x80;
   const Case cases[] = {
       {"empty", "", "too short"},
-      {"header only", good.substr(0, JournalFormat::kHeaderSize), "too short"},
+      {"a header of the first format only", good.substr(0, JournalFormat::kHeaderSizeV1),
+       "too short"},
+      {"header only", good.substr(0, JournalFormat::kHeaderSize), "header announces"},
       {"cut short", good.substr(0, good.size() - 1), "header announces"},
       {"one byte more", good + "x", "header announces"},
       {"foreign file", "CORVMACH" + good.substr(8), "magic"},
-      {"later format", patched(0x08, 2), "format version is 2"},
+      {"later format", patched(0x08, 3), "format version is 3"},
       {"other header size", patched(0x0A, 0x30), "header size is 48"},
+      {"no copy of two", patched(0x1E, 3), "copy 3"},
       {"a snapshot byte flipped", flipped, "checksum"},
       {"the checksum flipped", badChecksum, "checksum"},
       {"unknown flag", patched(0x16, 0x03), "flags"},
@@ -172,7 +183,7 @@ TEST_F(RecoveryJournalTest, DamagedFilesAreRefusedAndLeftInPlace) {
   const std::vector<uint8_t> before = LinearCopy();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    MachineResult<JournalRecord> decoded = JournalFormat::Decode(AsBytes(c.bytes));
+    MachineResult<JournalCopy> decoded = JournalFormat::Decode(AsBytes(c.bytes));
     ASSERT_FALSE(decoded);
     EXPECT_NE(decoded.error().find(c.part), std::string::npos) << decoded.error();
 
@@ -290,6 +301,99 @@ TEST_F(RecoveryJournalTest, JournalsThatDoNotFitTheMachineAreRefused) {
   EXPECT_EQ(JournalMismatch(machine.kernel(), good), std::nullopt);
 }
 
+// The bytes a journal of the first build had: format version 1, a header
+// of 20h bytes without copy number and sequence.
+std::string FirstBuildJournal(const JournalRecord& record) {
+  std::string bytes = JournalFormat::Encode(record);
+  bytes.erase(JournalFormat::kHeaderSizeV1, JournalFormat::kHeaderSize - JournalFormat::kHeaderSizeV1);
+  bytes[0x08] = 1;
+  bytes[0x0A] = static_cast<char>(JournalFormat::kHeaderSizeV1);
+  bytes[0x1E] = 0;
+  const std::size_t at = bytes.size() - 4;
+  const uint32_t crc = JournalFormat::Checksum(AsBytes(bytes).first(at));
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+// Each copy on its own: damage to one leaves the way back in the other, the
+// newer good one wins, and a journal of the first build is still read.
+TEST_F(RecoveryJournalTest, TheNewerGoodCopyPutsTheDeadRunBack) {
+  const JournalRecord good = RunRecord();
+  JournalRecord foreign = good;
+  ++foreign.masterSegment;  // fits no block of this machine
+  const std::string damaged = "CORVJRNL but cut short";
+  struct Case {
+    std::string name;
+    std::string first;   // bytes of the first copy, "" for none
+    std::string second;  // of the second
+    bool recovered;
+  };
+  const Case cases[] = {
+      {"the first copy damaged", damaged, JournalFormat::Encode(good, 2, 1), true},
+      {"the second copy damaged", JournalFormat::Encode(good, 1, 1), damaged, true},
+      {"the second copy gone", JournalFormat::Encode(good, 1, 1), "", true},
+      {"the newer copy is the good one", JournalFormat::Encode(foreign, 1, 4),
+       JournalFormat::Encode(good, 2, 5), true},
+      {"the newer copy does not fit", JournalFormat::Encode(good, 1, 4),
+       JournalFormat::Encode(foreign, 2, 5), false},
+      {"a journal of the first build", FirstBuildJournal(good), "", true},
+      {"both copies damaged", damaged, damaged, false},
+  };
+  const std::vector<uint8_t> start = LinearCopy();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::copy(start.begin(), start.end(), Linear().begin());
+    RunUntilDeath();
+    std::filesystem::remove(journal.store().copyFile());
+    AppMachine::WriteHostFile(journal.file(), c.first);
+    if (!c.second.empty()) AppMachine::WriteHostFile(journal.store().copyFile(), c.second);
+    const std::vector<uint8_t> dead = LinearCopy();
+    RecordingFrontend frontend;
+    StartupResult<RecoveryJournal::Recovery> recovery =
+        journal.Recover(machine.kernel(), machine.machine().image(), frontend);
+    ASSERT_EQ(static_cast<bool>(recovery), c.recovered) << (recovery ? "" : recovery.error());
+    if (c.recovered) {
+      EXPECT_EQ(recovery.value(), RecoveryJournal::Recovery::Recovered);
+      machine.ExpectSwitchedOff();
+      EXPECT_EQ(machine.State().masterBytes, good.snapshot);
+    } else {
+      EXPECT_TRUE(LinearCopy() == dead) << "the machine was changed";
+    }
+  }
+}
+
+// Whatever is wrong, the way back is never thrown away: the message names
+// the reboot of the machine, never the removal of the journal.
+TEST_F(RecoveryJournalTest, RefusalsNameTheRebootAndNeverARemoval) {
+  RunUntilDeath();
+  const std::string reboot = "corvane-machine reboot --machine " + machine.folder().string();
+  AppMachine::WriteHostFile(journal.file(), "not a journal");
+  RecordingFrontend frontend;
+  const std::string damaged = Refusal(frontend);
+  std::filesystem::remove(journal.file());
+  const std::string missing = Refusal(frontend);
+  for (const std::string& text : {damaged, missing}) {
+    EXPECT_NE(text.find(reboot), std::string::npos) << text;
+    EXPECT_EQ(text.find("remove"), std::string::npos) << text;
+    EXPECT_NE(text.find("Nothing was changed"), std::string::npos) << text;
+  }
+  // No journal at all: the run's own selector in the top PDB shows it.
+  EXPECT_NE(missing.find("left switched"), std::string::npos) << missing;
+  EXPECT_NE(missing.find("Windows' top PDB names selector"), std::string::npos) << missing;
+}
+
+TEST_F(RecoveryJournalTest, AMachineLeftSwitchedWithoutAJournalIsNotStarted) {
+  RunUntilDeath();
+  const std::vector<uint8_t> before = LinearCopy();
+  BatchFrontend frontend;
+  auto app = MakeApplication(frontend);
+  EXPECT_EQ(app->Start(), Application::StartOutcome::Failed);
+  ASSERT_EQ(frontend.boxes().size(), 1u);
+  EXPECT_NE(frontend.boxes()[0].text.find("corvane-machine reboot"), std::string::npos);
+  app.reset();
+  EXPECT_TRUE(LinearCopy() == before) << "the machine was changed";
+}
+
 TEST_F(RecoveryJournalTest, ARefusedJournalEndsTheStartBeforeAnythingIsChanged) {
   std::string bytes = JournalFormat::Encode(RunRecord());
   bytes.back() ^= 0x01;
@@ -336,9 +440,9 @@ TEST_F(RecoveryJournalTest, ARunKeepsItsJournalOnlyWhileItIsSwitched) {
       auto app = MakeApplication(frontend);
       ASSERT_EQ(app->Start(), Application::StartOutcome::Running);
       EXPECT_FALSE(HasRecoveryBox(frontend));
-      MachineResult<std::optional<JournalRecord>> read = journal.Read();
+      MachineResult<std::optional<JournalCopy>> read = journal.store().Read();
       ASSERT_TRUE(read && read.value()) << "no journal while switched";
-      EXPECT_EQ(read.value()->snapshot, startMaster);
+      EXPECT_EQ(read.value()->record.snapshot, startMaster);
       app->EnterCommand("+C:\\TEMP");
       c.end(*app);
       if (c.name != "gone without an end") {

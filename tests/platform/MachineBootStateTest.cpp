@@ -39,7 +39,7 @@ class BootStateTest : public ::testing::Test {
   void SwitchAsARun(MachineKernel& run, const BootState& boot) {
     const uint16_t master = run.AllocSelector(0);
     ASSERT_NE(master, 0);
-    Write16le(image().Linear(), *boot.win386EnvAddress, 0x0376);
+    Write16le(image().Linear(), *boot.win386EnvAddress, 0x041A);
     ASSERT_TRUE(run.WriteWord(boot.topPdb, PspView::kEnvironment, master));
     for (const auto& task : boot.tasks) {
       ASSERT_TRUE(run.WriteWord(task.pdb, PspView::kEnvironment, master));
@@ -90,10 +90,13 @@ TEST_F(BootStateTest, ASwitchedMachineIsRecognisedAndARebootPutsItsWordsBack) {
 
 TEST_F(BootStateTest, WIN386sWordAloneShowsASwitchToo) {
   const BootState boot = Kept();
-  Write16le(image().Linear(), *boot.win386EnvAddress, 0x0376);
+  Write16le(image().Linear(), *boot.win386EnvAddress, 0x041A);  // the first shell's block
   const auto switched = SwitchedByARun(image());
   ASSERT_TRUE(switched);
   EXPECT_NE(switched->find("WIN386"), std::string::npos);
+  // A word that names no program's block is damage, not a switch.
+  Write16le(image().Linear(), *boot.win386EnvAddress, 0x0000);
+  EXPECT_EQ(SwitchedByARun(image()), std::nullopt);
 }
 
 TEST_F(BootStateTest, AnImageOfAnEarlierBuildIsUpgradedOnceWhenItIsNotSwitched) {

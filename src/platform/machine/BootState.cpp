@@ -6,6 +6,7 @@
 
 #include "platform/machine/Crc32.h"
 #include "platform/machine/GuestBytes.h"
+#include "platform/machine/GuestMcb.h"
 #include "platform/machine/GuestMcbChain.h"
 #include "platform/machine/GuestPsp.h"
 #include "platform/machine/GuestTdb.h"
@@ -228,10 +229,18 @@ std::optional<std::string> SwitchedByARun(const MachineImage& image) {
   if (boot && boot.value() && boot.value()->win386EnvAddress) {
     const uint32_t address = *boot.value()->win386EnvAddress;
     const auto linear = image.Linear();
-    if (uint64_t{address} + 2 <= linear.size() &&
-        Read16le(linear, address) != boot.value()->win386Environment) {
-      return "WIN386's environment word holds " + Hex4(Read16le(linear, address)) +
-             ", not its own environment " + Hex4(boot.value()->win386Environment);
+    // Switched: the word names another program's block (the master block
+    // is the first shell's), not merely something other than its own.
+    const uint16_t value =
+        uint64_t{address} + 2 <= linear.size() ? Read16le(linear, address) : uint16_t{0};
+    const auto mcb = value != 0 ? McbView::At(linear, value - 1u) : std::nullopt;
+    const uint32_t psp = (address - PspView::kEnvironment) / 16;
+    if (value != boot.value()->win386Environment && mcb &&
+        (mcb->signature() == kMcbMiddle || mcb->signature() == kMcbLast) && mcb->owner() != 0 &&
+        mcb->owner() != psp) {
+      return "WIN386's environment word names block " + Hex4(value) + " of program " +
+             Hex4(mcb->owner()) + ", not its own environment " +
+             Hex4(boot.value()->win386Environment);
     }
   }
   return std::nullopt;

@@ -1,4 +1,4 @@
-#include "app/JournalCheck.h"
+#include "env/JournalCheck.h"
 
 #include <array>
 #include <cstdio>

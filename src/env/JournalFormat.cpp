@@ -1,4 +1,4 @@
-#include "app/JournalFormat.h"
+#include "env/JournalFormat.h"
 
 #include <algorithm>
 
@@ -20,13 +20,15 @@ constexpr std::size_t kWindowsEnvSelector = 0x14;
 constexpr std::size_t kFlags = 0x16;
 constexpr std::size_t kWin386Address = 0x18;
 constexpr std::size_t kWin386Saved = 0x1C;
-constexpr std::size_t kReserved = 0x1E;
-static_assert(kReserved + 2 == kHeaderSize);
+constexpr std::size_t kCopy = 0x1E;  // 0 in format version 1
+constexpr std::size_t kSequence = 0x20;
+static_assert(kCopy + 2 == kHeaderSizeV1 && kSequence + 8 == kHeaderSize);
 static_assert(kMagic + kJournalMagic.size() == kFormatVersion);
 
+constexpr uint16_t kFormatVersion1 = 1;
 constexpr uint16_t kFlagWin386 = 0x0001;
 
-std::string Number(std::size_t value) {
+std::string Number(uint64_t value) {
   return std::to_string(value);
 }
 
@@ -36,7 +38,7 @@ uint32_t Checksum(std::span<const uint8_t> bytes) {
   return Crc32(bytes);
 }
 
-std::string Encode(const JournalRecord& record) {
+std::string Encode(const JournalRecord& record, uint16_t copy, uint64_t sequence) {
   std::vector<uint8_t> bytes(kHeaderSize + record.snapshot.size() + kChecksumSize, 0);
   std::span<uint8_t> all(bytes);
   std::copy(kJournalMagic.begin(), kJournalMagic.end(), bytes.begin() + kMagic);
@@ -52,30 +54,34 @@ std::string Encode(const JournalRecord& record) {
     Write32le(all, kWin386Address, *record.win386EnvAddress);
     Write16le(all, kWin386Saved, record.win386SavedEnv);
   }
+  Write16le(all, kCopy, copy);
+  Write32le(all, kSequence, static_cast<uint32_t>(sequence));
+  Write32le(all, kSequence + 4, static_cast<uint32_t>(sequence >> 32));
   std::copy(record.snapshot.begin(), record.snapshot.end(), bytes.begin() + kHeaderSize);
   const std::size_t checksumAt = bytes.size() - kChecksumSize;
   Write32le(all, checksumAt, Checksum(all.first(checksumAt)));
   return std::string(bytes.begin(), bytes.end());
 }
 
-MachineResult<JournalRecord> Decode(std::span<const uint8_t> bytes) {
-  if (bytes.size() < kHeaderSize + kChecksumSize) {
+MachineResult<JournalCopy> Decode(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kHeaderSizeV1 + kChecksumSize) {
     return MachineError{"it is too short (" + Number(bytes.size()) + " bytes)"};
   }
   if (!std::equal(kJournalMagic.begin(), kJournalMagic.end(), bytes.begin() + kMagic)) {
     return MachineError{"it is no recovery journal (its magic is wrong)"};
   }
   const uint16_t version = Read16le(bytes, kFormatVersion);
-  if (version != kJournalFormatVersion) {
-    return MachineError{"its format version is " + Number(version) + ", this Corvane reads " +
+  if (version != kJournalFormatVersion && version != kFormatVersion1) {
+    return MachineError{"its format version is " + Number(version) + ", this Corvane reads 1 and " +
                         Number(kJournalFormatVersion)};
   }
-  if (Read16le(bytes, kHeaderSizeField) != kHeaderSize) {
+  const std::size_t headerSize = version == kFormatVersion1 ? kHeaderSizeV1 : kHeaderSize;
+  if (Read16le(bytes, kHeaderSizeField) != headerSize) {
     return MachineError{"its header size is " + Number(Read16le(bytes, kHeaderSizeField)) +
-                        ", not " + Number(kHeaderSize)};
+                        ", not " + Number(headerSize)};
   }
   const uint16_t capacity = Read16le(bytes, kCapacity);
-  const std::size_t expected = kHeaderSize + capacity + kChecksumSize;
+  const std::size_t expected = headerSize + capacity + kChecksumSize;
   if (bytes.size() != expected) {
     return MachineError{"it holds " + Number(bytes.size()) + " bytes, its header announces " +
                         Number(expected)};
@@ -85,10 +91,13 @@ MachineResult<JournalRecord> Decode(std::span<const uint8_t> bytes) {
     return MachineError{"its checksum does not match its contents"};
   }
   const uint16_t flags = Read16le(bytes, kFlags);
-  if ((flags & ~kFlagWin386) != 0 || Read16le(bytes, kReserved) != 0) {
-    return MachineError{"it holds flags this Corvane does not know"};
+  const uint16_t copy = Read16le(bytes, kCopy);
+  if ((flags & ~kFlagWin386) != 0) return MachineError{"it holds flags this Corvane does not know"};
+  if (version == kFormatVersion1 ? copy != 0 : copy != 1 && copy != 2) {
+    return MachineError{"it calls itself copy " + Number(copy) + " of the journal"};
   }
-  JournalRecord record;
+  JournalCopy read;
+  JournalRecord& record = read.record;
   record.capacity = capacity;
   record.masterSegment = Read16le(bytes, kMasterSegment);
   record.masterSelector = Read16le(bytes, kMasterSelector);
@@ -100,8 +109,12 @@ MachineResult<JournalRecord> Decode(std::span<const uint8_t> bytes) {
   } else if (Read32le(bytes, kWin386Address) != 0 || Read16le(bytes, kWin386Saved) != 0) {
     return MachineError{"it names WIN386's environment word without its flag"};
   }
-  record.snapshot.assign(bytes.begin() + kHeaderSize, bytes.begin() + checksumAt);
-  return record;
+  if (version != kFormatVersion1) {
+    read.copy = copy;
+    read.sequence = Read32le(bytes, kSequence) | (uint64_t{Read32le(bytes, kSequence + 4)} << 32);
+  }
+  record.snapshot.assign(bytes.begin() + headerSize, bytes.begin() + checksumAt);
+  return read;
 }
 
 }  // namespace corvane::JournalFormat

@@ -1,4 +1,4 @@
-#include "app/JournalUndo.h"
+#include "env/JournalUndo.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,7 +2,7 @@
 // The undo step of the recovery journal: what a quit of the dead run would
 // have done, from its record.
 
-#include "app/JournalFormat.h"
+#include "env/JournalFormat.h"
 
 namespace corvane {
 

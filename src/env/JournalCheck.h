@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/JournalFormat.h"
+#include "env/JournalFormat.h"
 
 namespace corvane {
 

@@ -1,0 +1,109 @@
+#include "env/JournalStore.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "platform/dos/AtomicReplace.h"
+#include "platform/machine/MachineFolder.h"
+
+namespace corvane {
+namespace {
+
+int WriteWhole(const std::filesystem::path& file, const std::string& bytes) {
+  std::filesystem::path target = file;
+  std::filesystem::path temporary;
+  std::FILE* out = nullptr;
+  int error = BeginReplacement(target, temporary, out);
+  if (error == 0) error = WriteReplacement(out, bytes);
+  if (error == 0) return FinishReplacement(target, temporary, out);
+  AbandonReplacement(temporary, out);
+  return error;
+}
+
+}  // namespace
+
+JournalStore::JournalStore(const std::filesystem::path& machineFolder)
+    : files_{machineFolder / kRecoveryJournalName, machineFolder / kRecoveryJournalCopyName} {}
+
+MachineResult<std::optional<JournalCopy>> JournalStore::ReadCopy(
+    const std::filesystem::path& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) {
+    if (errno == ENOENT) return std::optional<JournalCopy>();
+    return MachineError{std::string("it cannot be opened (") + std::strerror(errno) + ")"};
+  }
+  // One byte more than the largest journal tells a file that is too long.
+  std::vector<uint8_t> bytes(JournalFormat::kMaxFileSize + 1);
+  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+  const bool failed = std::ferror(file) != 0;
+  const int readError = errno;
+  std::fclose(file);
+  if (failed) {
+    return MachineError{std::string("it cannot be read (") + std::strerror(readError) + ")"};
+  }
+  if (got > JournalFormat::kMaxFileSize) return MachineError{std::string("it is too long")};
+  bytes.resize(got);
+  MachineResult<JournalCopy> copy = JournalFormat::Decode(bytes);
+  if (!copy) return MachineError{copy.error()};
+  return std::optional<JournalCopy>(std::move(copy).value());
+}
+
+MachineResult<MachineDone> JournalStore::Write(const JournalRecord& record) const {
+  uint64_t sequence = 1;
+  for (const auto& file : files_) {
+    if (auto copy = ReadCopy(file); copy && copy.value()) {
+      sequence = std::max(sequence, copy.value()->sequence + 1);
+    }
+  }
+  for (uint16_t copy = 1; copy <= 2; ++copy) {
+    const auto& file = files_[copy - 1];
+    if (int error = WriteWhole(file, JournalFormat::Encode(record, copy, sequence))) {
+      return MachineError{file.string() + ": " + std::strerror(error)};
+    }
+  }
+  return MachineDone{};
+}
+
+MachineResult<std::optional<JournalCopy>> JournalStore::Read() const {
+  std::optional<JournalCopy> newest;
+  std::string problems;
+  for (const auto& file : files_) {
+    auto copy = ReadCopy(file);
+    if (!copy) {
+      problems += (problems.empty() ? "" : "; ") + file.filename().string() + ": " + copy.error();
+    } else if (copy.value() && (!newest || copy.value()->sequence > newest->sequence)) {
+      newest = std::move(copy).value();
+    }
+  }
+  if (!newest && !problems.empty()) return MachineError{problems};
+  return newest;
+}
+
+bool JournalStore::Remove() const {
+  bool gone = true;
+  // The second first: a copy that stays behind is the first, which every
+  // build reads.
+  for (int i = 1; i >= 0; --i) {
+    std::error_code error;
+    std::filesystem::remove(files_[i], error);
+    gone = gone && !error;
+  }
+  return gone;
+}
+
+std::vector<std::filesystem::path> JournalStore::SetAside() const {
+  std::vector<std::filesystem::path> moved;
+  for (const auto& file : files_) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) continue;
+    auto aside = file;
+    aside += kSetAsideSuffix;
+    std::filesystem::rename(file, aside, error);
+    if (!error) moved.push_back(aside);
+  }
+  return moved;
+}
+
+}  // namespace corvane

@@ -1,0 +1,47 @@
+#pragma once
+// The recovery journal on disk: two copies in the machine folder, each a
+// whole file replaced atomically and synced, each with its own checksum and
+// sequence number (JournalFormat.h), so that damage to one leaves the way
+// back in the other. Reading takes the newer of the good copies.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "env/JournalFormat.h"
+#include "platform/machine/MachineResult.h"
+
+namespace corvane {
+
+class JournalStore {
+ public:
+  explicit JournalStore(const std::filesystem::path& machineFolder);
+
+  // The first copy (the file journals of the first build were written to)
+  // and the second.
+  const std::filesystem::path& file() const { return files_[0]; }
+  const std::filesystem::path& copyFile() const { return files_[1]; }
+
+  // Writes both copies, the first first, with a sequence number above any
+  // copy still there. The error says which file and what went wrong.
+  MachineResult<MachineDone> Write(const JournalRecord& record) const;
+  // The newer good copy; none when no copy is there. When copies are there
+  // but none is good, the error says what is wrong with each.
+  MachineResult<std::optional<JournalCopy>> Read() const;
+  // Removes both copies; true when they are gone (or were never there).
+  bool Remove() const;
+  // Moves the copies that are there out of the way, kept for a look: each
+  // gets kSetAsideSuffix. The names they have now.
+  std::vector<std::filesystem::path> SetAside() const;
+
+  static constexpr std::string_view kSetAsideSuffix = ".set-aside";
+
+ private:
+  // One copy: none when the file is not there.
+  static MachineResult<std::optional<JournalCopy>> ReadCopy(const std::filesystem::path& file);
+
+  std::filesystem::path files_[2];
+};
+
+}  // namespace corvane
