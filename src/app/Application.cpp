@@ -85,7 +85,7 @@ Application::StartOutcome Application::Start() {
 
   // A second copy hands its command line to the running one and ends
   // here, before it has read or written anything of the machine's state.
-  StartupResult<InstanceLock> lock = InstanceLock::Acquire(machineFolder_);
+  StartupResult<MachineLock> lock = InstanceLock::Acquire(machineFolder_);
   if (!lock && lock.failure().ending == corvane::StartupError::Ending::AlreadyRunning) {
     Ddeml client(machineFolder_, nullptr);
     forward_ = ForwardCommandLine(client, options_.commandLine, window_, options_.forwardWaitMs);

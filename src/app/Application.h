@@ -191,7 +191,7 @@ class Application : public FrontendHost, private DdeServerWindow {
   std::filesystem::path machineFolder_;
   std::unique_ptr<MachineFolder> machine_;
   std::unique_ptr<MachineKernel> kernel_;
-  std::optional<InstanceLock> lock_;
+  std::optional<MachineLock> lock_;
   std::optional<RecoveryJournal> journal_;
   std::unique_ptr<DosFileSystem> dos_;
   SettingsStore settings_;

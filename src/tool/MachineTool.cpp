@@ -1,6 +1,10 @@
 #include "tool/MachineTool.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <filesystem>
+#include <optional>
 #include <cstdio>
 #include <ostream>
 #include <vector>
@@ -15,35 +19,57 @@
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineKernel.h"
 #include "platform/ports/Frontend.h"
+#include "platform/Version.h"
+#include "platform/dos/DosFileSystem.h"
+#include "platform/dos/HostDirectory.h"
+#include "tool/MachineReboot.h"
 
 namespace corvane {
 
 const std::string_view kMachineToolHelp =
-    "Usage: corvane-machine COMMAND ...\n"
-    "Makes simulated Windows 3.1 machines and looks inside them.\n"
+    "Usage: corvane-machine COMMAND [--machine DIR | DIR] ...\n"
+    "Makes simulated Windows 3.1 machines and looks inside them. Every command\n"
+    "takes the machine as --machine DIR (as corvane does) or as the folder after\n"
+    "the command; without either it is the default machine\n"
+    "($XDG_DATA_HOME/corvane/machines/default, ~/.local/share/... when unset).\n"
     "\n"
     "Commands:\n"
-    "  new DIR [--env-size BYTES] [--set NAME=VALUE]... [--unset NAME]...\n"
+    "  new [DIR] [--env-size BYTES] [--set NAME=VALUE]... [--unset NAME]...\n"
     "      make the default machine in DIR (which must not exist or be empty);\n"
     "      --env-size gives the first shell's environment size (160 to 32752,\n"
     "      default 1024), --set and --unset change its strings\n"
-    "  import DUMP DIR\n"
+    "  import DUMP [DIR]\n"
     "      make a machine in DIR from a raw dump of the first 640 KB or 1 MB\n"
-    "  mcb DIR\n"
+    "  mcb [DIR]\n"
     "      list the memory control blocks: paragraph, signature, owner, size,\n"
     "      name and what the block is\n"
-    "  locate DIR\n"
+    "  locate [DIR]\n"
     "      find the master environment and print what was found\n"
-    "  env DIR [master|windows|win386|task N]\n"
+    "  env [DIR] [master|windows|win386|task N]\n"
     "      print the strings of an environment, one a line (default master);\n"
     "      windows, win386 and task N name the block their word 2Ch names now\n"
-    "  tasks DIR\n"
+    "  tasks [DIR]\n"
     "      list the task list with each PDB's environment selector\n"
-    "  --help\n"
-    "      show this text\n"
+    "  dir [DIR] [DOSPATH]\n"
+    "      list a DOS folder (default C:\\) with each entry's DOS name beside\n"
+    "      its host name: host names that are no 8.3 name get ~n aliases\n"
+    "  reboot [DIR]\n"
+    "      put the machine back as it boots: the environment words of WIN386,\n"
+    "      the top PDB and every task as new or import made them, after the\n"
+    "      journal of a run that is gone when it can be used; the selectors of\n"
+    "      programs that are gone are freed; drive folders stay as they are\n"
+    "  --help, --version\n"
+    "      show this text, or the version\n"
     "\n"
-    "Numbers are hexadecimal. Exit status: 0 done, 1 a bad machine, dump or\n"
-    "failed locate, 2 bad arguments.\n";
+    "mcb, locate, env, tasks and dir only read: they work on a read-only\n"
+    "machine folder. Numbers are hexadecimal.\n"
+    "\n"
+    "Exit status:\n"
+    "  0 done\n"
+    "  1 a bad machine, dump or file, or a failed locate\n"
+    "  2 bad arguments\n"
+    "  3 a run of Corvane holds the machine (reboot)\n"
+    "  74 the machine's memory image was cut short by another program in use\n";
 
 namespace {
 
@@ -124,11 +150,21 @@ bool PrintArea(std::ostream& out, std::span<const uint8_t> area) {
   return true;
 }
 
-int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() < 2) return Usage(err, "new needs a folder");
+// The folder a command names, or the default machine's place.
+std::optional<std::filesystem::path> FolderOrDefault(const std::optional<std::string>& folder) {
+  if (folder) return std::filesystem::path(*folder);
+  return DefaultMachineLocation();
+}
+
+constexpr std::string_view kNoDefaultPlace =
+    "the default machine has no place: neither XDG_DATA_HOME nor HOME names an absolute folder; "
+    "name one with --machine DIR";
+
+int New(const std::vector<std::string>& args, std::optional<std::string> folder,
+        std::ostream& out, std::ostream& err) {
   DefaultMachineOptions options;
-  std::string folder;
-  for (std::size_t i = 1; i < args.size(); ++i) {
+  const bool named = folder.has_value();
+  for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool hasValue = i + 1 < args.size();
     if (arg == "--env-size") {
@@ -155,25 +191,32 @@ int New(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
                     [&](const std::string& text) { return text.starts_with(prefix); });
     } else if (arg.starts_with("-")) {
       return Usage(err, "unknown option " + arg);
-    } else if (folder.empty()) {
+    } else if (!folder) {
       folder = arg;
     } else {
-      return Usage(err, "new takes one folder");
+      return Usage(err, named ? "new takes one folder, given by --machine" : "new takes one folder");
     }
   }
-  if (folder.empty()) return Usage(err, "new needs a folder");
   if (auto problem = CheckDefaultMachineOptions(options)) return Usage(err, *problem);
-  auto machine = CreateDefaultMachine(folder, options);
+  const auto place = FolderOrDefault(folder);
+  if (!place) return Failed(err, std::string(kNoDefaultPlace));
+  auto machine = CreateDefaultMachine(*place, options);
   if (!machine) return Failed(err, machine.error());
   out << "made the default machine in " << machine.value().folder().string() << "\n";
   return kMachineToolOk;
 }
 
-int Import(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 3) return Usage(err, "import needs a dump and a folder");
-  auto machine = ImportDump(args[1], args[2]);
+int Import(const std::vector<std::string>& args, std::optional<std::string> folder,
+           std::ostream& out, std::ostream& err) {
+  if (args.empty() || args.size() > (folder ? 1u : 2u)) {
+    return Usage(err, "import needs a dump and at most a folder");
+  }
+  if (args.size() == 2) folder = args[1];
+  const auto place = FolderOrDefault(folder);
+  if (!place) return Failed(err, std::string(kNoDefaultPlace));
+  auto machine = ImportDump(args[0], *place);
   if (!machine) return Failed(err, machine.error());
-  out << "made a machine from " << args[1] << " in " << machine.value().folder().string() << "\n";
+  out << "made a machine from " << args[0] << " in " << machine.value().folder().string() << "\n";
   return kMachineToolOk;
 }
 
@@ -267,9 +310,10 @@ int Tasks(MachineFolder& machine, std::ostream& out, std::ostream& err) {
   return kMachineToolOk;
 }
 
+// args: the block, and for a task its number.
 int Env(MachineFolder& machine, const std::vector<std::string>& args, std::ostream& out,
         std::ostream& err) {
-  const std::string which = args.size() > 2 ? args[2] : "master";
+  const std::string which = !args.empty() ? args[0] : "master";
   const std::string file = machine.image().file().string();
   MachineKernel kernel(machine.image());
   auto area = [&](uint16_t selector) { return kernel.BytesUpTo(selector, 0, kSegmentBytes); };
@@ -281,7 +325,7 @@ int Env(MachineFolder& machine, const std::vector<std::string>& args, std::ostre
   };
 
   if (which == "master") {
-    if (args.size() > 3) return Usage(err, "env master takes no more arguments");
+    if (args.size() > 1) return Usage(err, "env master takes no more arguments");
     ToolFrontend frontend;
     MasterEnvLocation location;
     if (LocateMasterEnvironment(kernel, frontend, location) != 0) {
@@ -294,7 +338,7 @@ int Env(MachineFolder& machine, const std::vector<std::string>& args, std::ostre
     return print(*bytes, "the master block");
   }
   if (which == "windows") {
-    if (args.size() > 3) return Usage(err, "env windows takes no more arguments");
+    if (args.size() > 1) return Usage(err, "env windows takes no more arguments");
     const uint32_t thhook = kernel.GetProcAddress(kernel.GetModuleHandle("KERNEL"), "THHOOK");
     if (thhook == 0) return Failed(err, file + ": KERNEL exports no THHOOK");
     const auto topPdb = kernel.ReadWord(static_cast<uint16_t>(thhook >> 16), (thhook & 0xFFFF) + 8);
@@ -304,7 +348,7 @@ int Env(MachineFolder& machine, const std::vector<std::string>& args, std::ostre
     return print(area(*environment), "Windows' environment");
   }
   if (which == "win386") {
-    if (args.size() > 3) return Usage(err, "env win386 takes no more arguments");
+    if (args.size() > 1) return Usage(err, "env win386 takes no more arguments");
     const auto linear = machine.image().Linear();
     const auto chain = GuestMcbChain::Read(linear);
     for (const auto& block : chain.blocks()) {
@@ -316,9 +360,9 @@ int Env(MachineFolder& machine, const std::vector<std::string>& args, std::ostre
     return Failed(err, file + ": no WIN386 in the memory control block chain");
   }
   if (which == "task") {
-    if (args.size() != 4) return Usage(err, "env task needs a task number");
+    if (args.size() != 2) return Usage(err, "env task needs a task number");
     std::size_t number = 0;
-    const std::string& text = args[3];
+    const std::string& text = args[1];
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     std::vector<TaskEntry> tasks;
     ReadTasks(kernel, tasks);
@@ -332,6 +376,64 @@ int Env(MachineFolder& machine, const std::vector<std::string>& args, std::ostre
   return Usage(err, "env: unknown block " + which + " (master, windows, win386 or task N)");
 }
 
+
+int Dir(MachineFolder& machine, const std::vector<std::string>& args, std::ostream& out,
+        std::ostream& err) {
+  if (args.size() > 1) return Usage(err, "dir takes one DOS folder");
+  const std::string folder = args.empty() ? "C:\\" : args[0];
+  DosFileSystem dos(machine.drives());
+  const auto host = dos.HostPath(folder);
+  std::error_code error;
+  if (!host || !std::filesystem::is_directory(*host, error)) {
+    return Failed(err, folder + ": no such DOS folder on the machine");
+  }
+  std::vector<HostEntry> entries;
+  if (int problem = ReadHostDirectory(host->string(), entries)) {
+    return Failed(err, host->string() + ": cannot be read: " + std::strerror(problem));
+  }
+  out << "DOS name      size       host name\n";
+  for (const auto& entry : entries) {
+    const auto path = *host / entry.hostName;
+    std::string size = "<DIR>";
+    if (!std::filesystem::is_directory(path, error)) {
+      const auto bytes = std::filesystem::file_size(path, error);
+      size = error ? "?" : std::to_string(bytes);
+    }
+    std::string name = entry.dosName;
+    name.resize(std::max<std::size_t>(name.size(), 13), ' ');
+    size.resize(std::max<std::size_t>(size.size(), 10), ' ');
+    out << name << " " << size << " " << Printable(entry.hostName) << "\n";
+  }
+  return kMachineToolOk;
+}
+
+int Reboot(MachineFolder& machine, std::ostream& out, std::ostream& err) {
+  auto rebooted = RebootMachine(machine);
+  if (!rebooted) return Failed(err, rebooted.error());
+  const RebootReport& report = rebooted.value();
+  if (report.inUse) {
+    err << "corvane-machine: Corvane is running on " << machine.folder().string()
+        << "; it puts the machine back itself when it ends, so nothing was done\n";
+    return kMachineToolInUse;
+  }
+  if (report.journalUndone) {
+    out << "put back the run that is gone from its recovery journal, the master block's "
+           "start-up bytes with it\n";
+  }
+  for (const auto& box : report.boxes) out << "box=" << Escaped(box) << "\n";
+  out << "put back the environment words of WIN386, the top PDB and " << report.tasks
+      << " tasks as the machine boots\n"
+      << "freed " << report.freed << " selectors of programs that are gone\n";
+  for (const auto& file : report.setAside) {
+    out << "set aside the journal that could not be used as " << file.string() << "\n";
+  }
+  return kMachineToolOk;
+}
+
+bool IsBlockName(const std::string& word) {
+  return word == "master" || word == "windows" || word == "win386" || word == "task";
+}
+
 }  // namespace
 
 int RunMachineTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -340,22 +442,65 @@ int RunMachineTool(const std::vector<std::string>& args, std::ostream& out, std:
       out << kMachineToolHelp;
       return kMachineToolOk;
     }
+    if (arg == "--version") {
+      out << "corvane-machine " << kProgramVersion << "\n";
+      return kMachineToolOk;
+    }
   }
   if (args.empty()) return Usage(err, "no command given");
   const std::string& command = args[0];
-  if (command == "new") return New(args, out, err);
-  if (command == "import") return Import(args, out, err);
-  if (command != "mcb" && command != "locate" && command != "env" && command != "tasks") {
-    return Usage(err, "unknown command " + command);
+  // --machine DIR anywhere after the command; the rest in their order.
+  std::optional<std::string> folder;
+  std::vector<std::string> rest;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    if (arg == "--machine" || arg.starts_with("--machine=")) {
+      if (folder) return Usage(err, "--machine is given twice");
+      if (arg == "--machine") {
+        if (i + 1 >= args.size()) return Usage(err, "--machine needs a folder");
+        folder = args[++i];
+      } else {
+        folder = std::string(arg.substr(std::string_view("--machine=").size()));
+      }
+      if (folder->empty()) return Usage(err, "--machine needs a folder");
+    } else {
+      rest.push_back(args[i]);
+    }
   }
-  if (args.size() < 2) return Usage(err, command + " needs a machine folder");
-  if (command != "env" && args.size() > 2) return Usage(err, command + " takes one machine folder");
-  auto machine = MachineFolder::Open(args[1]);
+  if (command == "new") return New(rest, folder, out, err);
+  if (command == "import") return Import(rest, folder, out, err);
+  const bool looks = command == "mcb" || command == "locate" || command == "env" ||
+                     command == "tasks" || command == "dir";
+  if (!looks && command != "reboot") return Usage(err, "unknown command " + command);
+
+  // The positional DIR: the first word, where the command's own words
+  // cannot be taken for it.
+  if (!folder && !rest.empty()) {
+    std::error_code error;
+    const bool takeIt = command == "env"   ? !IsBlockName(rest[0])
+                        : command == "dir" ? rest.size() == 2 ||
+                                                 std::filesystem::is_directory(rest[0], error)
+                                           : true;
+    if (takeIt) {
+      folder = rest[0];
+      rest.erase(rest.begin());
+    }
+  }
+  if (command != "env" && command != "dir" && !rest.empty()) {
+    return Usage(err, command + " takes one machine folder");
+  }
+  const auto place = FolderOrDefault(folder);
+  if (!place) return Failed(err, std::string(kNoDefaultPlace));
+  auto machine =
+      MachineFolder::Open(*place, looks ? MachineAccess::ReadOnly : MachineAccess::ReadWrite);
   if (!machine) return Failed(err, machine.error());
+  for (const auto& note : machine.value().notes()) err << "corvane-machine: note: " << note << "\n";
   if (command == "mcb") return Mcb(machine.value(), out, err);
   if (command == "locate") return Locate(machine.value(), out);
   if (command == "tasks") return Tasks(machine.value(), out, err);
-  return Env(machine.value(), args, out, err);
+  if (command == "dir") return Dir(machine.value(), rest, out, err);
+  if (command == "reboot") return Reboot(machine.value(), out, err);
+  return Env(machine.value(), rest, out, err);
 }
 
 }  // namespace corvane

@@ -128,7 +128,7 @@ TEST_F(ApplicationTest, TheCommandBufferHoldsWhatTheCommandsLeaveInIt) {
 // A second copy while the lock is held, where no copy serves DDE: it says
 // so, gives its own exit code and touches nothing of the machine.
 TEST_F(ApplicationTest, ASecondCopyThatCannotForwardSaysWhyAndTouchesNothing) {
-  StartupResult<InstanceLock> held = InstanceLock::Acquire(machine.folder());
+  StartupResult<MachineLock> held = InstanceLock::Acquire(machine.folder());
   ASSERT_TRUE(held);
   MachineState start = machine.State();
   struct Case {
@@ -206,18 +206,18 @@ TEST_F(ApplicationTest, ASecondCopyForwardsItsCommandLineToTheRunningOne) {
 TEST(InstanceLockTest, OneHolderAtATimeAndGoneWithIt) {
   AppMachine machine;
   auto ending = [&](const std::filesystem::path& folder) {
-    StartupResult<InstanceLock> lock = InstanceLock::Acquire(folder);
+    StartupResult<MachineLock> lock = InstanceLock::Acquire(folder);
     return lock ? std::optional<StartupError::Ending>() : lock.failure().ending;
   };
   {
-    StartupResult<InstanceLock> first = InstanceLock::Acquire(machine.folder());
+    StartupResult<MachineLock> first = InstanceLock::Acquire(machine.folder());
     ASSERT_TRUE(first);
     EXPECT_EQ(ending(machine.folder()), StartupError::Ending::AlreadyRunning);
-    InstanceLock moved = std::move(first).value();
+    MachineLock moved = std::move(first).value();
     EXPECT_EQ(ending(machine.folder()), StartupError::Ending::AlreadyRunning);
   }
   EXPECT_EQ(ending(machine.folder()), std::nullopt);
-  StartupResult<InstanceLock> nowhere = InstanceLock::Acquire(machine.root() / "no" / "such");
+  StartupResult<MachineLock> nowhere = InstanceLock::Acquire(machine.root() / "no" / "such");
   ASSERT_FALSE(nowhere);
   EXPECT_EQ(nowhere.failure().ending, StartupError::Ending::Failed);
   EXPECT_NE(nowhere.error().find("corvane.lock"), std::string::npos);

@@ -1,12 +1,23 @@
 // corvane-machine: making machines and looking inside them.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "env/JournalStore.h"
+#include "env/MasterEnvLocator.h"
+#include "env/TaskEnvSwitch.h"
+#include "platform/machine/BootState.h"
+#include "platform/machine/MachineFolder.h"
+#include "platform/machine/MachineKernel.h"
+#include "platform/machine/MachineLock.h"
+#include "support/RecordingFrontend.h"
 #include "platform/HostTempFolder.h"
 #include "platform/machine/MachineImage.h"
 #include "tool/MachineTool.h"
@@ -16,6 +27,14 @@ namespace {
 
 const std::filesystem::path kDump =
     std::filesystem::path(CORVANE_SOURCE_DIR) / "tests/fixtures/dos-shell-win386.bin";
+
+// Every command without a folder reaches the default machine: in this
+// program it lies in a temporary XDG_DATA_HOME, never in the user's own.
+struct PrivateDataHome {
+  PrivateDataHome() { ::setenv("XDG_DATA_HOME", folder.root().c_str(), 1); }
+  TempFolder folder{"corvane-tool-data"};
+};
+const PrivateDataHome privateDataHome;
 
 struct Run {
   int code;
@@ -52,9 +71,11 @@ TEST(MachineToolArgsTest, RefusesBadArgumentsWithAMessage) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"frobnicate"},
-      {"mcb"},
       {"locate", dir, dir},
-      {"new"},
+      {"mcb", dir, "--machine", dir},
+      {"mcb", "--machine"},
+      {"mcb", "--machine="},
+      {"reboot", "--machine", dir, "--machine", dir},
       {"new", dir, "--env-size"},
       {"new", dir, "--env-size", "12x"},
       {"new", dir, "--env-size", "100"},
@@ -62,11 +83,12 @@ TEST(MachineToolArgsTest, RefusesBadArgumentsWithAMessage) {
       {"new", dir, "--env-size", "32753"},  // 2048 paragraphs
       {"new", dir, "--set", "NOVALUE"},
       {"new", dir, "--bogus"},
-      {"import", kDump.string()},
+      {"import"},
+      {"import", kDump.string(), dir, dir},
   };
   for (const auto& args : cases) {
     const auto run = Tool(args);
-    EXPECT_EQ(run.code, kMachineToolUsage) << (args.empty() ? "" : args[0]);
+    EXPECT_EQ(run.code, kMachineToolUsage) << ::testing::PrintToString(args);
     EXPECT_TRUE(run.err.starts_with("corvane-machine: ")) << run.err;
     EXPECT_TRUE(run.out.empty());
   }
@@ -91,10 +113,49 @@ TEST(MachineToolArgsTest, AnEnvironmentSizeNoMasterBlockCanHaveIsRefusedWithTheR
 TEST(MachineToolArgsTest, HelpNamesEveryCommand) {
   const auto run = Tool({"--help"});
   EXPECT_EQ(run.code, 0);
-  for (const char* command : {"new DIR", "import DUMP DIR", "mcb DIR", "locate DIR", "env DIR",
-                              "tasks DIR", "--env-size", "--set"}) {
+  for (const char* command :
+       {"new [DIR]", "import DUMP [DIR]", "mcb [DIR]", "locate [DIR]", "env [DIR]", "tasks [DIR]",
+        "dir [DIR] [DOSPATH]", "reboot [DIR]", "--machine DIR", "--env-size", "--set",
+        "--version"}) {
     EXPECT_NE(run.out.find(command), std::string::npos) << command;
   }
+  // Every exit status.
+  for (int code : {kMachineToolOk, kMachineToolFailed, kMachineToolUsage, kMachineToolInUse,
+                   kExitImageLost}) {
+    EXPECT_NE(run.out.find(" " + std::to_string(code) + " "), std::string::npos) << code;
+  }
+  const auto version = Tool({"--version"});
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "corvane-machine 1.31\n");
+}
+
+TEST(MachineToolArgsTest, AFolderThatIsNoMachineNamesTheCommandThatMakesOne) {
+  HostTempFolder temp;
+  const std::string dir = (temp.path() / "none").string();
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"mcb", dir}, {"mcb", "--machine", dir}, {"reboot", "--machine=" + dir}}) {
+    const auto run = Tool(args);
+    EXPECT_EQ(run.code, kMachineToolFailed);
+    EXPECT_NE(run.err.find("no machine here"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("corvane-machine new " + dir), std::string::npos) << run.err;
+  }
+}
+
+// Without a folder every command is on the default machine.
+TEST(MachineToolArgsTest, WithoutAFolderTheDefaultMachineIsUsed) {
+  const auto place = privateDataHome.folder.root() / "corvane/machines/default";
+  std::filesystem::remove_all(place);
+  const auto none = Tool({"tasks"});
+  const auto made = Tool({"new", "--env-size", "512"});
+  const auto env = Tool({"env", "master"});
+  const auto located = Tool({"locate"});
+  EXPECT_EQ(none.code, kMachineToolFailed);
+  EXPECT_NE(none.err.find("corvane-machine new"), std::string::npos) << none.err;
+  ASSERT_EQ(made.code, 0) << made.err;
+  EXPECT_TRUE(std::filesystem::exists(place / "machine.ini"));
+  EXPECT_EQ(env.code, 0) << env.err;
+  EXPECT_NE(env.out.find("PROMPT=$P$G"), std::string::npos);
+  EXPECT_NE(located.out.find("capacity=0200"), std::string::npos) << located.out;
 }
 
 TEST(MachineToolArgsTest, ABadMachineGivesItsMessageAndFails) {
@@ -102,6 +163,69 @@ TEST(MachineToolArgsTest, ABadMachineGivesItsMessageAndFails) {
   const auto run = Tool({"locate", (temp.path() / "none").string()});
   EXPECT_EQ(run.code, kMachineToolFailed);
   EXPECT_NE(run.err.find((temp.path() / "none").string()), std::string::npos);
+}
+
+TEST_F(MachineToolTest, TheFolderMayBeGivenAsMachineOptionOrAfterTheCommand) {
+  const std::vector<std::vector<std::string>> forms[] = {
+      {{"mcb", folder}, {"mcb", "--machine", folder}, {"mcb", "--machine=" + folder}},
+      {{"locate", folder}, {"locate", "--machine", folder}},
+      {{"tasks", folder}, {"tasks", "--machine", folder}},
+      {{"env", folder, "task", "2"}, {"env", "--machine", folder, "task", "2"},
+       {"env", "task", "2", "--machine", folder}},
+      {{"dir", folder, "C:\\WINDOWS"}, {"dir", "--machine", folder, "C:\\WINDOWS"}},
+  };
+  for (const auto& form : forms) {
+    const auto first = Tool(form[0]);
+    EXPECT_EQ(first.code, 0) << form[0][0] << ": " << first.err;
+    for (const auto& args : form) {
+      const auto run = Tool(args);
+      EXPECT_EQ(run.code, first.code) << args[0];
+      EXPECT_EQ(run.out, first.out) << args[0];
+    }
+  }
+}
+
+// The commands that only read open the image for reading only: a machine
+// folder that cannot be written still opens, and nothing of it changes.
+TEST_F(MachineToolTest, TheCommandsThatOnlyReadWorkOnAReadOnlyMachine) {
+  const auto image = temp.path() / "m" / "memory.img";
+  const std::string before = HostTempFolder::ReadFile(image);
+  std::filesystem::permissions(image, std::filesystem::perms::owner_read);
+  std::filesystem::permissions(temp.path() / "m",
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  for (const char* command : {"mcb", "locate", "env", "tasks", "dir"}) {
+    const auto run = Tool({command, folder});
+    EXPECT_EQ(run.code, 0) << command << ": " << run.err;
+  }
+  std::filesystem::permissions(temp.path() / "m", std::filesystem::perms::owner_all);
+  std::filesystem::permissions(image, std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::owner_write);
+  EXPECT_TRUE(HostTempFolder::ReadFile(image) == before) << "a look changed the image";
+}
+
+TEST_F(MachineToolTest, DirShowsEachHostNameBesideItsDosName) {
+  const auto temp_c = temp.path() / "m" / "drive_c" / "TEMP";
+  temp.WriteFile("m/drive_c/TEMP/LongFileName.txt", "12345");
+  temp.WriteFile("m/drive_c/TEMP/short.txt", "");
+  temp.WriteFile("m/drive_c/TEMP/LongFileOther.txt", "");
+  temp.MakeFolder("m/drive_c/TEMP/My Folder");
+  const auto run = Tool({"dir", folder, "C:\\TEMP"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  const auto lines = Lines(run.out);
+  auto line = [&](const std::string& host) {
+    for (const auto& l : lines) {
+      if (l.ends_with(" " + host)) return l;
+    }
+    return std::string("(none for " + host + ")");
+  };
+  EXPECT_TRUE(line("LongFileName.txt").starts_with("LONGFI~1.TXT  5 ")) << run.out;
+  EXPECT_TRUE(line("LongFileOther.txt").starts_with("LONGFI~2.TXT  0 ")) << run.out;
+  EXPECT_TRUE(line("short.txt").starts_with("SHORT.TXT     0 ")) << run.out;
+  EXPECT_TRUE(line("My Folder").starts_with("MYFOLD~1      <DIR> ")) << run.out;
+  EXPECT_NE(Tool({"dir", folder}).out.find("WINDOWS       <DIR>      WINDOWS"), std::string::npos);
+  const auto missing = Tool({"dir", folder, "C:\\NOWHERE"});
+  EXPECT_EQ(missing.code, kMachineToolFailed);
+  EXPECT_NE(missing.err.find("C:\\NOWHERE"), std::string::npos);
 }
 
 TEST_F(MachineToolTest, NewRefusesAFolderThatHoldsAMachine) {
@@ -197,6 +321,107 @@ TEST_F(MachineToolTest, TasksListsEachPdbsEnvironment) {
   EXPECT_TRUE(lines[1].ends_with(" PROGMAN"));
   EXPECT_TRUE(lines[2].ends_with(" CLOCK"));
   EXPECT_TRUE(lines[3].ends_with(" CORVANE (current)"));
+}
+
+// A run that died switched, as a killed Corvane leaves the machine: its
+// selectors (marked as a run's), the master block holding Windows'
+// environment and an edit, everybody pointing at it; with its journal, or
+// a damaged one, or none.
+enum class DeadJournal { None, Usable, Damaged };
+
+void DieSwitched(const std::string& folder, DeadJournal journal) {
+  fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto machine = MachineFolder::Open(folder);
+    if (!machine.ok()) ::_exit(10);
+    MachineKernel kernel(machine.value().image());
+    kernel.MarkAsRun();
+    RecordingFrontend frontend;
+    MasterEnvLocation location;
+    if (LocateMasterEnvironment(kernel, frontend, location) != 0) ::_exit(11);
+    const auto capacity = static_cast<uint16_t>(location.capacity);
+    auto master = *kernel.Bytes(location.masterSelector, 0, capacity);
+    JournalRecord record{capacity, location.masterSegment, location.masterSelector,
+                         location.topPdb, location.windowsEnvSelector,
+                         *kernel.GetSelectorBase(location.win386EnvWord->selector) +
+                             location.win386EnvWord->offset,
+                         location.win386SavedEnv, {master.begin(), master.end()}};
+    const JournalStore store(machine.value().folder());
+    if (journal != DeadJournal::None && !store.Write(record)) ::_exit(12);
+    if (journal == DeadJournal::Damaged) {
+      std::filesystem::resize_file(store.file(), 10);
+      std::filesystem::resize_file(store.copyFile(), 20);
+    }
+    const auto windows = kernel.BytesUpTo(location.windowsEnvSelector, 0, capacity);
+    std::copy(windows.begin(), windows.end(), master.begin());
+    SwitchEnvironmentOn(kernel, frontend, location);
+    master[0] = 'c';  // an edit of the run
+    ::_exit(0);       // killed: nothing put back
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(MachineToolRebootTest, PutsBackWhatARunThatDiedLeftSwitched) {
+  const std::vector<std::string> shell = {"COMSPEC=C:\\DOS\\COMMAND.COM", "PROMPT=$P$G",
+                                          "PATH=C:\\WINDOWS;C:\\DOS", "TEMP=C:\\TEMP"};
+  for (DeadJournal journal : {DeadJournal::None, DeadJournal::Usable, DeadJournal::Damaged}) {
+    SCOPED_TRACE(static_cast<int>(journal));
+    HostTempFolder temp;
+    const std::string dir = (temp.path() / "m").string();
+    ASSERT_EQ(Tool({"new", dir}).code, 0);
+    const std::string tasks = Tool({"tasks", dir}).out;
+    const uint32_t selectors = [&] {
+      auto machine = MachineFolder::Open(dir);
+      return machine.value().image().Selectors().AllocatedCount();
+    }();
+    DieSwitched(dir, journal);
+    ASSERT_NE(Tool({"tasks", dir}).out, tasks);  // switched
+
+    const auto rebooted = Tool({"reboot", dir});
+    ASSERT_EQ(rebooted.code, 0) << rebooted.err;
+    EXPECT_NE(rebooted.out.find("the top PDB and 3 tasks"), std::string::npos) << rebooted.out;
+    EXPECT_EQ(Tool({"tasks", dir}).out, tasks);
+    EXPECT_EQ(Lines(Tool({"env", dir, "win386"}).out), shell);
+    auto machine = MachineFolder::Open(dir);
+    ASSERT_TRUE(machine.ok());
+    EXPECT_EQ(machine.value().image().Selectors().AllocatedCount(), selectors)
+        << "the dead run's selectors are still there";
+    EXPECT_EQ(SwitchedByARun(machine.value().image()), std::nullopt);
+    const auto master = Lines(Tool({"env", dir}).out);
+    const bool hasJournal = std::filesystem::exists(temp.path() / "m" / "corvane.journal");
+    const bool setAside = std::filesystem::exists(temp.path() / "m" / "corvane.journal.set-aside");
+    switch (journal) {
+      case DeadJournal::Usable:  // the start-up bytes came back with the journal
+        EXPECT_NE(rebooted.out.find("recovery journal"), std::string::npos) << rebooted.out;
+        EXPECT_EQ(master, shell);
+        EXPECT_FALSE(hasJournal || setAside);
+        break;
+      case DeadJournal::Damaged:  // kept for a look, out of a start's way
+        EXPECT_NE(rebooted.out.find("set aside"), std::string::npos) << rebooted.out;
+        EXPECT_FALSE(hasJournal);
+        EXPECT_TRUE(setAside);
+        EXPECT_TRUE(std::filesystem::exists(temp.path() / "m" / "corvane.journal.2.set-aside"));
+        [[fallthrough]];
+      case DeadJournal::None:  // the master block keeps what the run left in it
+        ASSERT_FALSE(master.empty());
+        EXPECT_TRUE(master[0].starts_with("cOMSPEC=")) << master[0];
+        break;
+    }
+  }
+}
+
+TEST_F(MachineToolTest, RebootLeavesAMachineThatARunHolds) {
+  const std::string tasks = Tool({"tasks", folder}).out;
+  auto lock = MachineLock::TryAcquire(temp.path() / "m");
+  ASSERT_TRUE(lock && lock.value());
+  const auto run = Tool({"reboot", "--machine", folder});
+  EXPECT_EQ(run.code, kMachineToolInUse);
+  EXPECT_NE(run.err.find("Corvane is running"), std::string::npos) << run.err;
+  EXPECT_EQ(Tool({"tasks", folder}).out, tasks);
 }
 
 TEST(MachineToolNewTest, OptionsShapeTheFirstShellsEnvironment) {

@@ -1,0 +1,76 @@
+#include "tool/MachineReboot.h"
+
+#include "env/JournalCheck.h"
+#include "env/JournalStore.h"
+#include "env/JournalUndo.h"
+#include "platform/machine/BootState.h"
+#include "platform/machine/MachineKernel.h"
+#include "platform/machine/MachineLock.h"
+#include "platform/ports/Frontend.h"
+
+namespace corvane {
+namespace {
+
+// What the undo of a journal shows, kept for the report.
+class RebootFrontend final : public Frontend {
+ public:
+  explicit RebootFrontend(std::vector<std::string>& boxes) : boxes_(boxes) {}
+  void Append(std::string_view) override {}
+  void Clear() override {}
+  void MessageBeep(Beep) override {}
+  int MessageBox(bool, std::string_view text, std::string_view caption, unsigned) override {
+    boxes_.push_back(std::string(caption) + ": " + std::string(text));
+    return IDOK;
+  }
+  void ClearCommandEdit() override {}
+  void FlashWindow() override {}
+  void SetStatusField(int, int) override {}
+  void Request(WindowRequest) override {}
+
+ private:
+  std::vector<std::string>& boxes_;
+};
+
+}  // namespace
+
+MachineResult<RebootReport> RebootMachine(MachineFolder& machine) {
+  RebootReport report;
+  auto lock = MachineLock::TryAcquire(machine.folder());
+  if (!lock) return MachineError{lock.error()};
+  if (!lock.value()) {
+    report.inUse = true;
+    return report;
+  }
+  const MachineImage& image = machine.image();
+  auto boot = LoadBootState(image);
+  if (!boot) return MachineError{boot.error()};
+  if (!boot.value()) {
+    return MachineError{image.file().string() +
+                        ": no boot state is kept in it (it was made by an earlier build and has "
+                        "been switched ever since), so it cannot be put back as it boots"};
+  }
+
+  MachineKernel kernel(image);
+  RebootFrontend frontend(report.boxes);
+  const JournalStore journal(machine.folder());
+  auto read = journal.Read();
+  if (read && read.value() && !JournalMismatch(kernel, read.value()->record) &&
+      UndoJournal(kernel, frontend, read.value()->record)) {
+    report.journalUndone = true;
+  }
+  auto restored = RestoreBootWords(image, *boot.value());
+  if (!restored) return MachineError{restored.error()};
+  report.tasks = boot.value()->tasks.size();
+  report.freed = kernel.ReclaimDead(true);
+  if (!image.Flush()) return MachineError{image.file().string() + ": cannot be written back"};
+  // The journal has done its work, or can do none: either way no start may
+  // use it again.
+  if (report.journalUndone) {
+    journal.Remove();
+  } else {
+    report.setAside = journal.SetAside();
+  }
+  return report;
+}
+
+}  // namespace corvane
