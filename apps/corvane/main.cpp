@@ -1,9 +1,11 @@
 // corvane: the path and environment manager on a simulated Windows 3.1 PC.
 #include <cstdio>
 #include <span>
+#include <string>
 
 #include "app/Program.h"
 #include "app/ProgramOptions.h"
+#include "platform/Version.h"
 #include "platform/qt/QtMessageLoop.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +14,10 @@ int main(int argc, char** argv) {
   if (!parsed.options) {
     std::fprintf(stderr, "corvane: %s\nTry 'corvane --help'.\n", parsed.error.c_str());
     return corvane::kExitUsage;
+  }
+  if (parsed.options->version) {
+    std::printf("corvane %s\n", std::string(corvane::kProgramVersion).c_str());
+    return corvane::kExitNormal;
   }
   if (parsed.options->help) {
     std::fputs(corvane::ProgramHelp("corvane").c_str(), stdout);

@@ -18,6 +18,8 @@ ParsedOptions ParseProgramOptions(std::span<const char* const> arguments) {
     }
     if (argument == "--help" || argument == "-h") {
       options.help = true;
+    } else if (argument == "--version") {
+      options.version = true;
     } else if (argument == "--batch" || argument == "--console") {
       FrontendKind kind = argument == "--batch" ? FrontendKind::Batch : FrontendKind::Console;
       if (frontendGiven && kind != options.frontend) {
@@ -71,6 +73,7 @@ std::string ProgramHelp(std::string_view programName) {
          "  --batch        JSON Lines in, JSON Lines out, for scripts and tests; see\n"
          "                 docs/frontends.md for the protocol\n"
          "  --help         this text\n"
+         "  --version      the version\n"
          "  -- WORD...     the program's own command line, run after autowin.pth\n"
          "\n"
          "Only one copy runs on a machine at a time: a second one hands its WORDs to\n"
@@ -82,10 +85,20 @@ std::string ProgramHelp(std::string_view programName) {
          "RestoreOnExit setting decides what stays); SIGINT quits without the exit\n"
          "question.\n"
          "\n"
-         "Exit codes: 0 after a quit, the end of the session or a command line\n"
-         "forwarded, 1 when start-up fails, 2 for bad arguments; a second copy: 4 could\n"
-         "not initialize the DDE client, 5 could not locate the running copy, 6 no\n"
-         "answer within 3000 ms, 7 a command line over 127 characters.\n";
+         "A --machine DIR that holds no machine is refused; corvane-machine new DIR\n"
+         "makes one. A machine left switched by a run that was killed is put back at\n"
+         "the next start from its recovery journal, or by corvane-machine reboot.\n"
+         "\n"
+         "Exit codes:\n"
+         "  0 after a quit, the end of the session or a command line forwarded\n"
+         "  1 start-up failed (after its message)\n"
+         "  2 bad arguments\n"
+         "  4 a second copy could not initialize the DDE client\n"
+         "  5 a second copy could not locate the running copy\n"
+         "  6 a second copy had no answer within 3000 ms\n"
+         "  7 a second copy's command line is over 127 characters\n"
+         "  70 internal error (the machine is put back first)\n"
+         "  74 the machine's memory image was cut short by another program\n";
 }
 
 }  // namespace corvane

@@ -20,6 +20,7 @@ struct ProgramOptions {
   // The program's own path (argv[0]), for the help file beside it.
   std::string programPath;
   bool help = false;
+  bool version = false;
 };
 
 struct ParsedOptions {

@@ -11,6 +11,7 @@
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
+#include "app/ProgramOptions.h"
 #include "app/RecoveryJournal.h"
 #include "platform/machine/SelectorTable.h"
 #include "platform/machine/GuestBytes.h"
@@ -460,6 +461,26 @@ TEST_F(BatchProgramTest, BadArgumentsAndHelp) {
   std::string text = help->RestOfOutput();
   EXPECT_NE(text.find("--batch"), std::string::npos);
   EXPECT_NE(text.find("--machine DIR"), std::string::npos);
+  for (int code : {kExitNormal, kExitStartupFailed, kExitUsage, kExitForwardNoClient,
+                   kExitForwardNoServer, kExitForwardNoAnswer, kExitForwardTooLong,
+                   kExitInternalError, kExitImageLost}) {
+    EXPECT_NE(text.find("  " + std::to_string(code) + " "), std::string::npos) << code;
+  }
+  auto version =
+      std::make_unique<CorvaneProcess>(std::vector<std::string>{"--version"}, machine.ErrorFile());
+  EXPECT_EQ(version->Wait(), 0);
+  EXPECT_EQ(version->RestOfOutput(), "corvane 1.31\n");
+}
+
+TEST_F(BatchProgramTest, AFolderThatIsNoMachineNamesTheCommandThatMakesOne) {
+  const std::string none = (machine.root() / "none").string();
+  auto program = std::make_unique<CorvaneProcess>(
+      std::vector<std::string>{"--batch", "--machine", none}, machine.ErrorFile());
+  JsonValue result = StartupResult(*program);
+  EXPECT_EQ(program->Wait(), 1);
+  EXPECT_NE(FieldText(result, "error").find("make one with: corvane-machine new " + none),
+            std::string::npos)
+      << FieldText(result, "error");
 }
 
 TEST_F(BatchProgramTest, PlainCorvaneIsTheConsoleAndPutsTheMachineBack) {
