@@ -115,8 +115,11 @@ Application::StartOutcome Application::Start() {
     EndJournal();
     window_.MessageBox(false, kRecoveredText, kRecoveredCaption, MB_ICONASTERISK | MB_OK);
   }
-  // No run but this one is alive: what dead runs and sessions held goes.
+  // No run but this one is alive: what dead runs and sessions held goes,
+  // the temporary files of their saves too; this run's saves are noted.
   kernel_->ReclaimDead(true);
+  PendingSaves::CleanUp(machineFolder_);
+  pendingSaves_.emplace(machineFolder_);
   std::vector<std::string> notes = machine_->notes();
   if (auto note = UpgradeBootState(machine_->image())) notes.push_back(*note);
   for (const std::string& note : notes) {

@@ -32,6 +32,7 @@
 #include "command/CommandBuffer.h"
 #include "env/EnvContext.h"
 #include "env/MasterEnvLocator.h"
+#include "platform/dos/PendingSaves.h"
 #include "settings/SettingsStore.h"
 #include "ui/FrontendHost.h"
 #include "ui/FrontendView.h"
@@ -192,6 +193,7 @@ class Application : public FrontendHost, private DdeServerWindow {
   std::unique_ptr<MachineFolder> machine_;
   std::unique_ptr<MachineKernel> kernel_;
   std::optional<MachineLock> lock_;
+  std::optional<PendingSaves::Scope> pendingSaves_;
   std::optional<RecoveryJournal> journal_;
   std::unique_ptr<DosFileSystem> dos_;
   SettingsStore settings_;

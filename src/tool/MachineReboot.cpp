@@ -3,6 +3,7 @@
 #include "env/JournalCheck.h"
 #include "env/JournalStore.h"
 #include "env/JournalUndo.h"
+#include "platform/dos/PendingSaves.h"
 #include "platform/machine/BootState.h"
 #include "platform/machine/MachineKernel.h"
 #include "platform/machine/MachineLock.h"
@@ -62,6 +63,7 @@ MachineResult<RebootReport> RebootMachine(MachineFolder& machine) {
   if (!restored) return MachineError{restored.error()};
   report.tasks = boot.value()->tasks.size();
   report.freed = kernel.ReclaimDead(true);
+  report.savesRemoved = PendingSaves::CleanUp(machine.folder());
   if (!image.Flush()) return MachineError{image.file().string() + ": cannot be written back"};
   // The journal has done its work, or can do none: either way no start may
   // use it again.

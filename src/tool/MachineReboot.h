@@ -5,7 +5,8 @@
 // (which also gives the master block its start-up bytes back); then the
 // environment words of WIN386, the top PDB and every task get their boot
 // values (BootState.h), the selectors of runs and programs that are gone
-// are freed, and a journal that cannot be used is set aside for a look.
+// are freed, the temporary files of their saves removed, and a journal
+// that cannot be used is set aside for a look.
 // The drive folders and the environment blocks are left as they are.
 
 #include <cstdint>
@@ -24,6 +25,7 @@ struct RebootReport {
   std::vector<std::filesystem::path> setAside;  // journals that could not be used
   std::size_t tasks = 0;      // boot tasks whose words were put back
   uint32_t freed = 0;         // selectors freed
+  std::size_t savesRemoved = 0;  // temporary files of saves that were cut off
   std::vector<std::string> boxes;  // what the undo showed (a task chain error)
 };
 

@@ -424,6 +424,9 @@ int Reboot(MachineFolder& machine, std::ostream& out, std::ostream& err) {
   out << "put back the environment words of WIN386, the top PDB and " << report.tasks
       << " tasks as the machine boots\n"
       << "freed " << report.freed << " selectors of programs that are gone\n";
+  if (report.savesRemoved > 0) {
+    out << "removed " << report.savesRemoved << " temporary files of saves that were cut off\n";
+  }
   for (const auto& file : report.setAside) {
     out << "set aside the journal that could not be used as " << file.string() << "\n";
   }

@@ -10,6 +10,7 @@
 
 #include "platform/dos/DosFileSystem.h"
 #include "platform/dos/HostDirectory.h"
+#include "platform/dos/PendingSaves.h"
 
 namespace corvane {
 namespace {
@@ -58,7 +59,9 @@ int BeginReplacement(std::filesystem::path& target, std::filesystem::path& tempo
   int fd = -1;
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
     temporary = folder / TemporaryName(target, attempt);
+    PendingSaves::Begin(temporary);  // noted before it exists: a kill leaves both
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) PendingSaves::End(temporary);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -72,6 +75,7 @@ int BeginReplacement(std::filesystem::path& target, std::filesystem::path& tempo
     int error = errno;
     ::close(fd);
     ::unlink(temporary.c_str());
+    PendingSaves::End(temporary);
     temporary.clear();
     return error;
   }
@@ -98,6 +102,7 @@ int FinishReplacement(const std::filesystem::path& target, std::filesystem::path
     ::unlink(temporary.c_str());
   else
     SyncFolder(temporary.parent_path());
+  PendingSaves::End(temporary);
   temporary.clear();
   return error;
 }
@@ -105,7 +110,10 @@ int FinishReplacement(const std::filesystem::path& target, std::filesystem::path
 void AbandonReplacement(std::filesystem::path& temporary, std::FILE*& file) {
   if (file) std::fclose(file);
   file = nullptr;
-  if (!temporary.empty()) ::unlink(temporary.c_str());
+  if (!temporary.empty()) {
+    ::unlink(temporary.c_str());
+    PendingSaves::End(temporary);
+  }
   temporary.clear();
 }
 

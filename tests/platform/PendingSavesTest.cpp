@@ -1,0 +1,92 @@
+// Saves in progress noted in the machine folder, and what a killed process
+// left of them removed by the next start.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/HostTempFolder.h"
+#include "platform/dos/AtomicReplace.h"
+#include "platform/dos/PendingSaves.h"
+
+namespace corvane::testing {
+namespace {
+
+std::vector<std::filesystem::path> Entries(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> entries;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    entries.push_back(entry.path());
+  }
+  return entries;
+}
+
+class PendingSavesTest : public ::testing::Test {
+ protected:
+  void TearDown() override { PendingSaves::Use(std::nullopt); }
+  HostTempFolder temp;
+  std::filesystem::path machine = temp.MakeFolder("m");
+  std::filesystem::path drive = temp.MakeFolder("far/away");  // a drive anywhere on the host
+  std::filesystem::path pending = machine / kPendingSavesFolder;
+};
+
+TEST_F(PendingSavesTest, ASaveIsNotedWhileItsTemporaryFileExists) {
+  PendingSaves::Scope scope(machine);
+  std::filesystem::path target = drive / "AUTOEXEC.BAT";
+  std::filesystem::path temporary;
+  std::FILE* file = nullptr;
+  ASSERT_EQ(BeginReplacement(target, temporary, file), 0);
+  const auto notes = Entries(pending);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].filename(), temporary.filename());
+  EXPECT_EQ(HostTempFolder::ReadFile(notes[0]), temporary.string());
+  ASSERT_EQ(WriteReplacement(file, "PATH C:\\DOS\r\n"), 0);
+  ASSERT_EQ(FinishReplacement(target, temporary, file), 0);
+  EXPECT_TRUE(Entries(pending).empty());
+
+  ASSERT_EQ(BeginReplacement(target, temporary, file), 0);
+  AbandonReplacement(temporary, file);
+  EXPECT_TRUE(Entries(pending).empty());
+}
+
+TEST_F(PendingSavesTest, WhatAKilledSaveLeftIsRemovedAndNothingElse) {
+  const std::filesystem::path target = drive / "AUTOEXEC.BAT";
+  fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PendingSaves::Use(machine);
+    std::filesystem::path to = target, temporary;
+    std::FILE* file = nullptr;
+    if (BeginReplacement(to, temporary, file) != 0) ::_exit(1);
+    WriteReplacement(file, "half");
+    std::fflush(file);
+    ::_exit(0);  // killed in the middle of its save
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(Entries(drive).size(), 1u);  // the temporary file
+  ASSERT_EQ(Entries(pending).size(), 1u);
+
+  // A save of a live process stays, and a note naming another file removes
+  // nothing but itself.
+  PendingSaves::Use(machine);
+  std::filesystem::path mine = target, temporary;
+  std::FILE* file = nullptr;
+  ASSERT_EQ(BeginReplacement(mine, temporary, file), 0);
+  const auto keep = temp.WriteFile("far/away/keep.txt", "mine");
+  temp.WriteFile("m/pending/.x." + std::to_string(child) + ".1.0.tmp", keep.string());
+
+  EXPECT_EQ(PendingSaves::CleanUp(machine), 1u);
+  EXPECT_TRUE(std::filesystem::exists(temporary));
+  EXPECT_TRUE(std::filesystem::exists(keep));
+  EXPECT_EQ(Entries(pending).size(), 1u);  // the live save's note
+  EXPECT_EQ(Entries(drive).size(), 2u);    // the live temporary file and keep.txt
+  AbandonReplacement(temporary, file);
+}
+
+}  // namespace
+}  // namespace corvane::testing
