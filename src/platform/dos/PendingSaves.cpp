@@ -1,7 +1,6 @@
 #include "platform/dos/PendingSaves.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "platform/HostProcess.h"
 
 namespace corvane {
 namespace {
@@ -38,10 +39,6 @@ std::optional<long> ProcessOf(const std::string& name) {
   const auto [end, error] = std::from_chars(first, last, pid);
   if (error != std::errc{} || end != last || pid <= 0) return std::nullopt;
   return pid;
-}
-
-bool ProcessGone(long pid) {
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
@@ -78,7 +75,7 @@ std::size_t PendingSaves::CleanUp(const std::filesystem::path& machineFolder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
     const auto pid = ProcessOf(name);
-    if (pid && !ProcessGone(*pid)) continue;  // still saving
+    if (pid && !HostProcessGone(*pid)) continue;  // still saving
     std::ifstream in(entry.path(), std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::filesystem::path temporary(text);

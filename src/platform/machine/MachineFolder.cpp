@@ -11,6 +11,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/HostProcess.h"
 #include "platform/machine/BootState.h"
 #include "platform/text/Format.h"
 #include "platform/text/Profile.h"
@@ -46,10 +47,6 @@ std::filesystem::path TemporarySibling(const std::filesystem::path& folder) {
   static std::atomic<unsigned> counter{0};
   return folder.parent_path() / (HalfMadePrefix(folder) + std::to_string(::getpid()) + "-" +
                                  std::to_string(counter++));
-}
-
-bool ProcessGone(long pid) {
-  return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 bool MakePrivateFolder(const std::filesystem::path& folder) {
@@ -145,7 +142,7 @@ std::size_t RemoveHalfMadeMachines(const std::filesystem::path& given) {
     const std::string_view rest = std::string_view(name).substr(prefix.size());
     long pid = 0;
     const auto [end, problem] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-    if (problem != std::errc{} || end == rest.data() || *end != '-' || !ProcessGone(pid)) continue;
+    if (problem != std::errc{} || end == rest.data() || *end != '-' || !HostProcessGone(pid)) continue;
     std::error_code ignored;
     if (entry.is_directory(ignored) && !entry.is_symlink(ignored) &&
         std::filesystem::remove_all(entry.path(), ignored) > 0) {

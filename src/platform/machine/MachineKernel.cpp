@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/HostProcess.h"
 #include "platform/text/AsciiCase.h"
 
 namespace corvane {
@@ -16,8 +17,7 @@ constexpr std::string_view kKernelModuleName = "KERNEL";
 constexpr std::string_view kThhookName = "THHOOK";
 
 bool ProcessGone(uint32_t owner) {
-  const uint32_t pid = SelectorTable::ProcessOf(owner);
-  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+  return HostProcessGone(static_cast<long>(SelectorTable::ProcessOf(owner)));
 }
 
 }  // namespace
