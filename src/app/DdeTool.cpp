@@ -9,6 +9,7 @@
 #include "app/ForwardCommandLine.h"
 #include "platform/dde/Ddeml.h"
 #include "platform/machine/DefaultMachine.h"
+#include "platform/Version.h"
 
 namespace corvane {
 namespace {
@@ -20,6 +21,7 @@ struct DdeToolCall {
   std::string action;  // "request" or "execute"
   std::string argument;
   bool help = false;
+  bool version = false;
 };
 
 // The call, or a message of what is wrong with the arguments.
@@ -30,6 +32,10 @@ std::optional<DdeToolCall> Parse(const std::vector<std::string>& args, std::stri
     const std::string& arg = args[i];
     if (words.empty() && (arg == "--help" || arg == "-h")) {
       call.help = true;
+      return call;
+    }
+    if (words.empty() && arg == "--version") {
+      call.version = true;
       return call;
     }
     if (words.empty() && arg == "--machine") {
@@ -90,7 +96,9 @@ std::string DdeToolHelp() {
          "\n"
          "Exit codes: 0 done, 1 no data or not acknowledged, 2 bad arguments, 3 no\n"
          "server, 4 topic refused, 5 time-out (3000 ms), 6 an execute's text over 127\n"
-         "characters (not sent: Corvane would run only part of it).\n";
+         "characters (not sent: Corvane would run only part of it), 74 the machine's\n"
+         "memory image was cut short by another program while in use.\n"
+         "--version prints the version.\n";
 }
 
 int RunDdeTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -102,6 +110,10 @@ int RunDdeTool(const std::vector<std::string>& args, std::ostream& out, std::ost
   }
   if (call->help) {
     out << DdeToolHelp();
+    return kDdeToolDone;
+  }
+  if (call->version) {
+    out << "corvane-dde " << kProgramVersion << "\n";
     return kDdeToolDone;
   }
   if (call->action == "execute" && call->argument.size() > kForwardTextRoom) {

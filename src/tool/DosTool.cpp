@@ -6,6 +6,7 @@
 
 #include "env/EnvironmentBlock.h"
 #include "tool/DosSession.h"
+#include "platform/Version.h"
 
 namespace corvane {
 
@@ -26,12 +27,13 @@ const std::string_view kDosToolHelp =
     "      the file a DOS session runs for NAME (.COM, .EXE, .BAT in the current\n"
     "      directory, the root of C: by default, then each PATH directory), then\n"
     "      the later matches it shadows, each as \"shadowed FILE\"\n"
-    "  --help\n"
-    "      show this text\n"
+    "  --help, --version\n"
+    "      show this text, or the version\n"
     "\n"
     "Exit status: 0 done (winexec: the program started), 1 failed (winexec:\n"
     "WinExec failed; set: no room; which: not found; a bad machine), 2 bad\n"
-    "arguments, 3 winexec had no answer in time.\n";
+    "arguments, 3 winexec had no answer in time, 74 the machine's memory image\n"
+    "was cut short by another program while in use.\n";
 
 namespace {
 
@@ -158,6 +160,10 @@ int RunDosTool(const std::vector<std::string>& args, std::ostream& out, std::ost
   for (; i < args.size(); ++i) {
     if (args[i] == "--help" || args[i] == "-h") {
       out << kDosToolHelp;
+      return kDosToolOk;
+    }
+    if (args[i] == "--version") {
+      out << "corvane-dos " << kProgramVersion << "\n";
       return kDosToolOk;
     }
     if (args[i] != "--machine") break;

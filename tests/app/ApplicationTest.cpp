@@ -11,6 +11,7 @@
 #include "app/AppMachine.h"
 #include "app/Application.h"
 #include "app/InstanceLock.h"
+#include "platform/machine/BootState.h"
 #include "app/ProgramOptions.h"
 #include "support/PollLoop.h"
 #include "support/ServeWhile.h"
@@ -66,6 +67,33 @@ TEST_F(ApplicationTest, ARunThatNobodyEndedIsPutBackWhenItGoes) {
   machine.ExpectSwitchedOff();
   EXPECT_EQ(machine.State().masterBytes, start.masterBytes);
   EXPECT_TRUE(machine.State().firstMegabyte == start.firstMegabyte);
+}
+
+// A machine of an earlier build: its folder as the umask made it, no boot
+// state in its image. The first start puts both right and says so once.
+TEST_F(ApplicationTest, AMachineOfAnEarlierBuildIsPutRightOnceWithANote) {
+  std::filesystem::permissions(machine.folder(), std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read,
+                               std::filesystem::perm_options::add);
+  auto header = machine.machine().image().Bytes().subspan(kBootStateOffset, 0x200);
+  std::fill(header.begin(), header.end(), uint8_t{0});
+  for (const bool first : {true, false}) {
+    BatchFrontend frontend;
+    auto app = Make(frontend);
+    ASSERT_EQ(app->Start(), Application::StartOutcome::Running);
+    std::vector<std::string> notes;
+    for (const auto& box : frontend.boxes()) notes.push_back(box.text);
+    if (first) {
+      ASSERT_EQ(notes.size(), 2u);
+      EXPECT_NE(notes[0].find("made private"), std::string::npos) << notes[0];
+      EXPECT_NE(notes[1].find("earlier build"), std::string::npos) << notes[1];
+    } else {
+      EXPECT_TRUE(notes.empty());
+    }
+    app->QuitWithoutQuestion();
+  }
+  auto kept = LoadBootState(machine.machine().image());
+  ASSERT_TRUE(kept && kept.value());
 }
 
 TEST_F(ApplicationTest, TheEndOfTheSessionIsFinal) {

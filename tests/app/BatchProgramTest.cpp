@@ -11,6 +11,7 @@
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
+#include "app/DosSessionProcess.h"
 #include "app/ProgramOptions.h"
 #include "app/RecoveryJournal.h"
 #include "platform/machine/SelectorTable.h"
@@ -466,10 +467,15 @@ TEST_F(BatchProgramTest, BadArgumentsAndHelp) {
                    kExitInternalError, kExitImageLost}) {
     EXPECT_NE(text.find("  " + std::to_string(code) + " "), std::string::npos) << code;
   }
-  auto version =
-      std::make_unique<CorvaneProcess>(std::vector<std::string>{"--version"}, machine.ErrorFile());
-  EXPECT_EQ(version->Wait(), 0);
-  EXPECT_EQ(version->RestOfOutput(), "corvane 1.31\n");
+}
+
+TEST_F(BatchProgramTest, EveryProgramTellsItsVersion) {
+  for (const char* program : {"corvane", "corvane-machine", "corvane-dde", "corvane-dos"}) {
+    const auto binary = std::filesystem::path(CORVANE_BINARY_DIR) / "apps" / program;
+    const DosRun run = RunToolProgram(binary, machine.root(), {"--version"});
+    EXPECT_EQ(run.code, 0) << program << ": " << run.err;
+    EXPECT_EQ(run.out, std::string(program) + " 1.31\n");
+  }
 }
 
 TEST_F(BatchProgramTest, AFolderThatIsNoMachineNamesTheCommandThatMakesOne) {
