@@ -43,8 +43,20 @@ DdeClientLink::Outcome DdeClientLink::Transact(Frame& request, FrameKind answerK
   std::optional<std::string> bytes = EncodeFrame(request);
   if (!bytes) return Outcome::Broken;
 
+  // Sent at once where the socket takes it; waited for only when full.
   std::size_t sent = 0;
   while (sent < bytes->size()) {
+    ssize_t put =
+        send(fd_, bytes->data() + sent, bytes->size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (put > 0) {
+      sent += static_cast<std::size_t>(put);
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno != EAGAIN) {
+      broken_ = true;
+      return Outcome::ServerGone;
+    }
     pollfd out = {fd_, POLLOUT, 0};
     int ready = poll(&out, 1, MillisecondsLeft(deadline));
     if (ready < 0 && errno == EINTR) continue;
@@ -57,14 +69,6 @@ DdeClientLink::Outcome DdeClientLink::Transact(Frame& request, FrameKind answerK
       if (sent > 0) broken_ = true;
       return Outcome::TimedOut;
     }
-    ssize_t put =
-        send(fd_, bytes->data() + sent, bytes->size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (put < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (put <= 0) {
-      broken_ = true;
-      return Outcome::ServerGone;
-    }
-    sent += static_cast<std::size_t>(put);
   }
 
   for (;;) {
