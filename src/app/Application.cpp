@@ -14,11 +14,10 @@
 #include "platform/dde/Ddeml.h"
 #include "platform/machine/BootState.h"
 #include "platform/dos/DosFileSystem.h"
+#include "platform/exec/WinExec.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/machine/DefaultMachine.h"
 #include "platform/machine/MachineFolder.h"
-#include "platform/exec/WinExec.h"
-#include "platform/loop/MessageLoop.h"
 #include "platform/machine/MachineKernel.h"
 #include "platform/text/Format.h"
 #include "setmode/SetMode.h"
@@ -250,6 +249,7 @@ void Application::RunCommand(unsigned command) {
   EndOfMessage();
   // A command that quit ends the message loop it runs in.
   if (Exited() && options_.loop) options_.loop->PostQuit(0);
+  if (!Exited()) view_.CommandFromOutside();
 }
 
 std::optional<std::string> Application::FindVariableString(std::string_view name) {

@@ -412,6 +412,7 @@ void ConsoleFrontend::Run(FrontendHost& host, MessageLoop& loop) {
   ShowStatus();
   if (outputFailed_) return host.QuitWithoutQuestion();
   Prompt(host);
+  host_ = &host;
   std::optional<LineSource> source;
   source.emplace(loop, reader_, inputFd_, signals_, [&](LineReader::Result next) {
     if (TakeInput(host, std::move(next))) return;
@@ -419,6 +420,13 @@ void ConsoleFrontend::Run(FrontendHost& host, MessageLoop& loop) {
     loop.PostQuit(0);
   });
   loop.Run();
+  host_ = nullptr;
+}
+
+void ConsoleFrontend::CommandFromOutside() {
+  if (!host_ || host_->Exited()) return;
+  ShowStatus();
+  Prompt(*host_);
 }
 
 }  // namespace corvane

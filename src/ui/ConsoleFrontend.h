@@ -68,6 +68,8 @@ class ConsoleFrontend : public TextFrontend {
   // command until the program has ended, the input ends or a signal ends it.
   // The lines and signals are sources on the loop, which runs meanwhile.
   void Run(FrontendHost& host, MessageLoop& loop);
+  // After a DDE execute: its figures, and the prompt again.
+  void CommandFromOutside() override;
 
   // How a text shows on the terminal: CR LF (or a lone CR or LF) as "\n",
   // tabs kept, other control characters in caret form (80h to 9Fh as M-^@
@@ -96,6 +98,8 @@ class ConsoleFrontend : public TextFrontend {
   // A line typed at the prompt, in the current mode.
   void EnterLine(FrontendHost& host, std::string_view line);
 
+  // The host while Run runs.
+  FrontendHost* host_ = nullptr;
   int inputFd_;
   int outputFd_;
   SignalPipe* signals_;

@@ -21,6 +21,9 @@ class FrontendView : public Frontend {
   // Start-up has passed its checks and switched the machine: the main
   // window is made and is about to run the start-up command.
   virtual void StartupSucceeded() {}
+  // A command that came from outside the window (a DDE execute) has run
+  // while the front end waited for input.
+  virtual void CommandFromOutside() {}
   // Asked between the lines of a script: true stops the running command
   // line there (the user interrupted it, or a signal must be acted on).
   virtual bool InterruptRequested() { return false; }

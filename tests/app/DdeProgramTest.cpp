@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,27 @@ TEST_F(DdeProgramTest, AForwardedUnhideReachesTheRunningCopysWindow) {
   EXPECT_EQ(WriteJson(*next.Find("requests")), R"(["unhide"])");
   program.CloseInput();
   EXPECT_EQ(program.Wait(), 0);
+}
+
+TEST_F(DdeProgramTest, TheConsoleServesAnExecuteWhileItWaitsAtItsPrompt) {
+  CorvaneProcess console({"--console", "--machine", machine.folder().string()},
+                         machine.ErrorFile("stderr"));
+  // Until the console has started and registered its service.
+  DosRun run;
+  for (int i = 0; i < 200; ++i) {
+    run = Dde({"Corvane", "PATH", "execute", "+C:\\TEMP"});
+    if (run.code != kDdeToolNoServer) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_EQ(run.code, kDdeToolDone) << run.err;
+  console.CloseInput();
+  EXPECT_EQ(console.Wait(), 0);
+  std::string out = console.RestOfOutput();
+  // The output of the execute, its figures and a fresh prompt.
+  std::size_t added = out.find("C:\\TEMP added to path.");
+  ASSERT_NE(added, std::string::npos) << out;
+  EXPECT_NE(out.find("\nEnvSize ", added), std::string::npos) << out;
+  EXPECT_NE(out.find("PATH> ", added), std::string::npos) << out;
 }
 
 }  // namespace
