@@ -390,6 +390,42 @@ TEST_F(BatchProgramTest, AStartAfterACopyWasKilledPutsTheMachineBack) {
   EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
+// The way out when the journal of a killed copy is lost: the start refuses
+// and names the reboot; after it the machine starts from Windows' own
+// environment again.
+TEST_F(BatchProgramTest, AKilledCopyWithoutAUsableJournalIsPutBackByTheReboot) {
+  MachineState start = machine.State();
+  auto killed = Start();
+  JsonValue firstStartup = StartupResult(*killed);
+  kill(killed->pid(), SIGKILL);
+  EXPECT_EQ(killed->Wait(), 128 + SIGKILL);
+  AppMachine::WriteHostFile(machine.folder() / kRecoveryJournalName, "damaged");
+  AppMachine::WriteHostFile(machine.folder() / kRecoveryJournalCopyName, "damaged too");
+
+  auto refused = Start({}, "stderr-refused");
+  JsonValue result = StartupResult(*refused);
+  EXPECT_EQ(refused->Wait(), 1);
+  const std::string reboot = "corvane-machine reboot --machine " + machine.folder().string();
+  EXPECT_NE(FieldText(result, "error").find(reboot), std::string::npos) << FieldText(result, "error");
+  machine.ExpectSwitchedOn();  // nothing was changed
+
+  const auto binary = std::filesystem::path(CORVANE_BINARY_DIR) / "apps" / "corvane-machine";
+  const DosRun rebooted =
+      RunToolProgram(binary, machine.root(), {"reboot", "--machine", machine.folder().string()});
+  ASSERT_EQ(rebooted.code, 0) << rebooted.err;
+  machine.ExpectSwitchedOff();
+  EXPECT_TRUE(std::filesystem::exists(machine.folder() / "corvane.journal.set-aside"));
+
+  auto next = Start({}, "stderr-next");
+  JsonValue startup = StartupResult(*next);
+  EXPECT_FALSE(startup.Find("exited")->AsBool()) << FieldText(startup, "error");
+  EXPECT_EQ(Strings(*startup.Find("environment")), Strings(*firstStartup.Find("environment")));
+  next->Request(R"({"type":"quit","answer":"ok"})");
+  EXPECT_EQ(next->Wait(), 0);
+  machine.ExpectSwitchedOff();
+  EXPECT_EQ(machine.State().taskEnvironments, start.taskEnvironments);
+}
+
 TEST_F(BatchProgramTest, ADamagedMachineIsRefusedWithItsMessage) {
   std::filesystem::path image = machine.folder() / kMachineImageName;
   std::string pristine = AppMachine::ReadHostFile(image);
