@@ -61,7 +61,7 @@ MachineResult<RebootReport> RebootMachine(MachineFolder& machine) {
   }
   auto restored = RestoreBootWords(image, *boot.value());
   if (!restored) return MachineError{restored.error()};
-  report.tasks = boot.value()->tasks.size();
+  report.tasks = restored.value();
   report.freed = kernel.ReclaimDead(true);
   report.savesRemoved = PendingSaves::CleanUp(machine.folder());
   if (!image.Flush()) return MachineError{image.file().string() + ": cannot be written back"};

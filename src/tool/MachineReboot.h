@@ -23,7 +23,7 @@ struct RebootReport {
   bool inUse = false;         // a run of Corvane holds the machine: nothing was done
   bool journalUndone = false;  // a dead run's journal was used
   std::vector<std::filesystem::path> setAside;  // journals that could not be used
-  std::size_t tasks = 0;      // boot tasks whose words were put back
+  std::size_t tasks = 0;      // tasks whose words were put back
   uint32_t freed = 0;         // selectors freed
   std::size_t savesRemoved = 0;  // temporary files of saves that were cut off
   std::vector<std::string> boxes;  // what the undo showed (a task chain error)

@@ -14,6 +14,7 @@
 #include "platform/machine/GuestBytes.h"
 #include "platform/machine/GuestPsp.h"
 #include "platform/machine/MachineKernel.h"
+#include "platform/machine/MachineTasks.h"
 
 namespace corvane::testing {
 namespace {
@@ -86,6 +87,20 @@ TEST_F(BootStateTest, ASwitchedMachineIsRecognisedAndARebootPutsItsWordsBack) {
   EXPECT_EQ(SwitchedByARun(image()), std::nullopt);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), image().Linear().begin()))
       << "the reboot wrote more than the environment words";
+}
+
+TEST_F(BootStateTest, ATaskStartedWhileSwitchedGetsWindowsEnvironmentFromTheReboot) {
+  const BootState boot = Kept();
+  MachineKernel run(image());
+  run.MarkAsRun();
+  SwitchAsARun(run, boot);
+  auto started = AddTask(machine->image(), "NOTEPAD");  // takes the run's master selector
+  ASSERT_TRUE(started) << started.error();
+  auto restored = RestoreBootWords(image(), boot);
+  ASSERT_TRUE(restored) << restored.error();
+  EXPECT_EQ(restored.value(), 4u);
+  EXPECT_EQ(run.ReadWord(started.value().pdb, PspView::kEnvironment), boot.windowsEnvironment);
+  EXPECT_EQ(SwitchedByARun(image()), std::nullopt);
 }
 
 TEST_F(BootStateTest, WIN386sWordAloneShowsASwitchToo) {

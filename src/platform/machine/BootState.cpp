@@ -246,7 +246,7 @@ std::optional<std::string> SwitchedByARun(const MachineImage& image) {
   return std::nullopt;
 }
 
-MachineResult<MachineDone> RestoreBootWords(const MachineImage& image, const BootState& state) {
+MachineResult<std::size_t> RestoreBootWords(const MachineImage& image, const BootState& state) {
   const std::string file = image.file().string() + ": ";
   if (state.win386EnvAddress) {
     const auto linear = image.Linear();
@@ -260,24 +260,23 @@ MachineResult<MachineDone> RestoreBootWords(const MachineImage& image, const Boo
       !WriteWord(image, state.topPdb, PspView::kEnvironment, state.windowsEnvironment)) {
     return MachineError{file + "the top PDB " + Hex4(state.topPdb) + " cannot be reached"};
   }
-  for (const auto& task : state.tasks) {
-    if (!WriteWord(image, task.pdb, PspView::kEnvironment, task.environment)) {
+  // Each task in the list now: a boot task its own word as made, one
+  // started since Windows' environment, as a switch-off gives it. A boot
+  // task that has ended is not written.
+  auto tasks = ReadTasks(image);
+  if (!tasks) return MachineError{file + tasks.error()};
+  for (const auto& task : tasks.value()) {
+    const auto boot = std::find_if(state.tasks.begin(), state.tasks.end(),
+                                   [&](const BootTask& b) { return b.tdb == task.tdb; });
+    const uint16_t environment =
+        boot != state.tasks.end() && boot->pdb == task.pdb ? boot->environment
+                                                           : state.windowsEnvironment;
+    if (!WriteWord(image, task.pdb, PspView::kEnvironment, environment)) {
       return MachineError{file + "the PDB " + Hex4(task.pdb) + " of task " + Hex4(task.tdb) +
                           " cannot be reached"};
     }
   }
-  // Tasks started since the machine was made get Windows' environment, as
-  // a switch-off gives it to them.
-  auto tasks = ReadTasks(image);
-  if (!tasks) return MachineError{file + tasks.error()};
-  for (const auto& task : tasks.value()) {
-    const bool boot = std::any_of(state.tasks.begin(), state.tasks.end(),
-                                  [&](const BootTask& b) { return b.tdb == task.tdb; });
-    if (!boot && state.topPdb != 0) {
-      WriteWord(image, task.pdb, PspView::kEnvironment, state.windowsEnvironment);
-    }
-  }
-  return MachineDone{};
+  return tasks.value().size();
 }
 
 }  // namespace corvane

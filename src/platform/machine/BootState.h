@@ -67,10 +67,11 @@ std::optional<std::string> UpgradeBootState(const MachineImage& image);
 // machine is as it boots.
 std::optional<std::string> SwitchedByARun(const MachineImage& image);
 
-// Writes the boot state's words back: WIN386's, the top PDB's, each boot
-// task's, and Windows' environment into every other task in the task list.
-// The error names what could not be reached; the words before it are
-// written.
-MachineResult<MachineDone> RestoreBootWords(const MachineImage& image, const BootState& state);
+// Writes the boot state's words back: WIN386's, the top PDB's, and into
+// each task in the task list its boot word, or Windows' environment for a
+// task started since.
+// The count of tasks written; the error names what could not be reached
+// (the words before it are written).
+MachineResult<std::size_t> RestoreBootWords(const MachineImage& image, const BootState& state);
 
 }  // namespace corvane
