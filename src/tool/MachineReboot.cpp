@@ -7,32 +7,9 @@
 #include "platform/machine/BootState.h"
 #include "platform/machine/MachineKernel.h"
 #include "platform/machine/MachineLock.h"
-#include "platform/ports/Frontend.h"
+#include "tool/ToolFrontend.h"
 
 namespace corvane {
-namespace {
-
-// What the undo of a journal shows, kept for the report.
-class RebootFrontend final : public Frontend {
- public:
-  explicit RebootFrontend(std::vector<std::string>& boxes) : boxes_(boxes) {}
-  void Append(std::string_view) override {}
-  void Clear() override {}
-  void MessageBeep(Beep) override {}
-  int MessageBox(bool, std::string_view text, std::string_view caption, unsigned) override {
-    boxes_.push_back(std::string(caption) + ": " + std::string(text));
-    return IDOK;
-  }
-  void ClearCommandEdit() override {}
-  void FlashWindow() override {}
-  void SetStatusField(int, int) override {}
-  void Request(WindowRequest) override {}
-
- private:
-  std::vector<std::string>& boxes_;
-};
-
-}  // namespace
 
 MachineResult<RebootReport> RebootMachine(MachineFolder& machine) {
   RebootReport report;
@@ -52,13 +29,14 @@ MachineResult<RebootReport> RebootMachine(MachineFolder& machine) {
   }
 
   MachineKernel kernel(image);
-  RebootFrontend frontend(report.boxes);
+  ToolFrontend frontend;
   const JournalStore journal(machine.folder());
   auto read = journal.Read();
   if (read && read.value() && !JournalMismatch(kernel, read.value()->record) &&
       UndoJournal(kernel, frontend, read.value()->record)) {
     report.journalUndone = true;
   }
+  report.shown = std::move(frontend.lines);
   auto restored = RestoreBootWords(image, *boot.value());
   if (!restored) return MachineError{restored.error()};
   report.tasks = restored.value();

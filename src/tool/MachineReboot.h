@@ -26,7 +26,7 @@ struct RebootReport {
   std::size_t tasks = 0;      // tasks whose words were put back
   uint32_t freed = 0;         // selectors freed
   std::size_t savesRemoved = 0;  // temporary files of saves that were cut off
-  std::vector<std::string> boxes;  // what the undo showed (a task chain error)
+  std::vector<std::string> shown;  // what the undo showed, as lines (ToolFrontend.h)
 };
 
 MachineResult<RebootReport> RebootMachine(MachineFolder& machine);

@@ -23,6 +23,7 @@
 #include "platform/dos/DosFileSystem.h"
 #include "platform/dos/HostDirectory.h"
 #include "tool/MachineReboot.h"
+#include "tool/ToolFrontend.h"
 
 namespace corvane {
 
@@ -85,21 +86,6 @@ std::string SignedHex(int16_t value) {
   return value < 0 ? "-" + Hex4(static_cast<uint32_t>(-int32_t{value})) : Hex4(value);
 }
 
-// A message box text on one line: CR, LF and backslash written as escapes.
-std::string Escaped(std::string_view text) {
-  std::string line;
-  for (char c : text) {
-    if (c == '\r')
-      line += "\\r";
-    else if (c == '\n')
-      line += "\\n";
-    else if (c == '\\')
-      line += "\\\\";
-    else
-      line += c;
-  }
-  return line;
-}
 
 std::string Printable(std::string_view text) {
   std::string shown;
@@ -107,25 +93,6 @@ std::string Printable(std::string_view text) {
   return shown;
 }
 
-// Records the beeps and boxes of the engine for printing.
-class ToolFrontend final : public Frontend {
- public:
-  void Append(std::string_view) override {}
-  void Clear() override {}
-  void MessageBeep(Beep beep) override {
-    lines.push_back(beep == Beep::Standard ? "beep=standard" : "beep=asterisk");
-  }
-  int MessageBox(bool, std::string_view text, std::string_view caption, unsigned) override {
-    lines.push_back("box=" + std::string(caption) + ": " + Escaped(text));
-    return IDOK;
-  }
-  void ClearCommandEdit() override {}
-  void FlashWindow() override {}
-  void SetStatusField(int, int) override {}
-  void Request(WindowRequest) override {}
-
-  std::vector<std::string> lines;
-};
 
 int Usage(std::ostream& err, const std::string& problem) {
   err << "corvane-machine: " << problem << "\n"
@@ -420,7 +387,7 @@ int Reboot(MachineFolder& machine, std::ostream& out, std::ostream& err) {
     out << "put back the run that is gone from its recovery journal, the master block's "
            "start-up bytes with it\n";
   }
-  for (const auto& box : report.boxes) out << "box=" << Escaped(box) << "\n";
+  for (const auto& line : report.shown) out << line << "\n";
   out << "put back the environment words of WIN386, the top PDB and " << report.tasks
       << " tasks as the machine boots\n"
       << "freed " << report.freed << " selectors of programs that are gone\n";
