@@ -7,6 +7,7 @@
 #include "platform/machine/BootState.h"
 #include "platform/machine/MachineKernel.h"
 #include "platform/machine/MachineLock.h"
+#include "platform/machine/MemoryLock.h"
 #include "tool/ToolFrontend.h"
 
 namespace corvane {
@@ -28,6 +29,8 @@ MachineResult<RebootReport> RebootMachine(MachineFolder& machine) {
                         "been switched ever since), so it cannot be put back as it boots"};
   }
 
+  // Several words are written: nobody may see them half done.
+  MemoryLock::Hold hold(machine.memoryLock());
   MachineKernel kernel(image);
   ToolFrontend frontend;
   const JournalStore journal(machine.folder());
