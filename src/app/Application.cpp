@@ -21,6 +21,7 @@
 #include "platform/machine/MachineKernel.h"
 #include "platform/text/Format.h"
 #include "setmode/SetMode.h"
+#include "ui/main/ButtonBar.h"
 
 namespace corvane {
 namespace {
@@ -32,17 +33,23 @@ constexpr std::string_view kExitWarningOff = "OFF";
 constexpr std::string_view kWindirName = "windir";
 constexpr std::string_view kLowerCaseOn = "ON";
 
-// GetWindowText into the 1024-byte CommandBuffer: the text ends at its
-// first zero byte and at the buffer's room.
-std::string CommandText(std::string_view text) {
-  text = text.substr(0, text.find('\0'));
-  return std::string(text.substr(0, kCommandRoom));
+// The command line as one text, for forwarding it to the running copy.
+std::string Joined(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty()) line.push_back(' ');
+    line.append(word);
+  }
+  return line;
 }
 
 }  // namespace
 
 Application::Application(FrontendView& view, ApplicationOptions options)
-    : view_(view), options_(std::move(options)), window_(view, [this] { WmClose(); }) {}
+    : view_(view), options_(std::move(options)), windows_(view, options_.loop), main_(windows_) {
+  InstallHandlers();
+  view_.Attach(main_);
+}
 
 Application::~Application() {
   // A run that ends here (an exception, or a front end that stopped without
@@ -51,11 +58,48 @@ Application::~Application() {
     if (snapshotTaken_ && !finished_ && !sessionEnded_) FinishRun();
   } catch (...) {
   }
+  view_.Detach();
+}
+
+void Application::InstallHandlers() {
+  main_.SetMessageHandler(WM_CREATE, [this](HWND, UINT, WPARAM, LPARAM) { return WmCreate(); });
+  main_.SetMessageHandler(WM_CLOSE, [this](HWND, UINT, WPARAM, LPARAM) {
+    WmClose();
+    return 0;
+  });
+  main_.SetMessageHandler(WM_QUERYENDSESSION, [this](HWND, UINT, WPARAM, LPARAM) {
+    return WmQueryEndSession() ? TRUE : FALSE;
+  });
+  main_.SetMessageHandler(WM_ENDSESSION, [this](HWND, UINT, WPARAM ending, LPARAM) {
+    // The session ends: the program ends with it, without the steps after
+    // the message loop.
+    if (ending) {
+      sessionEnded_ = true;
+      UnregisterDde();
+    }
+    return 0;
+  });
+  main_.SetMessageHandler(WM_TIMER, [this](HWND, UINT, WPARAM id, LPARAM) { return WmTimer(id); });
+  main_.SetRequestListener([this](WindowRequest request) { view_.WindowRequested(request); });
+}
+
+LRESULT Application::WmCreate() {
+  // The DDE service first, then the child windows and the start-up command.
+  RegisterDde();
+  main_.CreateChildWindows();
+  view_.StartupSucceeded();
+  StartupCommandText startup = StartupCommand(settings_, options_.commandWords);
+  main_.SetCommandBuffer(startup.command);
+  main_.Command101();
+  if (!startup.dropped.empty()) {
+    main_.AppendError(FormatUnbounded(kWordsDroppedText, {Joined(startup.dropped)}));
+  }
+  return 0;
 }
 
 Application::StartOutcome Application::Fail(std::string_view text, std::string_view caption) {
-  window_.MessageBeep(Beep::Standard);
-  window_.MessageBox(false, text, caption, MB_ICONHAND | MB_OK);
+  main_.MessageBeep(Beep::Standard);
+  main_.MessageBox(false, text, caption, MB_ICONHAND | MB_OK);
   startupError_ = std::string(text);
   outcome_ = StartOutcome::Failed;
   return *outcome_;
@@ -78,7 +122,7 @@ Application::StartOutcome Application::Start() {
   machineFolder_ = machine_->folder();
   kernel_ = std::make_unique<MachineKernel>(machine_->image());
 
-  if (auto checked = CheckWindowsVersion(*kernel_, window_); !checked) {
+  if (auto checked = CheckWindowsVersion(*kernel_, main_); !checked) {
     return Fail(checked.failure());
   }
 
@@ -87,7 +131,7 @@ Application::StartOutcome Application::Start() {
   StartupResult<MachineLock> lock = InstanceLock::Acquire(machineFolder_);
   if (!lock && lock.failure().ending == corvane::StartupError::Ending::AlreadyRunning) {
     Ddeml client(machineFolder_, nullptr);
-    forward_ = ForwardCommandLine(client, options_.commandLine, window_, options_.forwardWaitMs);
+    forward_ = ForwardCommandLine(client, Joined(options_.commandWords), main_, options_.forwardWaitMs);
     startupError_ = std::string(ForwardOutcomeText(*forward_));
     outcome_ = StartOutcome::Forwarded;
     return *outcome_;
@@ -100,7 +144,7 @@ Application::StartOutcome Application::Start() {
   // Start-up's changes of the machine (a recovery, the adopt, the switch,
   // the start-up command) are one hold of the memory lock, given up only
   // while a box waits for its answer.
-  window_.SetMemoryLock(&machine_->memoryLock());
+  main_.SetMemoryLock(&machine_->memoryLock());
   MemoryLock::Hold hold(machine_->memoryLock());
 
   // With the lock held no live copy owns a journal: one that is there was
@@ -108,11 +152,11 @@ Application::StartOutcome Application::Start() {
   // take that run's master block for Windows' environment.
   journal_.emplace(machineFolder_);
   StartupResult<RecoveryJournal::Recovery> recovery =
-      journal_->Recover(*kernel_, machine_->image(), window_);
+      journal_->Recover(*kernel_, machine_->image(), main_);
   if (!recovery) return Fail(recovery.failure());
   if (recovery.value() == RecoveryJournal::Recovery::Recovered) {
     EndJournal();
-    window_.MessageBox(false, kRecoveredText, kRecoveredCaption, MB_ICONASTERISK | MB_OK);
+    main_.MessageBox(false, kRecoveredText, kRecoveredCaption, MB_ICONASTERISK | MB_OK);
   }
   // No run but this one is alive: what dead runs and sessions held goes,
   // the temporary files of their saves too; this run's saves are noted.
@@ -122,13 +166,14 @@ Application::StartOutcome Application::Start() {
   std::vector<std::string> notes = machine_->notes();
   if (auto note = UpgradeBootState(machine_->image())) notes.push_back(*note);
   for (const std::string& note : notes) {
-    window_.MessageBox(false, note, kStartupCaption, MB_ICONASTERISK | MB_OK);
+    main_.MessageBox(false, note, kStartupCaption, MB_ICONASTERISK | MB_OK);
   }
 
+  if (!main_.RegisterClasses()) return Fail(kNoClassesText, kStartupCaption);
   dos_ = std::make_unique<DosFileSystem>(machine_->drives());
   LoadSettings(settings_, machine_->settingsFile(), *dos_, options_.programPath);
 
-  if (LocateMasterEnvironment(*kernel_, window_, location_) != 0) {
+  if (LocateMasterEnvironment(*kernel_, main_, location_) != 0) {
     startupError_ = std::string(kLocateFailedText);
     outcome_ = StartOutcome::Failed;
     return *outcome_;
@@ -146,7 +191,7 @@ Application::StartOutcome Application::Start() {
     windowsEnv_ = std::make_unique<EnvironmentBlock>(
         kernel_->BytesUpTo(location_.windowsEnvSelector, 0, capacity), settings_);
     snapshot_ = std::make_unique<EnvironmentBlock>(std::span<uint8_t>(snapshotBytes_), settings_);
-    env_ = std::make_unique<EnvContext>(EnvContext{*master_, settings_, window_, *dos_});
+    env_ = std::make_unique<EnvContext>(EnvContext{*master_, settings_, main_, *dos_});
     engine_ = std::make_unique<PathEngine>(*env_);
     history_ = std::make_unique<UndoHistory>(*master_, settings_);
     interpreter_ = std::make_unique<CommandInterpreter>(*engine_, *history_);
@@ -156,7 +201,7 @@ Application::StartOutcome Application::Start() {
     });
     bridge_ = std::make_unique<LaunchBridge>(*master_, *dos_, *launcher_);
     interpreter_->interruptRequested = [this] { return view_.InterruptRequested(); };
-    commandBuffer_.reserve(kCommandBufferSize);
+    main_.AttachEngine(*interpreter_, *env_);
   } catch (const std::bad_alloc&) {
     return Fail(kNoSnapshotText, kStartupCaption);
   }
@@ -176,23 +221,24 @@ Application::StartOutcome Application::Start() {
   }
   snapshotTaken_ = true;
   AdoptWindowsEnvironment(*master_, *windowsEnv_);
-  SwitchEnvironmentOn(*kernel_, window_, location_);
+  SwitchEnvironmentOn(*kernel_, main_, location_);
   switchedOn_ = true;
 
   // The main window is made; its creation registers the DDE service
   // before the child windows, then runs the start-up command.
   outcome_ = StartOutcome::Running;
-  RegisterDde();
-  view_.StartupSucceeded();
-  SetCommandBuffer(StartupCommand(settings_, options_.commandLine));
-  Command101();
-  EndOfMessage();
+  if (!main_.Create(settings_.startupMode, SW_SHOWNORMAL)) {
+    FinishRun();
+    return Fail(kNoWindowText, kStartupCaption);
+  }
+  Settle();
   return *outcome_;
 }
 
-std::string Application::StartupCommand(const SettingsStore& settings,
-                                        std::string_view commandLine) {
-  std::string buffer;
+StartupCommandText Application::StartupCommand(const SettingsStore& settings,
+                                               const std::vector<std::string>& words) {
+  StartupCommandText startup;
+  std::string& buffer = startup.command;
   if (EqualsIgnoringCase(settings.autowinPth, "INSERT")) {
     buffer = Wsprintf(kAutowinInsert, {settings.defaultDirectory});
   } else if (EqualsIgnoringCase(settings.autowinPth, "ADD")) {
@@ -200,13 +246,35 @@ std::string Application::StartupCommand(const SettingsStore& settings,
   } else if (EqualsIgnoringCase(settings.autowinPth, "REPLACE")) {
     buffer = Wsprintf(kAutowinReplace, {settings.defaultDirectory});
   }
-  buffer.append(commandLine);
-  // The CommandBuffer takes no more; a longer command line is cut.
-  return CommandText(buffer);
+  // The CommandBuffer ends at a zero byte: so does the command line.
+  bool ended = false;
+  bool first = true;
+  for (const std::string& given : words) {
+    std::string_view word = given;
+    if (std::size_t zero = word.find('\0'); zero != std::string_view::npos) {
+      word = word.substr(0, zero);
+      ended = true;
+    }
+    if (word.empty() && ended) break;
+    std::size_t needed = word.size() + (first ? 0 : 1);
+    // A word that does not fit is dropped whole, and so is every later one:
+    // the command line's words keep their order.
+    if (!startup.dropped.empty() || buffer.size() + needed > kCommandRoom) {
+      startup.dropped.emplace_back(word);
+      if (ended) break;
+      continue;
+    }
+    if (!first) buffer.push_back(' ');
+    buffer.append(word);
+    first = false;
+    if (ended) break;
+  }
+  if (buffer.size() > kCommandRoom) buffer.resize(kCommandRoom);
+  return startup;
 }
 
 void Application::SetCommandBuffer(std::string_view text) {
-  commandBuffer_ = CommandText(text);
+  main_.SetCommandBuffer(text);
 }
 
 void Application::RegisterDde() {
@@ -227,26 +295,24 @@ void Application::UnregisterDde() {
 }
 
 void Application::SetCaption(std::string_view text) {
-  if (!window_.destroyed()) caption_ = text;
+  if (!windows_.IsWindow(main_.hwnd())) return;
+  caption_ = text;
+  main_.SetCaption(text);
 }
 
 void Application::FlashCaption(bool invert) {
-  if (invert) window_.FlashWindow();
+  if (invert) main_.FlashWindow();
 }
 
-void Application::SetCommandEditText(std::string_view /*text*/) {
-  // The batch and console front ends show no edit box: what is typed
-  // arrives as a whole line.
+void Application::SetCommandEditText(std::string_view text) {
+  if (windows_.IsWindow(main_.hwnd())) windows_.SetDlgItemText(main_.hwnd(), ID_COMMANDEDIT, text);
 }
 
 void Application::RunCommand(unsigned command) {
   if (Exited()) return;
-  if (command == 109) {
-    Command109();
-  } else {
-    Command101();
-  }
-  EndOfMessage();
+  windows_.SendMessage(main_.hwnd(), WM_COMMAND, command == CMD_RUN_SET ? CMD_RUN_SET : CMD_RUN_PATH,
+                       0);
+  Settle();
   // A command that quit ends the message loop it runs in.
   if (Exited() && options_.loop) options_.loop->PostQuit(0);
   if (!Exited()) view_.CommandFromOutside();
@@ -261,7 +327,7 @@ std::optional<std::string> Application::FindVariableString(std::string_view name
 }
 
 void Application::AppendTranscript(std::string_view text) {
-  window_.Append(text);
+  main_.Append(text);
 }
 
 std::vector<DdeTransaction> Application::TakeDdeTransactions(std::size_t& leftOut) {
@@ -275,55 +341,11 @@ ForwardState Application::Forwarding() const {
   return *forward_ == ForwardOutcome::Sent ? ForwardState::Forwarded : ForwardState::NotForwarded;
 }
 
-void Application::Command1(std::string_view editText) {
-  SetCommandBuffer(editText);
-  if (mode_ == Mode::Set) {
-    Command109();
-    return;
-  }
-  Command101();
-}
-
-void Application::Command101() {
-  interpreter_->TokenizeCommand(commandBuffer_);
-  window_.ClearCommandEdit();
-}
-
-uint16_t Application::Command109() {
-  uint16_t result = AssignVariable(*env_, commandBuffer_);
-  if (result == 0) return 0;
-  if (result == ENV_BAD_SYNTAX) return ENV_BAD_SYNTAX;
-  FillVariableList();
-  window_.ClearCommandEdit();
-  const uint16_t freeSpace = master_->FreeSpace();
-  window_.SetStatusField(ID_ENVSIZE, static_cast<int16_t>(master_->Capacity()));
-  window_.SetStatusField(ID_ENVFREE, static_cast<int16_t>(freeSpace));
-  return 0;
-}
-
-void Application::FillVariableList() {
-  if (!window_.destroyed()) view_.FillVariableList(master_->Strings());
-}
-
-void Application::SwitchMode() {
-  if (mode_ == Mode::Path) {
-    view_.ShowMode(Mode::Set);
-    FillVariableList();
-    mode_ = Mode::Set;
-    return;
-  }
-  view_.ShowMode(Mode::Path);
-  mode_ = Mode::Path;
-  window_.ClearCommandEdit();
-  // Command 1 with the emptied edit box shows the current path again.
-  Command1("");
-}
-
 void Application::WmClose() {
-  if (window_.destroyed()) return;
+  if (!windows_.IsWindow(main_.hwnd())) return;
   if (settings_.captive != 0) return;
   if (settings_.exitWarning != kExitWarningOff &&
-      window_.MessageBox(false, kExitQuestionText, kExitQuestionCaption,
+      main_.MessageBox(false, kExitQuestionText, kExitQuestionCaption,
                          MB_TASKMODAL | MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
     return;
   CloseWindow();
@@ -331,23 +353,23 @@ void Application::WmClose() {
 
 void Application::CloseWindow() {
   // Closing a help window has nothing to do in this build; the launch timer
-  // is killed, the window goes and the message loop ends.
-  if (loop_) loop_->KillTimer(reinterpret_cast<std::uintptr_t>(this), kLaunchTimerId);
-  window_.Destroy();
-  quitPosted_ = true;
+  // goes with the window, and the message loop ends.
+  if (windows_.IsWindow(main_.hwnd())) windows_.KillTimer(main_.hwnd(), kLaunchTimerId);
+  main_.Destroy();
+  windows_.PostQuitMessage(0);
 }
 
 bool Application::WmQueryEndSession() {
   MemoryLock::Hold hold(machine_->memoryLock());
   if (settings_.restoreOnExit != 0) {
-    SwitchEnvironmentOff(*kernel_, window_, location_);
+    SwitchEnvironmentOff(*kernel_, main_, location_);
     RestoreStartupEnvironment(*master_, *snapshot_);
   } else {
     // From now on the lower-case name is used unchanged.
     settings_.lowerCase = std::string(kLowerCaseOn);
     std::string name(kWindirName);
     master_->RemoveVariable(name);
-    SwitchEnvironmentOff(*kernel_, window_, location_);
+    SwitchEnvironmentOff(*kernel_, main_, location_);
   }
   switchedOn_ = false;
   // The switch is off either way; with RestoreOnExit 0 the edited block is
@@ -357,7 +379,16 @@ bool Application::WmQueryEndSession() {
 }
 
 void Application::EndOfMessage() {
-  if (quitPosted_ && !finished_ && !sessionEnded_) FinishRun();
+  if (windows_.quitPosted() && !finished_ && !sessionEnded_) FinishRun();
+}
+
+void Application::Settle() {
+  EndOfMessage();
+  if (!Exited()) windows_.PaintInvalidated();
+}
+
+MainWindow* Application::Window() {
+  return windows_.IsWindow(main_.hwnd()) ? &main_ : nullptr;
 }
 
 void Application::FinishRun() {
@@ -366,7 +397,7 @@ void Application::FinishRun() {
   UnregisterDde();
   // The programs that ended by now leave no task behind.
   launcher_->Sweep();
-  SwitchEnvironmentOff(*kernel_, window_, location_);
+  SwitchEnvironmentOff(*kernel_, main_, location_);
   switchedOn_ = false;
   RestoreStartupEnvironment(*master_, *snapshot_);
   EndJournal();
@@ -379,36 +410,36 @@ void Application::EndJournal() {
   journal_->Remove();
 }
 
-void Application::EnterCommand(std::string_view text) {
-  if (Exited()) return;
+std::optional<std::string> Application::EnterCommand(std::string_view text) {
+  if (Exited()) return std::nullopt;
+  // The edit box's text ends at its first zero byte.
+  if (text.substr(0, text.find('\0')).size() > kCommandRoom) return std::string(kLineTooLongText);
   MemoryLock::Hold hold(machine_->memoryLock());
-  Command1(text);
+  HWND edit = main_.commandEdit();
+  windows_.SetWindowText(edit, text);
+  windows_.SendMessage(edit, WM_CHAR, '\r', 1);
   EndOfMessage();
+  return std::nullopt;
 }
 
 void Application::ClickMode() {
   if (Exited()) return;
   MemoryLock::Hold hold(machine_->memoryLock());
-  SwitchMode();
+  ClickBarButton(main_, ID_BUTTON_MODE);
   EndOfMessage();
 }
 
 void Application::Exit() {
   if (Exited()) return;
   MemoryLock::Hold hold(machine_->memoryLock());
-  WmClose();
+  windows_.SendMessage(main_.hwnd(), WM_CLOSE, 0, 0);
   EndOfMessage();
 }
 
 void Application::EndSession(bool refused) {
   if (Exited()) return;
-  WmQueryEndSession();
-  // The session ends: the program ends with it, without the steps after
-  // the message loop.
-  if (!refused) {
-    sessionEnded_ = true;
-    UnregisterDde();
-  }
+  LRESULT agreed = windows_.SendMessage(main_.hwnd(), WM_QUERYENDSESSION, 0, 0);
+  windows_.SendMessage(main_.hwnd(), WM_ENDSESSION, agreed && !refused ? TRUE : FALSE, 0);
 }
 
 void Application::QuitWithoutQuestion() {
@@ -432,17 +463,22 @@ std::vector<std::string> Application::EnvironmentStrings() const {
 
 void Application::SetLaunchTimer(MessageLoop& loop) {
   if (Exited()) return;
-  loop_ = &loop;
-  loop.SetTimer(reinterpret_cast<std::uintptr_t>(this), kLaunchTimerId, settings_.pollInterval,
-                [this] { TimerTick(); });
+  if (!windows_.loop()) windows_.SetLoop(&loop);
+  windows_.SetTimer(main_.hwnd(), kLaunchTimerId, settings_.pollInterval);
 }
 
 void Application::TimerTick() {
   if (Exited()) return;
+  windows_.SendMessage(main_.hwnd(), WM_TIMER, kLaunchTimerId, 0);
+  EndOfMessage();
+}
+
+LRESULT Application::WmTimer(WPARAM id) {
+  if (id != kLaunchTimerId || Exited()) return 0;
   MemoryLock::Hold hold(machine_->memoryLock());
   bridge_->PollLaunchRequest();
   launcher_->ReapChildren();
-  EndOfMessage();
+  return 0;
 }
 
 std::vector<LaunchedProgram> Application::Launches() const {

@@ -1,10 +1,13 @@
 #pragma once
-// One running program on a machine: start-up, the main window's commands,
-// and the three ways the program ends (the user quits, Windows shuts down,
-// start-up fails). Everything the run needs is held here: the machine and
-// its KERNEL, the drives, the settings, the master environment's location,
-// the master block, Windows' environment and the snapshot, the path engine,
-// the undo history, the interpreter, the mode and the CommandBuffer.
+// One running program on a machine: start-up, the run's pieces of the main
+// window (WM_CREATE with the DDE registration, WM_CLOSE, WM_QUERYENDSESSION,
+// WM_ENDSESSION, WM_TIMER), and the three ways the program ends (the user
+// quits, Windows shuts down, start-up fails). Everything the run needs is
+// held here: the machine and its KERNEL, the drives, the settings, the
+// master environment's location, the master block, Windows' environment
+// and the snapshot, the path engine, the undo history, the interpreter, the
+// launch bridge, the DDE server, and the window system with the main window
+// (src/ui/main/), which holds the mode, the CommandBuffer and the commands.
 //
 // Start-up switches WIN386, Windows and every task to the master block and
 // the end switches them back. Whatever ends the run, the machine is never
@@ -27,7 +30,6 @@
 #include "app/DdeServer.h"
 #include "app/ForwardCommandLine.h"
 #include "app/InstanceLock.h"
-#include "app/MainWindowFrontend.h"
 #include "app/RecoveryJournal.h"
 #include "command/CommandBuffer.h"
 #include "env/EnvContext.h"
@@ -36,6 +38,8 @@
 #include "settings/SettingsStore.h"
 #include "ui/FrontendHost.h"
 #include "ui/FrontendView.h"
+#include "ui/main/MainWindow.h"
+#include "ui/window/WindowSystem.h"
 
 namespace corvane {
 
@@ -60,8 +64,20 @@ constexpr std::string_view kExitQuestionCaption = "Corvane 1.31";
 constexpr std::string_view kStartupCaption = "Corvane";
 constexpr std::string_view kNoSnapshotText =
     "Not enough memory for the copy of the master environment; nothing was changed.";
+constexpr std::string_view kNoClassesText =
+    "The window classes cannot be registered; nothing was changed.";
+constexpr std::string_view kNoWindowText =
+    "The main window cannot be created; the environment has been put back.";
 constexpr std::string_view kMasterOutsideText =
     "The master environment lies outside the machine's memory; nothing was changed.";
+
+// Start-up words that do not fit the CommandBuffer are dropped whole; %s
+// names them.
+constexpr std::string_view kWordsDroppedText =
+    "\r\nCorvane: the command line takes 1023 characters; these start-up words were not run: %s";
+// A line longer than the command edit box takes is refused, not cut.
+constexpr std::string_view kLineTooLongText =
+    "the line is longer than the 1023 characters the command edit box takes; nothing was run";
 
 // The start-up command's forms, by AutowinPth; %s is DefaultDirectory.
 constexpr std::string_view kAutowinInsert = "^@%s\\autowin.pth ";
@@ -71,8 +87,8 @@ constexpr std::string_view kAutowinReplace = "@%s\\autowin.pth ";
 struct ApplicationOptions {
   // The machine's folder; none for the default machine (made on first use).
   std::optional<std::filesystem::path> machineFolder;
-  // The program's own command line, run after autowin.pth.
-  std::string commandLine;
+  // The program's own command line, run after autowin.pth: its words.
+  std::vector<std::string> commandWords;
   // The program's own path, for the help file beside it.
   std::string programPath;
   // The message loop the DDE server is served on; without one the run has
@@ -80,6 +96,14 @@ struct ApplicationOptions {
   MessageLoop* loop = nullptr;
   // How long a second copy waits for the running one to register.
   unsigned forwardWaitMs = kForwardWaitMs;
+};
+
+// The start-up command: the autowin.pth form of AutowinPth and the words of
+// the command line, as many as fit the CommandBuffer whole; the others are
+// dropped, in order.
+struct StartupCommandText {
+  std::string command;
+  std::vector<std::string> dropped;
 };
 
 class Application : public FrontendHost, private DdeServerWindow {
@@ -103,20 +127,9 @@ class Application : public FrontendHost, private DdeServerWindow {
   // its start-up command.
   StartOutcome Start();
 
-  // The start-up command: the autowin.pth form of AutowinPth and the
-  // program's command line, cut to the CommandBuffer's room.
-  static std::string StartupCommand(const SettingsStore& settings, std::string_view commandLine);
+  static StartupCommandText StartupCommand(const SettingsStore& settings,
+                                           const std::vector<std::string>& words);
 
-  // Main window commands.
-  // 1: the command edit box's text in the current mode.
-  void Command1(std::string_view editText);
-  // 101: the CommandBuffer as a PATH-mode command line.
-  void Command101();
-  // 109: the CommandBuffer as a SET-mode assignment (RunAssignment): 0, or 2
-  // after a syntax error.
-  uint16_t Command109();
-  // The Mode button.
-  void SwitchMode();
   // WM_CLOSE: Captive, the exit question, then the window goes and the
   // message loop ends.
   void WmClose();
@@ -125,12 +138,14 @@ class Application : public FrontendHost, private DdeServerWindow {
   bool WmQueryEndSession();
 
   // FrontendHost.
-  void EnterCommand(std::string_view text) override;
+  std::optional<std::string> EnterCommand(std::string_view text) override;
   void ClickMode() override;
   void Exit() override;
   void EndSession(bool refused) override;
   void QuitWithoutQuestion() override;
-  Mode CurrentMode() const override { return mode_; }
+  void Settle() override;
+  MainWindow* Window() override;
+  Mode CurrentMode() const override { return main_.mode(); }
   std::vector<std::string> EnvironmentStrings() const override;
   std::vector<UndoEntry> UndoEntries() const override;
   bool Exited() const override;
@@ -153,8 +168,11 @@ class Application : public FrontendHost, private DdeServerWindow {
   const std::filesystem::path& machineFolder() const { return machineFolder_; }
   const SettingsStore& settings() const { return settings_; }
   const MasterEnvLocation& location() const { return location_; }
-  const std::string& commandBuffer() const { return commandBuffer_; }
+  const std::string& commandBuffer() const { return main_.commandBuffer(); }
   bool switchedOn() const { return switchedOn_; }
+  // Where later pieces plug in: the main window's object and its windows.
+  MainWindow& mainWindow() { return main_; }
+  WindowSystem& windows() { return windows_; }
   // The main window's caption as the DDE server last set it (empty before).
   const std::string& caption() const { return caption_; }
   // Why the DDE service could not be registered (the run goes on without
@@ -173,7 +191,10 @@ class Application : public FrontendHost, private DdeServerWindow {
   // recovery journal goes.
   void EndJournal();
   void CloseWindow();
-  void FillVariableList();
+  void InstallHandlers();
+  LRESULT WmCreate();
+  // The launch timer's tick: the launch bridge's poll.
+  LRESULT WmTimer(WPARAM id);
   void SetCommandBuffer(std::string_view text) override;
   // The DDE server's port of the main window.
   void SetCaption(std::string_view text) override;
@@ -187,7 +208,8 @@ class Application : public FrontendHost, private DdeServerWindow {
 
   FrontendView& view_;
   ApplicationOptions options_;
-  MainWindowFrontend window_;
+  WindowSystem windows_;
+  MainWindow main_;
 
   std::filesystem::path machineFolder_;
   std::unique_ptr<MachineFolder> machine_;
@@ -208,21 +230,16 @@ class Application : public FrontendHost, private DdeServerWindow {
   std::unique_ptr<CommandInterpreter> interpreter_;
   std::unique_ptr<Launcher> launcher_;
   std::unique_ptr<LaunchBridge> bridge_;
-  MessageLoop* loop_ = nullptr;  // where the launch timer runs
   std::unique_ptr<Ddeml> ddeml_;
   std::unique_ptr<DdeServer> ddeServer_;
   std::string ddeError_;
   std::string caption_;
   std::optional<ForwardOutcome> forward_;
 
-  Mode mode_ = Mode::Path;
-  std::string commandBuffer_;
-
   std::optional<StartOutcome> outcome_;
   std::string startupError_;
   bool snapshotTaken_ = false;  // the run has something to put back
   bool switchedOn_ = false;
-  bool quitPosted_ = false;    // PostQuitMessage: the message loop ends
   bool finished_ = false;      // the steps after the message loop are done
   bool sessionEnded_ = false;  // Windows ended: the program ends without them
 };

@@ -21,7 +21,7 @@ void Complain(const std::string& text) {
 ApplicationOptions ApplicationOptionsOf(const ProgramOptions& options, MessageLoop& loop) {
   ApplicationOptions result;
   result.machineFolder = options.machineFolder;
-  result.commandLine = options.commandLine;
+  result.commandWords = options.commandWords;
   result.programPath = options.programPath;
   result.loop = &loop;
   return result;

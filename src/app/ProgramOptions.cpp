@@ -10,10 +10,8 @@ ParsedOptions ParseProgramOptions(std::span<const char* const> arguments) {
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     std::string_view argument = arguments[i];
     if (argument == "--") {
-      for (std::size_t w = i + 1; w < arguments.size(); ++w) {
-        if (w > i + 1) options.commandLine.push_back(' ');
-        options.commandLine.append(arguments[w]);
-      }
+      for (std::size_t w = i + 1; w < arguments.size(); ++w)
+        options.commandWords.emplace_back(arguments[w] ? arguments[w] : "");
       break;
     }
     if (argument == "--help" || argument == "-h") {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -15,8 +16,8 @@ struct ProgramOptions {
   FrontendKind frontend = FrontendKind::Console;
   // --machine DIR; none for the default machine.
   std::optional<std::filesystem::path> machineFolder;
-  // The WORDs after "--", joined by blanks: the program's own command line.
-  std::string commandLine;
+  // The WORDs after "--": the program's own command line.
+  std::vector<std::string> commandWords;
   // The program's own path (argv[0]), for the help file beside it.
   std::string programPath;
   bool help = false;

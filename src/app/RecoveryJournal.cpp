@@ -50,7 +50,7 @@ MachineResult<MachineDone> RecoveryJournal::Write(const JournalRecord& record) c
 
 StartupResult<RecoveryJournal::Recovery> RecoveryJournal::Recover(Kernel& kernel,
                                                                   const MachineImage& image,
-                                                                  Frontend& frontend) const {
+                                                                  Alerts& alerts) const {
   auto refuse = [&](const std::string& what) {
     return StartupError{
         FormatUnbounded(kJournalRefusedText, {file().string(), what, folder_.string()})};
@@ -68,7 +68,7 @@ StartupResult<RecoveryJournal::Recovery> RecoveryJournal::Recover(Kernel& kernel
   }
   const JournalRecord& record = read.value()->record;
   if (auto wrong = JournalMismatch(kernel, record)) return refuse(*wrong);
-  if (!UndoJournal(kernel, frontend, record)) return refuse("no selector can be had to put it back");
+  if (!UndoJournal(kernel, alerts, record)) return refuse("no selector can be had to put it back");
   return Recovery::Recovered;
 }
 

@@ -31,7 +31,7 @@
 
 namespace corvane {
 
-class Frontend;
+class Alerts;
 class Kernel;
 class MachineImage;
 
@@ -85,7 +85,7 @@ class RecoveryJournal {
   // machine, and a machine left switched without one, are refused with the
   // whole message for the user; nothing is changed then.
   StartupResult<Recovery> Recover(Kernel& kernel, const MachineImage& image,
-                                  Frontend& frontend) const;
+                                  Alerts& alerts) const;
 
  private:
   std::filesystem::path folder_;

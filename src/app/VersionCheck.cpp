@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/machine/Kernel.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/Alerts.h"
 
 namespace corvane {
 namespace {
@@ -12,19 +12,19 @@ namespace {
 // Major version 3 in the low byte, minor version 10 in the high byte.
 constexpr uint16_t kWindows310 = 0x0A03;
 
-StartupError Refuse(Frontend& frontend, std::string_view text) {
-  frontend.MessageBeep(Beep::Standard);
-  frontend.MessageBox(false, text, kVersionCheckCaption, MB_ICONHAND);
+StartupError Refuse(Alerts& alerts, std::string_view text) {
+  alerts.MessageBeep(Beep::Standard);
+  alerts.MessageBox(false, text, kVersionCheckCaption, MB_ICONHAND);
   return StartupError{std::string(text), StartupError::Ending::Failed, true};
 }
 
 }  // namespace
 
-StartupResult<MachineDone> CheckWindowsVersion(const Kernel& kernel, Frontend& frontend) {
+StartupResult<MachineDone> CheckWindowsVersion(const Kernel& kernel, Alerts& alerts) {
   if (static_cast<uint16_t>(kernel.GetVersion() & 0xFFFFu) != kWindows310) {
-    return Refuse(frontend, kWrongVersionText);
+    return Refuse(alerts, kWrongVersionText);
   }
-  if ((kernel.GetWinFlags() & WF_ENHANCED) == 0) return Refuse(frontend, kWrongModeText);
+  if ((kernel.GetWinFlags() & WF_ENHANCED) == 0) return Refuse(alerts, kWrongModeText);
   return MachineDone{};
 }
 

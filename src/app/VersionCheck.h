@@ -7,7 +7,7 @@
 
 namespace corvane {
 
-class Frontend;
+class Alerts;
 class Kernel;
 
 constexpr std::string_view kWrongVersionText = "Windows Version 3.1 is required!";
@@ -17,6 +17,6 @@ constexpr std::string_view kVersionCheckCaption = "Corvane v1.31";
 // Done for 3.10 in Enhanced mode; otherwise, after the beep and the box
 // without owner, the error with the box's text (any version other than
 // 3.10 first, then a mode other than Enhanced).
-StartupResult<MachineDone> CheckWindowsVersion(const Kernel& kernel, Frontend& frontend);
+StartupResult<MachineDone> CheckWindowsVersion(const Kernel& kernel, Alerts& alerts);
 
 }  // namespace corvane

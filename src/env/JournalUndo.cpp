@@ -10,7 +10,7 @@
 
 namespace corvane {
 
-bool UndoJournal(Kernel& kernel, Frontend& frontend, const JournalRecord& record) {
+bool UndoJournal(Kernel& kernel, Alerts& alerts, const JournalRecord& record) {
   ScratchSelector master(kernel, ParagraphAddress(record.masterSegment),
                          record.capacity > 0 ? record.capacity - 1u : 0u);
   const auto masterBytes =
@@ -29,7 +29,7 @@ bool UndoJournal(Kernel& kernel, Frontend& frontend, const JournalRecord& record
     off.win386SavedEnv = record.win386SavedEnv;
   }
   // As a quit does: everybody back first, then the start-up bytes.
-  SwitchEnvironmentOff(kernel, frontend, off);
+  SwitchEnvironmentOff(kernel, alerts, off);
   std::copy(record.snapshot.begin(), record.snapshot.end(), masterBytes->begin());
   return true;
 }

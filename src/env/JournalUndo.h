@@ -6,13 +6,13 @@
 
 namespace corvane {
 
-class Frontend;
+class Alerts;
 class Kernel;
 
 // Switches off with the record's values (WIN386's word, the top PDB, every
 // task) and copies the snapshot back into the master block. The record
 // must have passed JournalMismatch. False when a selector for the writes
 // cannot be had; nothing is written then.
-bool UndoJournal(Kernel& kernel, Frontend& frontend, const JournalRecord& record);
+bool UndoJournal(Kernel& kernel, Alerts& alerts, const JournalRecord& record);
 
 }  // namespace corvane

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/ports/Frontend.h"
+#include "platform/ports/Alerts.h"
 #include "platform/machine/GuestBytes.h"
 #include "platform/machine/GuestEnvironment.h"
 #include "platform/machine/GuestMcb.h"
@@ -53,8 +53,8 @@ WindowsFound FindWindows(Kernel& kernel, MasterEnvLocation& location) {
 // Step 3: the walk along the memory control blocks.
 class MasterEnvWalk {
  public:
-  MasterEnvWalk(Kernel& kernel, Frontend& frontend, MasterEnvLocation& location)
-      : kernel_(kernel), frontend_(frontend), location_(location) {}
+  MasterEnvWalk(Kernel& kernel, Alerts& alerts, MasterEnvLocation& location)
+      : kernel_(kernel), alerts_(alerts), location_(location) {}
 
   Outcome Run() {
     if (!MakeSelector(walk_) || !MakeSelector(master_) || !MakeSelector(scratch_)) {
@@ -161,7 +161,7 @@ class MasterEnvWalk {
     const auto ownerMcb = static_cast<uint16_t>(owner - 1);
     if (kernel_.SetSelectorBase(scratch_, uint32_t{ownerMcb} * 16) == 0) {
       // The scratch selector still points elsewhere: nothing is read through it.
-      frontend_.MessageBox(false, kSelectorErrorText, kSelectorErrorCaption, MB_OK);
+      alerts_.MessageBox(false, kSelectorErrorText, kSelectorErrorCaption, MB_OK);
       return Outcome::Sound;
     }
     const auto signature = kernel_.ReadByte(scratch_, McbView::kSignature);
@@ -189,7 +189,7 @@ class MasterEnvWalk {
   }
 
   Kernel& kernel_;
-  Frontend& frontend_;
+  Alerts& alerts_;
   MasterEnvLocation& location_;
   uint16_t walk_ = 0;
   uint16_t master_ = 0;
@@ -202,17 +202,17 @@ bool WindowsEnvironmentFits(int16_t windowsEnvLength, int16_t capacity) {
   return windowsEnvLength / 16 + 1 < capacity / 16;
 }
 
-uint16_t LocateMasterEnvironment(Kernel& kernel, Frontend& frontend, MasterEnvLocation& location) {
+uint16_t LocateMasterEnvironment(Kernel& kernel, Alerts& alerts, MasterEnvLocation& location) {
   location = MasterEnvLocation{};
   Outcome outcome = Outcome::Damaged;
   switch (FindWindows(kernel, location)) {
     case WindowsFound::NoThhook:
-      frontend.MessageBox(false, kThhookMissingText, kThhookMissingCaption, MB_OK);
+      alerts.MessageBox(false, kThhookMissingText, kThhookMissingCaption, MB_OK);
       break;
     case WindowsFound::Damaged:
       break;
     case WindowsFound::Found:
-      outcome = MasterEnvWalk(kernel, frontend, location).Run();
+      outcome = MasterEnvWalk(kernel, alerts, location).Run();
       break;
   }
   // A block taken from a damaged chain is no master block.
@@ -220,8 +220,8 @@ uint16_t LocateMasterEnvironment(Kernel& kernel, Frontend& frontend, MasterEnvLo
   if (location.found && WindowsEnvironmentFits(location.windowsEnvLength, location.capacity)) {
     return 0;
   }
-  frontend.MessageBeep(Beep::Standard);
-  frontend.MessageBox(false, kLocateFailedText, kLocateFailedCaption, MB_ICONHAND);
+  alerts.MessageBeep(Beep::Standard);
+  alerts.MessageBox(false, kLocateFailedText, kLocateFailedCaption, MB_ICONHAND);
   return 1;
 }
 

@@ -21,7 +21,7 @@
 
 namespace corvane {
 
-class Frontend;
+class Alerts;
 class Kernel;
 
 constexpr std::string_view kThhookMissingText = "Can't find THHook";
@@ -61,6 +61,6 @@ bool WindowsEnvironmentFits(int16_t windowsEnvLength, int16_t capacity);
 
 // Fills location; 0 when a master block was found, 1 otherwise (after the
 // failure box).
-uint16_t LocateMasterEnvironment(Kernel& kernel, Frontend& frontend, MasterEnvLocation& location);
+uint16_t LocateMasterEnvironment(Kernel& kernel, Alerts& alerts, MasterEnvLocation& location);
 
 }  // namespace corvane

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/ports/Frontend.h"
+#include "platform/ports/Alerts.h"
 #include "platform/machine/GuestPsp.h"
 #include "platform/machine/GuestTdb.h"
 #include "platform/machine/Kernel.h"
@@ -20,9 +20,9 @@ void WriteWin386(Kernel& kernel, const MasterEnvLocation& location, uint16_t val
 
 }  // namespace
 
-void SetTaskEnvironments(Kernel& kernel, Frontend& frontend, uint16_t value) {
+void SetTaskEnvironments(Kernel& kernel, Alerts& alerts, uint16_t value) {
   auto chainError = [&] {
-    frontend.MessageBox(false, kTaskChainErrorText, kTaskChainErrorCaption, MB_OK);
+    alerts.MessageBox(false, kTaskChainErrorText, kTaskChainErrorCaption, MB_OK);
   };
   std::vector<bool> visited(0x10000, false);
   auto task = static_cast<uint16_t>(kernel.GetCurrentTask() >> 16);
@@ -40,18 +40,18 @@ void SetTaskEnvironments(Kernel& kernel, Frontend& frontend, uint16_t value) {
   }
 }
 
-void SwitchEnvironmentOn(Kernel& kernel, Frontend& frontend, const MasterEnvLocation& location) {
+void SwitchEnvironmentOn(Kernel& kernel, Alerts& alerts, const MasterEnvLocation& location) {
   if (!location.found) return;
   WriteWin386(kernel, location, location.masterSegment);
   kernel.WriteWord(location.topPdb, PspView::kEnvironment, location.masterSelector);
-  SetTaskEnvironments(kernel, frontend, location.masterSelector);
+  SetTaskEnvironments(kernel, alerts, location.masterSelector);
 }
 
-void SwitchEnvironmentOff(Kernel& kernel, Frontend& frontend, const MasterEnvLocation& location) {
+void SwitchEnvironmentOff(Kernel& kernel, Alerts& alerts, const MasterEnvLocation& location) {
   if (!location.found) return;
   WriteWin386(kernel, location, location.win386SavedEnv);
   kernel.WriteWord(location.topPdb, PspView::kEnvironment, location.windowsEnvSelector);
-  SetTaskEnvironments(kernel, frontend, location.windowsEnvSelector);
+  SetTaskEnvironments(kernel, alerts, location.windowsEnvSelector);
 }
 
 }  // namespace corvane

@@ -3,21 +3,33 @@
 #include <optional>
 
 #include "platform/loop/MessageLoop.h"
+#include "platform/ports/Alerts.h"
 #include "ui/LineReader.h"
 #include "ui/LineSource.h"
 #include "ui/SignalPipe.h"
+#include "ui/WindowJson.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/StatusBar.h"
+#include "ui/window/MessageBox.h"
 
 namespace corvane {
 namespace {
 
-constexpr unsigned kButtonsMask = 0x000F;
-
-std::string_view BeepName(Beep beep) {
-  return beep == Beep::Asterisk ? "asterisk" : "standard";
+std::string_view BeepName(unsigned type) {
+  return type == MB_ICONASTERISK ? "asterisk" : "standard";
 }
 
-std::string_view AnswerName(int answer) {
-  return answer == IDCANCEL ? "cancel" : "ok";
+struct AnswerName {
+  int id;
+  std::string_view name;
+};
+constexpr AnswerName kAnswers[] = {
+    {IDOK, "ok"}, {IDCANCEL, "cancel"}, {IDYES, "yes"}, {IDNO, "no"}};
+
+std::string_view NameOfAnswer(int answer) {
+  for (const AnswerName& a : kAnswers)
+    if (a.id == answer) return a.name;
+  return "ok";
 }
 
 // The protocol's name of a request; empty for the busy cursor, which the
@@ -49,19 +61,49 @@ bool IsJsonWhiteSpace(char c) {
 
 }  // namespace
 
-void BatchFrontend::MessageBeep(Beep beep) {
-  beeps_.push_back(beep);
+BatchFrontend::~BatchFrontend() {
+  Detach();
 }
 
-int BatchFrontend::MessageBox(bool /*owned*/, std::string_view text, std::string_view caption,
-                              unsigned style) {
-  int answer = (style & kButtonsMask) == MB_OKCANCEL ? answer_ : IDOK;
-  boxes_.push_back({std::string(caption), std::string(text), style, answer});
-  return answer;
+void BatchFrontend::Beep(unsigned type) {
+  beeps_.push_back(type);
 }
 
-void BatchFrontend::Request(WindowRequest request) {
+void BatchFrontend::RunModal(WindowSystem& windows, HWND dialog) {
+  if (!IsMessageBox(windows, dialog)) return;
+  std::vector<int> buttons = MessageBoxButtons(windows, dialog);
+  int pressed = MessageBoxDefault(windows, dialog);
+  for (int id : buttons)
+    if (id == answer_) pressed = id;
+  boxes_.push_back({windows.GetWindowText(dialog), MessageBoxText(windows, dialog),
+                    MessageBoxStyle(windows, dialog), pressed});
+  HWND button = windows.GetDlgItem(dialog, pressed);
+  windows.SendMessage(button, WM_LBUTTONDOWN, 0, 0);
+  windows.SendMessage(button, WM_LBUTTONUP, 0, 0);
+}
+
+void BatchFrontend::Attach(MainWindow& main) {
+  main_ = &main;
+  main.windows().AddObserver(this);
+  // The results say what was drawn.
+  main.windows().gdi().SetRecording(true);
+}
+
+void BatchFrontend::Detach() {
+  if (main_) main_->windows().RemoveObserver(this);
+  main_ = nullptr;
+}
+
+void BatchFrontend::WindowRequested(WindowRequest request) {
   if (!RequestName(request).empty()) requests_.push_back(request);
+}
+
+void BatchFrontend::Changed(HWND window, WindowChange change) {
+  if (change != WindowChange::Destroyed || !main_ || window != main_->hwnd()) return;
+  lastTranscript_ = main_->PaneText();
+  lastStatus_.clear();
+  for (const StatusFieldInfo& field : kStatusFields)
+    lastStatus_.emplace_back(field.id, main_->StatusFieldText(field.id));
 }
 
 void BatchFrontend::ResetEvents() {
@@ -70,6 +112,7 @@ void BatchFrontend::ResetEvents() {
   requests_.clear();
   dde_.clear();
   ddeLeftOut_ = 0;
+  if (main_) main_->windows().gdi().TakeDrawn();
   fields_ = ResultFields();
 }
 
@@ -91,14 +134,26 @@ bool ResultFields::Wants(std::string_view name) const {
   return false;
 }
 
+std::string BatchFrontend::TranscriptText() const {
+  if (main_ && main_->windows().IsWindow(main_->outputPane())) return main_->PaneText();
+  return lastTranscript_.value_or(std::string());
+}
+
+std::string BatchFrontend::StatusText(int id, std::string_view initial) const {
+  if (main_ && main_->windows().IsWindow(main_->statusBar())) return main_->StatusFieldText(id);
+  for (const auto& [field, text] : lastStatus_)
+    if (field == id) return text;
+  return std::string(initial);
+}
+
 JsonValue BatchFrontend::Result(const FrontendHost& host) const {
   JsonValue result = JsonValue::MakeObject();
-  if (fields_.Wants("transcript")) result.Set("transcript", JsonValue(transcript()));
+  if (fields_.Wants("transcript")) result.Set("transcript", JsonValue(TranscriptText()));
 
   if (fields_.Wants("status")) {
     JsonValue status = JsonValue::MakeObject();
     for (const StatusFieldInfo& field : kStatusFields)
-      status.Set(field.label, JsonValue(this->status().Text(field.id)));
+      status.Set(field.label, JsonValue(StatusText(field.id, field.initialText)));
     result.Set("status", std::move(status));
   }
 
@@ -108,7 +163,7 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
       JsonValue entry = JsonValue::MakeObject();
       entry.Set("caption", JsonValue(box.caption));
       entry.Set("text", JsonValue(box.text));
-      entry.Set("answer", JsonValue(AnswerName(box.answer)));
+      entry.Set("answer", JsonValue(NameOfAnswer(box.answer)));
       boxes.Push(std::move(entry));
     }
     result.Set("boxes", std::move(boxes));
@@ -116,7 +171,7 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
 
   if (fields_.Wants("beeps")) {
     JsonValue beeps = JsonValue::MakeArray();
-    for (Beep beep : beeps_) beeps.Push(JsonValue(BeepName(beep)));
+    for (unsigned beep : beeps_) beeps.Push(JsonValue(BeepName(beep)));
     result.Set("beeps", std::move(beeps));
   }
 
@@ -177,6 +232,11 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
 
   if (host.Forwarding() != ForwardState::None && fields_.Wants("forwarded"))
     result.Set("forwarded", JsonValue(host.Forwarding() == ForwardState::Forwarded));
+  if (fields_.Wants("window"))
+    result.Set("window", main_ ? WindowField(main_->windows(), main_->hwnd()) : JsonValue(nullptr));
+  if (fields_.Wants("drawn"))
+    result.Set("drawn", main_ ? DrawnField(main_->windows(), main_->windows().gdi().drawn())
+                              : JsonValue::MakeArray());
   return result;
 }
 
@@ -224,7 +284,9 @@ JsonValue BatchFrontend::CarryLine(FrontendHost& host, std::string_view line) {
   std::string error;
   std::optional<std::string> bytes = Utf8ToBytes(line, &error);
   if (!bytes) return ErrorResult(host, std::string(kBatchNotUtf8) + error);
-  host.EnterCommand(*bytes);
+  std::optional<std::string> refused = host.EnterCommand(*bytes);
+  host.Settle();
+  if (refused) return ErrorResult(host, *refused);
   return Result(host);
 }
 
@@ -233,20 +295,22 @@ JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
   if (!type || !type->IsString()) return ErrorResult(host, std::string(kBatchNoType));
 
   if (const JsonValue* answer = request.Find("answer")) {
-    if (answer->IsString() && answer->AsString() == "ok") {
-      answer_ = IDOK;
-    } else if (answer->IsString() && answer->AsString() == "cancel") {
-      answer_ = IDCANCEL;
-    } else {
-      return ErrorResult(host, std::string(kBatchBadField) + "answer");
+    bool known = false;
+    for (const AnswerName& a : kAnswers) {
+      if (answer->IsString() && answer->AsString() == a.name) {
+        answer_ = a.id;
+        known = true;
+      }
     }
+    if (!known) return ErrorResult(host, std::string(kBatchBadField) + "answer");
   }
 
   const std::string& name = type->AsString();
+  std::optional<std::string> refused;
   if (name == "command") {
     const JsonValue* text = request.Find("text");
     if (!text || !text->IsString()) return ErrorResult(host, std::string(kBatchBadField) + "text");
-    host.EnterCommand(text->AsString());
+    refused = host.EnterCommand(text->AsString());
   } else if (name == "mode") {
     host.ClickMode();
   } else if (name == "timer") {
@@ -254,15 +318,17 @@ JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
   } else if (name == "quit") {
     host.Exit();
   } else if (name == "endsession") {
-    bool refused = false;
+    bool refusedSession = false;
     if (const JsonValue* field = request.Find("refused")) {
       if (!field->IsBool()) return ErrorResult(host, std::string(kBatchBadField) + "refused");
-      refused = field->AsBool();
+      refusedSession = field->AsBool();
     }
-    host.EndSession(refused);
+    host.EndSession(refusedSession);
   } else {
-    return ErrorResult(host, std::string(kBatchUnknownType) + name);
+    refused = CarryWindowRequest(host, name, request);
   }
+  host.Settle();
+  if (refused) return ErrorResult(host, *refused);
   return Result(host);
 }
 

@@ -3,12 +3,18 @@
 //
 // Each request line gets one result line: the output pane's whole text, the
 // status fields by label, the boxes, beeps and window requests of the
-// request, the mode, the master block's strings, the undo history and
-// whether the program has ended. A line whose first character (after white
-// space) is '{' is a request; any other line is text typed into the command
-// edit box followed by Enter. Message boxes that ask a question are
-// answered by the request's "answer" ("ok" unless it says "cancel"), so an
-// /EXIT inside a command line quits, as OK in its exit question does.
+// request, the mode, the master block's strings, the undo history, whether
+// the program has ended, the main window with its controls and what was
+// drawn. A line whose first character (after white space) is '{' is a
+// request; any other line is text typed into the command edit box followed
+// by Enter. Message boxes are answered by the request's "answer" ("ok"
+// unless it says otherwise), so an /EXIT inside a command line quits, as OK
+// in its exit question does.
+//
+// It is the window layer's screen without pixels: the system font 8 by 16,
+// dialog fonts 6 by 13, Windows 3.1's VGA metrics, no window manager (the
+// main window is active after start-up and the activation moves only on the
+// activate and deactivate requests).
 
 #include <optional>
 #include <string>
@@ -16,13 +22,15 @@
 #include <vector>
 
 #include "ui/FrontendHost.h"
+#include "ui/FrontendView.h"
 #include "ui/Json.h"
-#include "ui/TextFrontend.h"
+#include "ui/window/WindowObserver.h"
 
 namespace corvane {
 
 class MessageLoop;
 class SignalPipe;
+class WindowSystem;
 
 // Texts of the results this front end writes on its own.
 constexpr std::string_view kBatchNotUtf8 = "the line is not text of U+0000..U+00FF: ";
@@ -33,6 +41,7 @@ constexpr std::string_view kBatchBadField = "bad field in the request: ";
 constexpr std::string_view kBatchLineTooLong = "the line is too long";
 // A result lists at most the last this many DDE transactions.
 constexpr std::size_t kBatchDdeKept = 1000;
+constexpr std::string_view kBatchNoWindow = "the main window is not there";
 
 // The result fields a request asked for: every one unless it named some.
 class ResultFields {
@@ -48,23 +57,29 @@ class ResultFields {
   std::vector<std::string> names_;
 };
 
-class BatchFrontend : public TextFrontend {
+class BatchFrontend : public FrontendView, public WindowObserver {
  public:
   struct BoxRecord {
     std::string caption;
     std::string text;
     unsigned style = 0;
-    int answer = IDOK;
+    int answer = 0;
   };
 
-  void MessageBeep(Beep beep) override;
-  int MessageBox(bool owned, std::string_view text, std::string_view caption,
-                 unsigned style) override;
-  void ClearCommandEdit() override {}
-  void FlashWindow() override {}
-  void Request(WindowRequest request) override;
-  void FillVariableList(const std::vector<std::string>&) override {}
-  void ShowMode(Mode) override {}
+  BatchFrontend() = default;
+  ~BatchFrontend() override;
+
+  // Screen.
+  DialogUnits SystemFontUnits() const override { return {8, 16}; }
+  DialogUnits FontUnits(std::string_view, int) const override { return {6, 13}; }
+  void Beep(unsigned type) override;
+  void RunModal(WindowSystem& windows, HWND dialog) override;
+  // FrontendView.
+  void Attach(MainWindow& main) override;
+  void Detach() override;
+  void WindowRequested(WindowRequest request) override;
+  // WindowObserver: the pane's last text is kept when the window goes.
+  void Changed(HWND window, WindowChange change) override;
 
   // The start-up result, then one result per line of input until the
   // program has ended, the input ends (the program then quits without the
@@ -79,8 +94,8 @@ class BatchFrontend : public TextFrontend {
   // The result of what happened since the events were last reset: the
   // fields the request asked for, in the documented order.
   JsonValue Result(const FrontendHost& host) const;
-  // Forgets the boxes, beeps and requests recorded so far, and the fields
-  // the last request asked for.
+  // Forgets the boxes, beeps, requests and drawing recorded so far, and the
+  // fields the last request asked for.
   void ResetEvents();
 
   const std::vector<BoxRecord>& boxes() const { return boxes_; }
@@ -89,12 +104,22 @@ class BatchFrontend : public TextFrontend {
   JsonValue CarryLine(FrontendHost& host, std::string_view line);
   JsonValue Carry(FrontendHost& host, const JsonValue& request);
   void TakeDdeTransactions(FrontendHost& host);
+  // The requests of the window: none, or why it was refused.
+  std::optional<std::string> CarryWindowRequest(FrontendHost& host, std::string_view type,
+                                                const JsonValue& request);
   JsonValue ErrorResult(const FrontendHost& host, std::string message) const;
+  std::string TranscriptText() const;
+  std::string StatusText(int id, std::string_view initial) const;
 
+  MainWindow* main_ = nullptr;
   std::vector<BoxRecord> boxes_;
-  std::vector<Beep> beeps_;
+  std::vector<unsigned> beeps_;
   std::vector<WindowRequest> requests_;
-  int answer_ = IDOK;
+  // The button a box's answer presses; a box without it takes its default.
+  int answer_ = 1;
+  // What the pane and the fields showed when the main window went.
+  std::optional<std::string> lastTranscript_;
+  std::vector<std::pair<int, std::string>> lastStatus_;
   ResultFields fields_;
   std::vector<DdeTransaction> dde_;
   std::size_t ddeLeftOut_ = 0;

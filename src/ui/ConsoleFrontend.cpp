@@ -9,17 +9,19 @@
 
 #include "command/CommandBuffer.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/ports/Alerts.h"
 #include "ui/Json.h"
 #include "ui/LineSource.h"
 #include "ui/SignalPipe.h"
-#include "ui/StatusFields.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/StatusBar.h"
+#include "ui/window/ListBoxControl.h"
+#include "ui/window/MessageBox.h"
 
 namespace corvane {
 namespace {
 
-constexpr unsigned kButtonsMask = 0x000F;
 constexpr std::size_t kBoxTextWidth = 70;
-constexpr int kLowSpaceThreshold = 32;
 
 constexpr std::string_view kPromptSuffix = "> ";
 constexpr std::string_view kAskOkCancel = "[O]K or [C]ancel? ";
@@ -122,7 +124,41 @@ std::string Lowered(std::string text) {
 }  // namespace
 
 ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
-    : inputFd_(inputFd), outputFd_(outputFd), signals_(signals), reader_(inputFd, signals) {}
+    : windowCommands_([this](std::string_view text) { Write(text); },
+                      [](std::string_view text) { return ShownLine(text); }),
+      inputFd_(inputFd),
+      outputFd_(outputFd),
+      signals_(signals),
+      reader_(inputFd, signals) {}
+
+ConsoleFrontend::~ConsoleFrontend() {
+  Detach();
+}
+
+void ConsoleFrontend::Attach(MainWindow& main) {
+  main_ = &main;
+  main.windows().AddObserver(this);
+}
+
+void ConsoleFrontend::Detach() {
+  if (main_) main_->windows().RemoveObserver(this);
+  main_ = nullptr;
+}
+
+void ConsoleFrontend::Changed(HWND window, WindowChange change) {
+  if (main_ && window == main_->variableList() && change == WindowChange::Lines)
+    listRefilled_ = true;
+}
+
+void ConsoleFrontend::TextReplaced(HWND window, std::size_t from, std::size_t count,
+                                   std::string_view inserted) {
+  if (!main_ || window != main_->outputPane()) return;
+  std::size_t length = main_->PaneText().size();
+  if (from == 0 && inserted.empty() && length == 0) return Cleared();
+  // Text added at the end is printed; the oldest text dropped from the
+  // front of a full pane was printed long ago.
+  if (count == 0 && from + inserted.size() == length) Appended(inserted);
+}
 
 std::string ConsoleFrontend::TerminalText(std::string_view bytes) {
   std::string out;
@@ -162,9 +198,12 @@ std::string ConsoleFrontend::StatusLine() const {
   std::string line;
   for (const StatusFieldInfo& field : kStatusFields) {
     if (!line.empty()) line.append("  ");
-    line.append(field.label).append(" ").append(ShownLine(status().Text(field.id)));
+    std::string text = main_ && main_->windows().IsWindow(main_->statusBar())
+                           ? main_->StatusFieldText(field.id)
+                           : std::string(field.initialText);
+    line.append(field.label).append(" ").append(ShownLine(text));
   }
-  std::string free(status().Text(ID_ENVFREE));
+  std::string free = main_ ? main_->StatusFieldText(ID_ENVFREE) : std::string();
   char* end = nullptr;
   long value = std::strtol(free.c_str(), &end, 10);
   if (!free.empty() && end && *end == '\0' &&
@@ -221,18 +260,29 @@ void ConsoleFrontend::Cleared() {
   afterCr_ = false;
 }
 
-void ConsoleFrontend::MessageBeep(Beep) {
+void ConsoleFrontend::Beep(unsigned) {
   // The bell does not move the cursor.
   bool atLineStart = atLineStart_;
   Write("\a");
   atLineStart_ = atLineStart;
 }
 
-int ConsoleFrontend::MessageBox(bool /*owned*/, std::string_view text, std::string_view caption,
-                                unsigned style) {
+void ConsoleFrontend::RunModal(WindowSystem& windows, HWND dialog) {
+  if (!IsMessageBox(windows, dialog)) return;
+  std::vector<int> buttons = MessageBoxButtons(windows, dialog);
+  bool question = buttons.size() > 1;
+  int answer = AskBox(MessageBoxText(windows, dialog), windows.GetWindowText(dialog), question);
+  int pressed = MessageBoxDefault(windows, dialog);
+  for (int id : buttons)
+    if (id == answer) pressed = id;
+  HWND button = windows.GetDlgItem(dialog, pressed);
+  windows.SendMessage(button, WM_LBUTTONDOWN, 0, 0);
+  windows.SendMessage(button, WM_LBUTTONUP, 0, 0);
+}
+
+int ConsoleFrontend::AskBox(std::string_view text, std::string_view caption, bool question) {
   EndLine();
   Write(FramedBox(text, caption));
-  bool question = (style & kButtonsMask) == MB_OKCANCEL;
   // A box that only informs waits for Enter only at a terminal, so that
   // piped input is not taken for an answer.
   if (!question && !isatty(inputFd_)) return IDOK;
@@ -256,7 +306,7 @@ int ConsoleFrontend::MessageBox(bool /*owned*/, std::string_view text, std::stri
   }
 }
 
-void ConsoleFrontend::Request(WindowRequest request) {
+void ConsoleFrontend::WindowRequested(WindowRequest request) {
   std::string_view note;
   switch (request) {
     case WindowRequest::Hide:
@@ -284,16 +334,19 @@ void ConsoleFrontend::Request(WindowRequest request) {
   Write("\n");
 }
 
-void ConsoleFrontend::FillVariableList(const std::vector<std::string>& strings) {
-  // The list box sorts its lines without regard to case.
-  std::vector<std::string> sorted(strings.begin(), strings.end());
-  std::stable_sort(sorted.begin(), sorted.end(), [](const std::string& a, const std::string& b) {
-    return Lowered(a) < Lowered(b);
-  });
+void ConsoleFrontend::ShowVariableList() {
+  if (!main_) return;
   EndLine();
   std::string out;
-  for (const std::string& line : sorted) out.append("  ").append(ShownLine(line)).append("\n");
+  for (const std::string& line : main_->windows().ModelOf<ListBoxModel>(main_->variableList())->lines())
+    out.append("  ").append(ShownLine(line)).append("\n");
   Write(out);
+}
+
+void ConsoleFrontend::ShowListIfRefilled() {
+  // The list box keeps its lines in its own order (Lstrcmpi).
+  if (listRefilled_ && main_ && main_->mode() == Mode::Set) ShowVariableList();
+  listRefilled_ = false;
 }
 
 void ConsoleFrontend::StartupSucceeded() {
@@ -338,8 +391,19 @@ void ConsoleFrontend::ShowEnvironment(const FrontendHost& host) {
 
 bool ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) {
   std::string command = Lowered(Trimmed(line));
-  if (command == ":mode") {
+  std::string argument;
+  if (std::size_t blank = command.find_first_of(" \t"); blank != std::string::npos) {
+    argument = Trimmed(command.substr(blank));
+    command.resize(blank);
+  }
+  if (windowCommands_.Run(host, command, argument)) {
+    host.Settle();
+    ShowListIfRefilled();
+    if (command != ":list" && command != ":select" && command != ":edit") ShowStatus();
+  } else if (command == ":mode") {
     host.ClickMode();
+    host.Settle();
+    ShowListIfRefilled();
     if (host.CurrentMode() == Mode::Path) ShowStatus();
   } else if (command == ":undo") {
     ShowUndo(host);
@@ -348,7 +412,7 @@ bool ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) 
   } else if (command == ":quit") {
     host.Exit();
   } else if (command == ":help") {
-    Write(kConsoleHelp);
+    Write(std::string(kConsoleHelp) + std::string(kConsoleWindowHelp) + std::string(kConsoleHelpEnd));
   } else {
     Write(std::string(kConsoleUnknown) + ShownLine(Trimmed(line)) + "\n");
   }
@@ -368,7 +432,10 @@ void ConsoleFrontend::EnterLine(FrontendHost& host, std::string_view line) {
   // The edit box's text ends at its first zero byte.
   if (std::string_view(*bytes).substr(0, bytes->find('\0')).size() > kCommandRoom)
     return Write(std::string(kConsoleLineTooLong) + "\n");
-  host.EnterCommand(*bytes);
+  if (std::optional<std::string> refused = host.EnterCommand(*bytes))
+    return Write(std::string(kConsoleRefused) + *refused + "\n");
+  host.Settle();
+  ShowListIfRefilled();
   if (!host.Exited()) ShowStatus();
 }
 

@@ -1,11 +1,15 @@
 #pragma once
-// The console front end: the main window for people at a terminal. A prompt
-// shows the mode ("PATH> ", "SET> "); what the commands add to the output
-// pane is printed as it grows, CR LF as the terminal's line end; the five
-// status figures follow each command; message boxes are framed text whose
-// answer is typed in; beeps ring the terminal bell. Lines beginning with ':'
-// are the console's own commands (no command of the command language
-// begins with ':').
+// The console front end: the main window for people at a terminal, a
+// screen of the window layer without pixels (as the batch front end: the
+// system font 8 by 16, no window manager). A prompt shows the mode ("PATH> ",
+// "SET> "); what the commands add to the output pane is printed as it grows,
+// CR LF as the terminal's line end; the five status figures follow each
+// command; in SET mode the variable list is printed whenever it was
+// refilled; message boxes are framed text whose answer is typed in; beeps
+// ring the terminal bell. Lines beginning with ':' are the console's own
+// commands (no command of the command language begins with ':'), those
+// that reach the window's buttons, keys and list among them
+// (ConsoleWindowCommands.h).
 //
 // Text is shown and read as UTF-8 of the characters U+0000..U+00FF, byte
 // for byte; control characters are shown in caret form (^[) so that the
@@ -15,9 +19,11 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/ConsoleWindowCommands.h"
 #include "ui/FrontendHost.h"
+#include "ui/FrontendView.h"
 #include "ui/LineReader.h"
-#include "ui/TextFrontend.h"
+#include "ui/window/WindowObserver.h"
 
 namespace corvane {
 
@@ -28,11 +34,12 @@ constexpr std::string_view kConsoleBanner =
     "Corvane v1.31 console. Commands of the path language (PATH mode) or NAME=value\n"
     "(SET mode); :help lists the console's own commands.\n";
 constexpr std::string_view kConsoleHelp =
-    "  :mode   click the Mode button (PATH <-> SET)\n"
+    "  :mode   click the Mode button (PATH <-> SET); Alt+M\n"
     "  :undo   list the undo history, newest first\n"
     "  :env    list the strings of the master environment\n"
     "  :quit   the exit command (with the exit question)\n"
-    "  :help   this list\n"
+    "  :help   this list\n";
+constexpr std::string_view kConsoleHelpEnd =
     "  Any other line runs as typed into the command edit box, then Enter.\n"
     "  End of input (Ctrl-D) or Ctrl-C quits without the question; either way\n"
     "  the start-up environment is put back.\n";
@@ -42,23 +49,35 @@ constexpr std::string_view kConsoleLineTooLong =
     "The line is longer than the 1023 characters the command edit box takes; nothing was run.";
 constexpr std::string_view kConsoleEscapeSequence =
     "The line holds an escape sequence (a key the console does not know); nothing was run.";
+constexpr std::string_view kConsoleRefused = "Not run: ";
 constexpr std::string_view kConsoleNoHelpFile =
     "(The help file is not part of this build; type :help for the console's commands.)";
 
-class ConsoleFrontend : public TextFrontend {
+class ConsoleFrontend : public FrontendView, public WindowObserver {
  public:
   // Reads answers and lines from inputFd, writes to outputFd; signals may be
   // null.
   ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals);
+  ~ConsoleFrontend() override;
 
-  void MessageBeep(Beep beep) override;
-  int MessageBox(bool owned, std::string_view text, std::string_view caption,
-                 unsigned style) override;
-  void ClearCommandEdit() override {}
-  void FlashWindow() override {}
-  void Request(WindowRequest request) override;
-  void FillVariableList(const std::vector<std::string>& strings) override;
-  void ShowMode(Mode) override {}
+  // Screen.
+  DialogUnits SystemFontUnits() const override { return {8, 16}; }
+  DialogUnits FontUnits(std::string_view, int) const override { return {6, 13}; }
+  void Beep(unsigned type) override;
+  // Message boxes: framed text and a typed answer.
+  void RunModal(WindowSystem& windows, HWND dialog) override;
+  // FrontendView.
+  void Attach(MainWindow& main) override;
+  void Detach() override;
+  void WindowRequested(WindowRequest request) override;
+  // WindowObserver: the output pane as it grows, the variable list's refills.
+  void Changed(HWND window, WindowChange change) override;
+  void TextReplaced(HWND window, std::size_t from, std::size_t count,
+                    std::string_view inserted) override;
+
+  // A message box's answer, typed in: IDOK or IDCANCEL.
+  int AskBox(std::string_view text, std::string_view caption, bool question);
+
   // The banner, once start-up has succeeded.
   void StartupSucceeded() override;
   // A Ctrl-C (SIGINT) that came while the command ran stops its script; any
@@ -79,15 +98,15 @@ class ConsoleFrontend : public TextFrontend {
   static std::string FramedBox(std::string_view text, std::string_view caption);
   // The status line: the five fields by label.
   std::string StatusLine() const;
-
- protected:
-  void Appended(std::string_view text) override;
-  void Cleared() override;
+  // The variable list, as ":list" shows it.
+  void ShowVariableList();
 
  private:
   void Prompt(FrontendHost& host);
   // One line, end or signal from the input; false once the console is done.
   bool TakeInput(FrontendHost& host, LineReader::Result next);
+  void Appended(std::string_view text);
+  void Cleared();
   void Write(std::string_view text);
   void EndLine();
   // False when the program should stop reading (it has ended).
@@ -97,9 +116,14 @@ class ConsoleFrontend : public TextFrontend {
   void ShowStatus();
   // A line typed at the prompt, in the current mode.
   void EnterLine(FrontendHost& host, std::string_view line);
+  // After a command: the variable list if SET mode refilled it.
+  void ShowListIfRefilled();
 
   // The host while Run runs.
   FrontendHost* host_ = nullptr;
+  MainWindow* main_ = nullptr;
+  ConsoleWindowCommands windowCommands_;
+  bool listRefilled_ = false;
   int inputFd_;
   int outputFd_;
   SignalPipe* signals_;

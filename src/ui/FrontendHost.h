@@ -1,15 +1,20 @@
 #pragma once
 // What a front end drives: the running program seen from outside the
 // window, as a user (or a script) reaches it. The application implements
-// it; the batch and console front ends call it.
+// it; the batch and console front ends call it. What a user does inside the
+// main window goes to the window itself (Window(), UserInput); these are
+// the actions that also work while the window is hidden, and the run's own.
 
 #include <cstdint>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvane {
+
+class MainWindow;
 
 // PATH mode (at start) or SET mode.
 enum class Mode { Path, Set };
@@ -50,9 +55,10 @@ class FrontendHost {
  public:
   virtual ~FrontendHost() = default;
 
-  // Text typed into the command edit box, then Enter (main window command 1
-  // in the current mode).
-  virtual void EnterCommand(std::string_view text) = 0;
+  // Text put into the command edit box, then Enter (main window command 1
+  // in the current mode). Refused, with why, when the edit box cannot take
+  // the text (longer than its 1023 characters).
+  virtual std::optional<std::string> EnterCommand(std::string_view text) = 0;
   // A click on the Mode button.
   virtual void ClickMode() = 0;
   // The exit command: WM_CLOSE with Captive and the exit question.
@@ -63,7 +69,13 @@ class FrontendHost {
   // The program is told to end by its host (end of input, an interrupt): it
   // quits as the exit command does, without Captive and without the question.
   virtual void QuitWithoutQuestion() = 0;
+  // After a piece of input has been handled, what the message loop does
+  // before it waits again: the windows that were invalidated paint, and a
+  // run whose window has closed ends.
+  virtual void Settle() {}
 
+  // The main window while it exists (none in tests of a front end alone).
+  virtual MainWindow* Window() { return nullptr; }
   virtual Mode CurrentMode() const = 0;
   // The strings of the master block in block order (none before it is known).
   virtual std::vector<std::string> EnvironmentStrings() const = 0;

@@ -1,23 +1,25 @@
 #pragma once
-// A front end as the application sees it: everything the engine needs
-// (Frontend) plus the pieces of the main window that only the application
-// drives: the variable list of SET mode and the mode label.
+// A front end as the application sees it: the screen of the window layer
+// (fonts, metrics, the speaker, running modal dialogs) and the observer of
+// the main window, which it mirrors; plus the window requests the
+// interpreter made, which the main window has carried out.
 
-#include <string>
-#include <vector>
-
-#include "platform/ports/Frontend.h"
-#include "ui/FrontendHost.h"
+#include "platform/ports/WindowRequests.h"
+#include "ui/window/Screen.h"
 
 namespace corvane {
 
-class FrontendView : public Frontend {
+class MainWindow;
+
+class FrontendView : public Screen {
  public:
-  // The variable list was refilled: every string of the master block, in
-  // block order (the list sorts them itself).
-  virtual void FillVariableList(const std::vector<std::string>& strings) = 0;
-  // The mode label now reads the mode's name.
-  virtual void ShowMode(Mode mode) = 0;
+  // The main window's object exists (its window is made later): the front
+  // end may observe its window system from now on.
+  virtual void Attach(MainWindow& /*main*/) {}
+  // The main window's object goes.
+  virtual void Detach() {}
+  // A window request, after the main window carried it out.
+  virtual void WindowRequested(WindowRequest /*request*/) {}
   // Start-up has passed its checks and switched the machine: the main
   // window is made and is about to run the start-up command.
   virtual void StartupSucceeded() {}

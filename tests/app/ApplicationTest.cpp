@@ -21,35 +21,46 @@ namespace corvane::testing {
 namespace {
 
 TEST(StartupCommandTest, FormsFromAutowinPthAndTheCommandLine) {
+  using Words = std::vector<std::string>;
   struct Case {
     std::string autowinPth;
     std::string defaultDirectory;
-    std::string commandLine;
+    Words words;
     std::string command;
+    Words dropped;
   };
+  const std::string long1020(1020, 'x');
   const Case cases[] = {
-      {"add", "C:\\PTH", "/D", "+@C:\\PTH\\autowin.pth /D"},
-      {"INSERT", "C:\\PTH", "", "^@C:\\PTH\\autowin.pth "},
-      {"rePlace", "D:\\X", "+C:\\A -C:\\B", "@D:\\X\\autowin.pth +C:\\A -C:\\B"},
-      {"OFF", "C:\\PTH", "", ""},
-      {"OFF", "C:\\PTH", "/D", "/D"},
-      {"INSERTX", "C:\\PTH", "/D", "/D"},  // compared whole
-      {"OFF", "C:\\PTH", std::string(2000, 'x'), std::string(kCommandRoom, 'x')},
-      {"ADD", "C:\\PTH", std::string("/D\0/C", 5), "+@C:\\PTH\\autowin.pth /D"},
+      {"add", "C:\\PTH", {"/D"}, "+@C:\\PTH\\autowin.pth /D", {}},
+      {"INSERT", "C:\\PTH", {}, "^@C:\\PTH\\autowin.pth ", {}},
+      {"rePlace", "D:\\X", {"+C:\\A", "-C:\\B"}, "@D:\\X\\autowin.pth +C:\\A -C:\\B", {}},
+      {"OFF", "C:\\PTH", {}, "", {}},
+      {"OFF", "C:\\PTH", {"/D"}, "/D", {}},
+      {"INSERTX", "C:\\PTH", {"/D"}, "/D", {}},  // compared whole
+      {"OFF", "C:\\PTH", {std::string(kCommandRoom, 'x')}, std::string(kCommandRoom, 'x'), {}},
+      // A word that does not fit is dropped whole, with every word after it.
+      {"OFF", "C:\\PTH", {"+C:\\A", long1020, "-C:\\B"}, "+C:\\A", {long1020, "-C:\\B"}},
+      {"ADD", "C:\\PTH", {std::string(2000, 'y')}, "+@C:\\PTH\\autowin.pth ", {std::string(2000, 'y')}},
+      // The command line ends at a zero byte.
+      {"ADD", "C:\\PTH", {std::string("/D\0/C", 5), "/X"}, "+@C:\\PTH\\autowin.pth /D", {}},
   };
   for (const Case& c : cases) {
     SettingsStore settings;
     settings.autowinPth = c.autowinPth;
     settings.defaultDirectory = c.defaultDirectory;
-    EXPECT_EQ(Application::StartupCommand(settings, c.commandLine), c.command) << c.autowinPth;
+    StartupCommandText startup = Application::StartupCommand(settings, c.words);
+    EXPECT_EQ(startup.command, c.command) << c.autowinPth;
+    EXPECT_EQ(startup.dropped, c.dropped) << c.autowinPth;
   }
 }
 
 class ApplicationTest : public ::testing::Test {
  protected:
-  std::unique_ptr<Application> Make(BatchFrontend& frontend, std::string commandLine = {}) {
+  std::unique_ptr<Application> Make(BatchFrontend& frontend, std::string word = {}) {
+    std::vector<std::string> words;
+    if (!word.empty()) words.push_back(std::move(word));
     return std::make_unique<Application>(
-        frontend, ApplicationOptions{machine.folder(), std::move(commandLine), "corvane"});
+        frontend, ApplicationOptions{machine.folder(), std::move(words), "corvane", nullptr});
   }
 
   AppMachine machine;
@@ -148,8 +159,11 @@ TEST_F(ApplicationTest, TheCommandBufferHoldsWhatTheCommandsLeaveInIt) {
   EXPECT_EQ(std::count_if(strings.begin(), strings.end(),
                           [](const std::string& s) { return s.rfind("TEMP=", 0) == 0; }),
             0);
-  // The edit box holds at most 1023 characters.
-  app->EnterCommand(std::string(1500, 'y'));
+  // The edit box takes at most 1023 characters: a longer line is refused,
+  // not run cut.
+  EXPECT_FALSE(app->EnterCommand(std::string(kCommandRoom, 'y')));
+  EXPECT_EQ(app->commandBuffer(), std::string(kCommandRoom, 'y'));
+  EXPECT_TRUE(app->EnterCommand(std::string(kCommandRoom + 1, 'z')));
   EXPECT_EQ(app->commandBuffer(), std::string(kCommandRoom, 'y'));
 }
 
@@ -172,7 +186,7 @@ TEST_F(ApplicationTest, ASecondCopyThatCannotForwardSaysWhyAndTouchesNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.box);
     BatchFrontend frontend;
-    ApplicationOptions options{machine.folder(), c.commandLine, "corvane"};
+    ApplicationOptions options{machine.folder(), {c.commandLine}, "corvane"};
     options.forwardWaitMs = 100;
     Application app(frontend, options);
     EXPECT_EQ(app.Start(), Application::StartOutcome::Forwarded);
@@ -192,7 +206,7 @@ TEST_F(ApplicationTest, ASecondCopyThatCannotForwardSaysWhyAndTouchesNothing) {
 TEST_F(ApplicationTest, ASecondCopyForwardsItsCommandLineToTheRunningOne) {
   PollLoop loop;
   BatchFrontend first;
-  ApplicationOptions options{machine.folder(), "", "corvane"};
+  ApplicationOptions options{machine.folder(), {}, "corvane"};
   options.loop = &loop;
   Application running(first, options);
   ASSERT_EQ(running.Start(), Application::StartOutcome::Running);
@@ -205,7 +219,7 @@ TEST_F(ApplicationTest, ASecondCopyForwardsItsCommandLineToTheRunningOne) {
   BatchFrontend second;
   std::optional<int> exitCode;
   ServeWhile(loop, [&] {
-    Application copy(second, ApplicationOptions{machine.folder(), "+C:\\TEMP", "corvane"});
+    Application copy(second, ApplicationOptions{machine.folder(), {"+C:\\TEMP"}, "corvane"});
     EXPECT_EQ(copy.Start(), Application::StartOutcome::Forwarded);
     EXPECT_EQ(copy.Forwarding(), ForwardState::Forwarded);
     exitCode = copy.ExitCode();

@@ -24,13 +24,13 @@ TEST(ProgramOptionsTest, ReadsTheArguments) {
   ASSERT_TRUE(full.options);
   EXPECT_EQ(full.options->frontend, FrontendKind::Batch);
   EXPECT_EQ(full.options->machineFolder, std::filesystem::path("m"));
-  // Everything after "--" is the command line, joined by blanks.
-  EXPECT_EQ(full.options->commandLine, "+C:\\X --batch /D");
+  // Everything after "--" is the command line, word by word.
+  EXPECT_EQ(full.options->commandWords, (std::vector<std::string>{"+C:\\X", "--batch", "/D"}));
 
   ParsedOptions joined = Parse({"--machine=dir", "--console", "--"});
   ASSERT_TRUE(joined.options);
   EXPECT_EQ(joined.options->machineFolder, std::filesystem::path("dir"));
-  EXPECT_EQ(joined.options->commandLine, "");
+  EXPECT_TRUE(joined.options->commandWords.empty());
   EXPECT_TRUE(Parse({"--help"}).options->help);
 }
 

@@ -12,11 +12,13 @@
 #include "ui/LineReader.h"
 #include "ui/SignalPipe.h"
 #include "ui/StalledOutput.h"
+#include "ui/TestWindow.h"
 
 namespace corvane {
 namespace {
 
 using testing::FakeHost;
+using testing::TestWindow;
 
 class BatchFrontendTest : public ::testing::Test {
  protected:
@@ -34,21 +36,24 @@ TEST_F(BatchFrontendTest, ResultCarriesEveryFieldWithTheInitialStatusTexts) {
                   R"("PathSize":"PathSize","MaxPath":"MAxPath","NumDirs":"Numdirs"},"boxes":[],)"
                   R"("beeps":[],"requests":[],"mode":"PATH","environment":["PATH=C:\\DOS",)"
                   R"("windir=C:\\WINDOWS"],"undo":[{"command":"+C:\\X","inverse":"-C:\\X"}],)"
-                  R"("exited":false,"launches":[],"dde":[]})");
+                  R"("exited":false,"launches":[],"dde":[],"window":null,"drawn":[]})");
 }
 
 TEST_F(BatchFrontendTest, EventsOfTheRequestAreReportedAndThenForgotten) {
+  TestWindow window(batch);
+  MainWindow& main = window.main;
+  host.window = &main;
   host.onCommand = [&](std::string_view) {
-    batch.Clear();
-    batch.Append("\r\nPATH=C:\\DOS");
-    batch.AppendError("\r\nbad");
-    batch.MessageBeep(Beep::Asterisk);
-    batch.MessageBox(true, "no room", "Corvane v1.31", MB_ICONEXCLAMATION | MB_OK);
-    batch.SetStatusField(ID_ENVSIZE, 1024);
-    batch.SetStatusField(ID_NUMDIRS, -3);
-    batch.Request(WindowRequest::BeginBusy);
-    batch.Request(WindowRequest::Hide);
-    batch.Request(WindowRequest::EndBusy);
+    main.Clear();
+    main.Append("\r\nPATH=C:\\DOS");
+    main.AppendError("\r\nbad");
+    main.MessageBeep(Beep::Asterisk);
+    main.MessageBox(true, "no room", "Corvane v1.31", MB_ICONEXCLAMATION | MB_OK);
+    main.SetStatusField(ID_ENVSIZE, 1024);
+    main.SetStatusField(ID_NUMDIRS, -3);
+    main.Request(WindowRequest::BeginBusy);
+    main.Request(WindowRequest::Hide);
+    main.Request(WindowRequest::EndBusy);
   };
   JsonValue first = Handle("+C:\\X");
   EXPECT_EQ(host.calls, std::vector<std::string>{"command:+C:\\X"});
@@ -162,23 +167,33 @@ TEST_F(BatchFrontendTest, BadFieldsAreRefusedBeforeAnythingIsDone) {
 }
 
 TEST_F(BatchFrontendTest, TheAnswerAnswersQuestionsOnly) {
+  TestWindow window(batch);
+  MainWindow& main = window.main;
   int questionAnswer = 0;
   int infoAnswer = 0;
+  int yesNoAnswer = 0;
   host.onExit = [&] {
-    questionAnswer = batch.MessageBox(false, "Quit?", "Corvane 1.31",
-                                      MB_TASKMODAL | MB_ICONQUESTION | MB_OKCANCEL);
-    infoAnswer = batch.MessageBox(false, "Note", "Corvane", MB_OK);
+    questionAnswer = main.MessageBox(false, "Quit?", "Corvane 1.31",
+                                     MB_TASKMODAL | MB_ICONQUESTION | MB_OKCANCEL);
+    infoAnswer = main.MessageBox(false, "Note", "Corvane", MB_OK);
+    yesNoAnswer = main.MessageBox(true, "Save?", "Corvane", MB_YESNO);
   };
   JsonValue result = Handle(R"({"type":"quit","answer":"cancel"})");
   EXPECT_EQ(questionAnswer, IDCANCEL);
   EXPECT_EQ(infoAnswer, IDOK);
+  // A box without the answer's button takes its default one.
+  EXPECT_EQ(yesNoAnswer, IDYES);
   EXPECT_EQ(WriteJson(*result.Find("boxes")),
             R"([{"caption":"Corvane 1.31","text":"Quit?","answer":"cancel"},)"
-            R"({"caption":"Corvane","text":"Note","answer":"ok"}])");
+            R"({"caption":"Corvane","text":"Note","answer":"ok"},)"
+            R"({"caption":"Corvane","text":"Save?","answer":"yes"}])");
+  host.onExit = [&] { yesNoAnswer = main.MessageBox(true, "Save?", "Corvane", MB_YESNO); };
+  Handle(R"({"type":"quit","answer":"no"})");
+  EXPECT_EQ(yesNoAnswer, IDNO);
   // Without an answer (as in an /EXIT inside a command line) a question gets OK.
   host.onExit = nullptr;
   host.onCommand = [&](std::string_view) {
-    questionAnswer = batch.MessageBox(false, "Quit?", "Corvane 1.31", MB_OKCANCEL);
+    questionAnswer = main.MessageBox(false, "Quit?", "Corvane 1.31", MB_OKCANCEL);
   };
   Handle("/EXIT");
   EXPECT_EQ(questionAnswer, IDOK);
@@ -191,7 +206,7 @@ TEST_F(BatchFrontendTest, TheNextResultShowsWhatTheDdeServerServedMeanwhile) {
               {"request", "SET", "path", "", "PATH=C:\\DOS"},
               {"execute", "PATH", "", "/UNHIDE", "DDE_FACK"}};
   host.ddeLeftOut = 3;
-  batch.Request(WindowRequest::Unhide);  // what the execute asked of the window
+  batch.WindowRequested(WindowRequest::Unhide);  // what the execute asked of the window
   JsonValue result = Handle(R"({"type":"mode"})");
   EXPECT_EQ(WriteJson(*result.Find("dde")),
             R"([{"type":"connect","topic":"PATH","answer":"accepted"},)"

@@ -12,11 +12,13 @@
 #include "support/PollLoop.h"
 #include "ui/SignalPipe.h"
 #include "ui/StalledOutput.h"
+#include "ui/TestWindow.h"
 
 namespace corvane {
 namespace {
 
 using testing::FakeHost;
+using testing::TestWindow;
 
 TEST(ConsoleText, ShowsLineEndsAndKeepsControlBytesOffTheTerminal) {
   struct Case {
@@ -74,8 +76,14 @@ class ConsoleRun {
     EXPECT_EQ(write(in_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
   void EndInput() { close(in_[1]); }
+  // The main window on this console.
+  MainWindow& Window() {
+    if (!window_) window_ = std::make_unique<TestWindow>(*console);
+    return window_->main;
+  }
   const std::string& Output() {
     if (reader_.joinable()) {
+      window_.reset();
       console.reset();
       close(out_[1]);
       reader_.join();
@@ -86,6 +94,7 @@ class ConsoleRun {
   std::unique_ptr<ConsoleFrontend> console;
 
  private:
+  std::unique_ptr<TestWindow> window_;
   int in_[2];
   int out_[2];
   std::thread reader_;
@@ -96,13 +105,15 @@ TEST(ConsoleRunTest, PromptsCommandsAndStatusFigures) {
   ConsoleRun run;
   FakeHost host;
   ConsoleFrontend& console = *run.console;
+  MainWindow& main = run.Window();
+  host.window = &main;
   host.onCommand = [&](std::string_view text) {
-    console.Clear();
-    console.Append("\r\nPATH=");
-    console.Append(text);
-    console.SetStatusField(ID_ENVSIZE, 1024);
-    console.SetStatusField(ID_ENVFREE, 20);
-    console.MessageBeep(Beep::Standard);
+    main.Clear();
+    main.Append("\r\nPATH=");
+    main.Append(text);
+    main.SetStatusField(ID_ENVSIZE, 1024);
+    main.SetStatusField(ID_ENVFREE, 20);
+    main.MessageBeep(Beep::Standard);
   };
   host.environment = {"PATH=C:\\DOS"};
   run.Type("C:\\\xc3\xa9\n:env\n:mode\n:bogus\n");
@@ -129,9 +140,10 @@ TEST(ConsoleRunTest, TheExitQuestionIsAnsweredByTyping) {
   ConsoleRun run;
   FakeHost host;
   ConsoleFrontend& console = *run.console;
+  MainWindow& main = run.Window();
   std::vector<int> answers;
   host.onExit = [&] {
-    answers.push_back(console.MessageBox(false, "Quit?", "Corvane 1.31", MB_OKCANCEL));
+    answers.push_back(main.MessageBox(false, "Quit?", "Corvane 1.31", MB_OKCANCEL));
     if (answers.back() == IDOK) host.exited = true;
   };
   run.Type(":quit\nwhat\nc\n:QUIT\nok\n/NEVER\n");
@@ -242,15 +254,19 @@ TEST(ConsoleRunTest, ASignalWhileACommandRunsStopsItsScript) {
 
 TEST(ConsoleRunTest, TheBannerComesWhenStartUpHasSucceeded) {
   ConsoleRun run;
-  run.console->Append("\r\nC:\\A inserted in path.");
+  run.Window().Append("\r\nC:\\A inserted in path.");
   run.console->StartupSucceeded();
   EXPECT_EQ(run.Output(), "C:\\A inserted in path.\n" + std::string(kConsoleBanner));
 }
 
-TEST(ConsoleRunTest, TheSetModeListIsSortedWithoutRegardToCase) {
+TEST(ConsoleRunTest, TheSetModeListIsInTheListBoxOrder) {
   ConsoleRun run;
-  run.console->FillVariableList({"windir=C:\\WINDOWS", "PATH=C:\\DOS", "COMSPEC=C:\\COMMAND.COM"});
-  EXPECT_EQ(run.Output(), "  COMSPEC=C:\\COMMAND.COM\n  PATH=C:\\DOS\n  windir=C:\\WINDOWS\n");
+  MainWindow& main = run.Window();
+  for (const char* line : {"windir=C:\\WINDOWS", "PATH=C:\\DOS", "_WINEXEC=X", "COMSPEC=C:\\COMMAND.COM"})
+    main.windows().SendMessage(main.variableList(), LB_ADDSTRING, 0, TextParam(line));
+  run.console->ShowVariableList();
+  EXPECT_EQ(run.Output(),
+            "  _WINEXEC=X\n  COMSPEC=C:\\COMMAND.COM\n  PATH=C:\\DOS\n  windir=C:\\WINDOWS\n");
 }
 
 }  // namespace

@@ -8,14 +8,16 @@
 #include <vector>
 
 #include "ui/FrontendHost.h"
+#include "ui/main/MainWindow.h"
 
 namespace corvane::testing {
 
 class FakeHost : public FrontendHost {
  public:
-  void EnterCommand(std::string_view text) override {
+  std::optional<std::string> EnterCommand(std::string_view text) override {
     calls.push_back("command:" + std::string(text));
     if (onCommand) onCommand(text);
+    return refusal;
   }
   void ClickMode() override {
     calls.push_back("mode");
@@ -33,6 +35,7 @@ class FakeHost : public FrontendHost {
     calls.push_back("quit-without-question");
     exited = true;
   }
+  MainWindow* Window() override { return window; }
   Mode CurrentMode() const override { return mode; }
   std::vector<std::string> EnvironmentStrings() const override { return environment; }
   std::vector<UndoEntry> UndoEntries() const override { return undo; }
@@ -55,6 +58,9 @@ class FakeHost : public FrontendHost {
   std::vector<DdeTransaction> dde;
   std::size_t ddeLeftOut = 0;
   ForwardState forwarding = ForwardState::None;
+  // What EnterCommand answers; none: the text was taken.
+  std::optional<std::string> refusal;
+  MainWindow* window = nullptr;
 };
 
 }  // namespace corvane::testing

@@ -36,17 +36,12 @@
 #include <vector>
 
 #include "platform/exec/HostProgram.h"
+#include "platform/ports/ShowCommands.h"
 
 namespace corvane {
 
 class DosFileSystem;
 class MachineFolder;
-
-// Show commands.
-constexpr uint16_t SW_HIDE = 0;
-constexpr uint16_t SW_SHOWMAXIMIZED = 3;
-constexpr uint16_t SW_SHOW = 5;
-constexpr uint16_t SW_SHOWMINNOACTIVE = 7;
 
 // WinExec's errors.
 constexpr uint16_t WINEXEC_OUT_OF_MEMORY = 0;

@@ -1,0 +1,59 @@
+#pragma once
+// What the window layer needs of the device that shows it: the measures of
+// its fonts, the system metrics, the speaker, and a way to run a modal
+// dialog until it ends. The batch and console front ends are screens
+// without pixels (HeadlessScreen); the Qt front end measures its fonts as
+// Windows measures them.
+
+#include <string_view>
+
+#include "ui/window/WindowTypes.h"
+
+namespace corvane {
+
+class WindowSystem;
+
+// Dialog base units: the average character width and the height of a font.
+struct DialogUnits {
+  int x = 0;
+  int y = 0;
+};
+
+class Screen {
+ public:
+  virtual ~Screen() = default;
+
+  // GetDialogBaseUnits: the system font's units.
+  virtual DialogUnits SystemFontUnits() const = 0;
+  // The units of a dialog template's font.
+  virtual DialogUnits FontUnits(std::string_view faceName, int pointSize) const = 0;
+  // GetSystemMetrics; by default Windows 3.1's values on VGA.
+  virtual int SystemMetric(int index) const;
+  // A window manager that moves the activation: a modal window takes it and
+  // gives it back to its owner when it closes. Without one (batch and
+  // console) the activation moves only when the front end says so.
+  virtual bool ManagesActivation() const { return false; }
+  // MessageBeep: 0xFFFF (-1) for the standard beep, else the MB_ICON style.
+  virtual void Beep(unsigned type) = 0;
+  virtual void Flash(HWND /*window*/) {}
+  // Runs the modal dialog until EndDialog has been called for it. A screen
+  // that can no longer run it (its input has ended) returns at once: the
+  // dialog is then ended with IDCANCEL.
+  virtual void RunModal(WindowSystem& windows, HWND dialog) = 0;
+};
+
+// Windows 3.1 on VGA, the values a headless screen answers.
+int Windows31VgaMetric(int index);
+
+// A screen without pixels: the system font 8 by 16, dialog fonts 6 by 13
+// (8-point "MS Sans Serif" as Windows measures it on VGA), no speaker, and
+// modal dialogs that nobody answers.
+class HeadlessScreen : public Screen {
+ public:
+  DialogUnits SystemFontUnits() const override { return {8, 16}; }
+  DialogUnits FontUnits(std::string_view, int) const override { return {6, 13}; }
+  void Beep(unsigned) override {}
+  void RunModal(WindowSystem&, HWND) override {}
+};
+
+}  // namespace corvane

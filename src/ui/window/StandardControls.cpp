@@ -1,0 +1,57 @@
+#include "ui/window/StandardControls.h"
+
+#include <memory>
+
+#include "ui/window/ButtonControl.h"
+#include "ui/window/EditControl.h"
+#include "ui/window/ListBoxControl.h"
+#include "ui/window/StaticControl.h"
+
+namespace corvane {
+namespace {
+
+unsigned char Folded(char c) {
+  auto b = static_cast<unsigned char>(c);
+  return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b - 'A' + 'a') : b;
+}
+
+template <class Model>
+std::unique_ptr<ControlModel> Make(uint32_t style) {
+  return std::make_unique<Model>(style);
+}
+
+void Register(WindowSystem& windows, const char* name, UINT classStyle,
+              WindowSystem::ModelFactory factory) {
+  WNDCLASS wc;
+  wc.style = classStyle;
+  wc.hCursor = "IDC_ARROW";
+  wc.lpszClassName = name;
+  windows.RegisterControlClass(std::move(wc), factory);
+}
+
+}  // namespace
+
+int Lstrcmpi(std::string_view a, std::string_view b) {
+  std::size_t count = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned char x = Folded(a[i]);
+    unsigned char y = Folded(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && Lstrcmpi(text.substr(0, prefix.size()), prefix) == 0;
+}
+
+void RegisterStandardControls(WindowSystem& windows) {
+  // The standard classes draw with their parent's clipping (CS_PARENTDC).
+  Register(windows, "edit", CS_PARENTDC | CS_DBLCLKS, &Make<EditModel>);
+  Register(windows, "listbox", CS_PARENTDC | CS_DBLCLKS, &Make<ListBoxModel>);
+  Register(windows, "button", CS_PARENTDC, &Make<ButtonModel>);
+  Register(windows, "Static", CS_PARENTDC, &Make<StaticModel>);
+}
+
+}  // namespace corvane

@@ -1,0 +1,136 @@
+#include "ui/window/UserInput.h"
+
+#include "ui/window/Dialog.h"
+#include "ui/window/EditControl.h"
+#include "ui/window/ListBoxControl.h"
+
+namespace corvane {
+namespace {
+
+// The character a key makes, if any.
+std::optional<char> CharOfKey(WPARAM key) {
+  switch (key) {
+    case VK_RETURN:
+      return '\r';
+    case VK_ESCAPE:
+      return '\x1b';
+    case VK_TAB:
+      return '\t';
+    case VK_BACK:
+      return '\b';
+    case VK_SPACE:
+      return ' ';
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+InputError UserInput::CheckReachable(HWND control) const {
+  if (!windows_.IsWindow(control)) return "there is no such window";
+  std::string what = "control " + std::to_string(static_cast<int16_t>(windows_.GetId(control)));
+  if (!windows_.IsWindowVisible(control)) return what + " is hidden";
+  if (!windows_.IsWindowEnabled(control)) return what + " is disabled";
+  if (!windows_.TakesInput(control)) {
+    HWND top = windows_.TopLevelOf(control);
+    if (!windows_.IsWindowEnabled(top)) return what + " is covered by a modal dialog";
+    if (windows_.IsIconic(top)) return what + " is in a minimized window";
+    return what + " is in a disabled window";
+  }
+  return std::nullopt;
+}
+
+InputError UserInput::SetText(HWND edit, std::string_view text) {
+  if (InputError error = CheckReachable(edit)) return error;
+  auto* model = windows_.ModelOf<EditModel>(edit);
+  if (!model) return "the control is no edit control";
+  if (model->readOnly()) return "the edit control is read-only";
+  if (text.size() > model->limit())
+    return "the text is longer than the " + std::to_string(model->limit()) +
+           " characters the edit control takes";
+  windows_.SetFocus(edit);
+  windows_.SetWindowText(edit, text);
+  return std::nullopt;
+}
+
+InputError UserInput::Char(HWND control, char c, bool alt) {
+  if (InputError error = CheckReachable(control)) return error;
+  if (windows_.GetFocus() != control) windows_.SetFocus(control);
+  windows_.SendMessage(control, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(c),
+                       alt ? MAKELPARAM(1, 0x2000) : 1);
+  return std::nullopt;
+}
+
+InputError UserInput::KeyStroke(HWND control, WPARAM virtualKey) {
+  if (InputError error = CheckReachable(control)) return error;
+  if (windows_.GetFocus() != control) windows_.SetFocus(control);
+  if (DialogKey(windows_, control, virtualKey)) return std::nullopt;
+  windows_.SendMessage(control, WM_KEYDOWN, virtualKey, 1);
+  // The character goes to the window the key went down in, as
+  // TranslateMessage posts it.
+  if (std::optional<char> c = CharOfKey(virtualKey); c && windows_.IsWindow(control))
+    windows_.SendMessage(control, WM_CHAR, static_cast<unsigned char>(*c), 1);
+  if (HWND focus = windows_.GetFocus())
+    windows_.SendMessage(focus, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+  return std::nullopt;
+}
+
+InputError UserInput::Click(HWND control) {
+  if (InputError error = CheckReachable(control)) return error;
+  windows_.SendMessage(control, WM_LBUTTONDOWN, 0, 0);
+  if (windows_.IsWindow(control)) windows_.SendMessage(control, WM_LBUTTONUP, 0, 0);
+  return std::nullopt;
+}
+
+InputError UserInput::ChooseMenu(HWND window, int id) {
+  if (!windows_.IsWindow(window)) return "there is no such window";
+  const Menu* menu = windows_.GetMenu(window);
+  const MenuItem* item = menu ? menu->FindCommand(id) : nullptr;
+  if (!item) return "the menu has no command " + std::to_string(id);
+  if (item->flags & (MF_GRAYED | MF_DISABLED)) return "the menu command is disabled";
+  if (!windows_.IsWindowVisible(window)) return "the window is hidden";
+  if (!windows_.IsWindowEnabled(window)) return "the window is covered by a modal dialog";
+  windows_.SendMessage(window, WM_COMMAND, static_cast<WPARAM>(id), 0);
+  return std::nullopt;
+}
+
+InputError UserInput::Select(HWND list, int index) {
+  if (InputError error = CheckReachable(list)) return error;
+  auto* model = windows_.ModelOf<ListBoxModel>(list);
+  if (!model) return "the control is no list box";
+  if (index < 0 || index >= static_cast<int>(model->lines().size()))
+    return "the list has no line " + std::to_string(index);
+  auto y = static_cast<uint16_t>(index * model->itemHeight() + 1);
+  windows_.SendMessage(list, WM_LBUTTONDOWN, 0, MAKELPARAM(1, y));
+  if (windows_.IsWindow(list)) windows_.SendMessage(list, WM_LBUTTONUP, 0, MAKELPARAM(1, y));
+  return std::nullopt;
+}
+
+InputError UserInput::DoubleClick(HWND list) {
+  if (InputError error = CheckReachable(list)) return error;
+  auto* model = windows_.ModelOf<ListBoxModel>(list);
+  if (!model) return "the control is no list box";
+  int line = model->selected() >= 0 ? model->selected() : static_cast<int>(model->lines().size());
+  LPARAM point = MAKELPARAM(1, static_cast<uint16_t>(line * model->itemHeight() + 1));
+  for (UINT message : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
+    if (!windows_.IsWindow(list)) break;
+    windows_.SendMessage(list, message, 0, point);
+  }
+  return std::nullopt;
+}
+
+InputError UserInput::Activate(HWND window) {
+  if (!windows_.IsWindow(window)) return "there is no such window";
+  HWND top = windows_.TopLevelOf(window);
+  if (!windows_.IsWindowEnabled(top)) return "the window is covered by a modal dialog";
+  if (windows_.GetActiveWindow() == top) windows_.SetActiveWindow(0);
+  windows_.SetActiveWindow(top, WA_ACTIVE);
+  return std::nullopt;
+}
+
+void UserInput::Deactivate() {
+  windows_.SetActiveWindow(0);
+}
+
+}  // namespace corvane

@@ -1,0 +1,59 @@
+#pragma once
+// What a user does, as the messages Windows makes of it: text put into an
+// edit control, characters and key strokes (key down, the character, key
+// up; the dialog manager's keys first in a dialog), clicks on buttons,
+// choosing a menu command, selecting and double-clicking in a list, and the
+// activation of a top-level window. Each refuses, with a message and
+// without changing anything, input that a user could not give: to a
+// control that is gone, hidden, disabled or covered by a modal dialog, text
+// longer than an edit control takes, a line a list does not have.
+//
+// The front ends and the Qt renderer inject input only through here.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ui/window/WindowSystem.h"
+
+namespace corvane {
+
+// Why input was refused; none when it was given.
+using InputError = std::optional<std::string>;
+
+class UserInput {
+ public:
+  explicit UserInput(WindowSystem& windows) : windows_(windows) {}
+
+  // The control can take input: none, or why not.
+  InputError CheckReachable(HWND control) const;
+
+  // The user puts the text into the edit control (WM_SETTEXT); refused when
+  // it is longer than the control takes (EM_LIMITTEXT) or read-only.
+  InputError SetText(HWND edit, std::string_view text);
+  // One character as WM_CHAR (WM_SYSCHAR with Alt) to the control, which
+  // gets the focus first.
+  InputError Char(HWND control, char c, bool alt);
+  // A whole key stroke to the control: WM_KEYDOWN and the character it
+  // makes go to it, WM_KEYUP to the window that has the focus then.
+  InputError KeyStroke(HWND control, WPARAM virtualKey);
+  // A click at 0,0 of the control: WM_LBUTTONDOWN, WM_LBUTTONUP.
+  InputError Click(HWND control);
+  // The menu command of the top-level window.
+  InputError ChooseMenu(HWND window, int id);
+  // A click on line index of the list box (which notifies its parent).
+  InputError Select(HWND list, int index);
+  // A double click on the list's selected line, or below its last line
+  // when none is selected.
+  InputError DoubleClick(HWND list);
+  // The top-level window becomes active (another window was): when it is
+  // active already it loses the activation first.
+  InputError Activate(HWND window);
+  // The program's windows lose the activation to another program's.
+  void Deactivate();
+
+ private:
+  WindowSystem& windows_;
+};
+
+}  // namespace corvane

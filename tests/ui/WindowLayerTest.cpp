@@ -1,0 +1,316 @@
+// The window layer on its own: messages nested as on Windows, the standard
+// controls' models, GDI's lines, modal dialogs and the activation they give
+// back, and input refused where a user could not give it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ports/Alerts.h"
+#include "support/PollLoop.h"
+#include "ui/window/ButtonControl.h"
+#include "ui/window/Dialog.h"
+#include "ui/window/EditControl.h"
+#include "ui/window/ListBoxControl.h"
+#include "ui/window/MessageBox.h"
+#include "ui/window/StandardControls.h"
+#include "ui/window/UserInput.h"
+#include "ui/window/WindowSystem.h"
+
+namespace corvane {
+namespace {
+
+// A screen that answers modal dialogs with a test's hand, and may have a
+// window manager.
+class ScriptedScreen : public HeadlessScreen {
+ public:
+  bool ManagesActivation() const override { return managesActivation; }
+  void RunModal(WindowSystem& windows, HWND dialog) override {
+    if (onModal) onModal(windows, dialog);
+  }
+  bool managesActivation = false;
+  std::function<void(WindowSystem&, HWND)> onModal;
+};
+
+class WindowLayerTest : public ::testing::Test {
+ protected:
+  WindowLayerTest() {
+    WNDCLASS frame;
+    frame.lpszClassName = "Frame";
+    frame.lpfnWndProc = [this](HWND h, UINT m, WPARAM w, LPARAM l) {
+      log.push_back(m);
+      if (m == WM_COMMAND) commands.push_back({w, HIWORD(l)});
+      if (m == WM_VKEYTOITEM) return vkeyAnswer;
+      return windows.DefWindowProc(h, m, w, l);
+    };
+    windows.RegisterClass(frame);
+    top = windows.CreateWindow("Frame", "Top", WS_CAPTION | WS_VISIBLE, 0, 0, 300, 200, 0, 0);
+  }
+
+  HWND Child(const char* className, uint32_t style, int id, const char* text = "") {
+    return windows.CreateWindow(className, text, WS_CHILD | WS_VISIBLE | style, 10, 10, 100, 80,
+                                top, id);
+  }
+
+  ScriptedScreen screen;
+  testing::PollLoop loop;
+  WindowSystem windows{screen, &loop};
+  HWND top = 0;
+  std::vector<UINT> log;
+  std::vector<std::pair<int, int>> commands;  // id, notification
+  LRESULT vkeyAnswer = -1;
+};
+
+TEST_F(WindowLayerTest, SendMessageRunsNestedAndPostMessageAfterTheSender) {
+  std::vector<std::string> order;
+  WNDCLASS echo;
+  echo.lpszClassName = "Echo";
+  echo.lpfnWndProc = [&](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == WM_USER) {
+      order.push_back("in " + std::to_string(w));
+      if (w == 1) windows.SendMessage(h, WM_USER, 2, 0);
+      if (w == 1) windows.PostMessage(h, WM_USER, 3, 0);
+      order.push_back("out " + std::to_string(w));
+      return static_cast<LRESULT>(w) * 10;
+    }
+    return windows.DefWindowProc(h, m, w, l);
+  };
+  windows.RegisterClass(echo);
+  HWND window = windows.CreateWindow("Echo", "", 0, 0, 0, 10, 10, 0, 0);
+  EXPECT_EQ(windows.SendMessage(window, WM_USER, 1, 0), 10);
+  EXPECT_EQ(order, (std::vector<std::string>{"in 1", "in 2", "out 2", "out 1"}));
+  EXPECT_TRUE(loop.RunOnce());
+  EXPECT_EQ(order.back(), "out 3");
+  // A window that has gone gets nothing, sent or posted.
+  windows.PostMessage(window, WM_USER, 4, 0);
+  windows.DestroyWindow(window);
+  EXPECT_EQ(windows.SendMessage(window, WM_USER, 5, 0), 0);
+  loop.RunOnce();
+  EXPECT_EQ(order.back(), "out 3");
+}
+
+TEST_F(WindowLayerTest, TheListBoxSortsAsLstrcmpiAndSelectsByPrefixFromTheTop) {
+  // Case-blind, '_' before the letters, a prefix before what it begins.
+  EXPECT_LT(Lstrcmpi("path=x", "PATHS=y"), 0);
+  EXPECT_LT(Lstrcmpi("_WINEXEC=1", "COMSPEC=2"), 0);
+  EXPECT_LT(Lstrcmpi("A1", "AB"), 0);
+  EXPECT_EQ(Lstrcmpi("windir=C", "WINDIR=c"), 0);
+  EXPECT_GT(Lstrcmpi("b", "A"), 0);
+
+  HWND list = Child("listbox", LBS_SORT | LBS_NOTIFY, 130);
+  for (const char* line : {"windir=C:\\WINDOWS", "PATH=C:\\DOS", "path2=x", "COMSPEC=C", "_X=1"})
+    windows.SendMessage(list, LB_ADDSTRING, 0, TextParam(line));
+  auto* model = windows.ModelOf<ListBoxModel>(list);
+  // '2' sorts before '=': the prefix "path" finds path2 first.
+  EXPECT_EQ(model->lines(), (std::vector<std::string>{"_X=1", "COMSPEC=C", "path2=x",
+                                                      "PATH=C:\\DOS", "windir=C:\\WINDOWS"}));
+  struct Case {
+    const char* prefix;
+    LRESULT found;
+  };
+  const Case cases[] = {{"path", 2}, {"PATH=", 3}, {"WINDIR=c:\\windows", 4}, {"TEMP", LB_ERR}};
+  for (const Case& c : cases) {
+    windows.SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    EXPECT_EQ(windows.SendMessage(list, LB_SELECTSTRING, static_cast<WPARAM>(-1), TextParam(c.prefix)),
+              c.found)
+        << c.prefix;
+    EXPECT_EQ(windows.SendMessage(list, LB_GETCURSEL, 0, 0), c.found) << c.prefix;
+  }
+  // Selecting by program says nothing to the parent.
+  EXPECT_TRUE(commands.empty());
+  char text[32];
+  EXPECT_EQ(windows.SendMessage(list, LB_GETTEXT, 1, reinterpret_cast<LPARAM>(text)), 9);
+  EXPECT_STREQ(text, "COMSPEC=C");
+  EXPECT_EQ(windows.SendMessage(list, LB_GETTEXT, 9, reinterpret_cast<LPARAM>(text)), LB_ERR);
+}
+
+TEST_F(WindowLayerTest, TheListBoxAsksItsParentForKeysAndNotifiesUserSelections) {
+  HWND list = Child("listbox", LBS_NOTIFY | LBS_WANTKEYBOARDINPUT, 130);
+  for (const char* line : {"A", "B", "C"}) windows.SendMessage(list, LB_ADDSTRING, 0, TextParam(line));
+  UserInput input(windows);
+  ASSERT_FALSE(input.Select(list, 1));
+  EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{130, LBN_SETFOCUS}, {130, LBN_SELCHANGE}}));
+  commands.clear();
+  // -1: the list box also does its default action.
+  ASSERT_FALSE(input.KeyStroke(list, VK_DOWN));
+  EXPECT_EQ(windows.ModelOf<ListBoxModel>(list)->selected(), 2);
+  EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{130, LBN_SELCHANGE}}));
+  vkeyAnswer = -2;
+  ASSERT_FALSE(input.KeyStroke(list, VK_UP));
+  EXPECT_EQ(windows.ModelOf<ListBoxModel>(list)->selected(), 2);
+  // A double click below the last line still notifies.
+  windows.SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  commands.clear();
+  ASSERT_FALSE(input.DoubleClick(list));
+  EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{130, LBN_DBLCLK}}));
+  EXPECT_EQ(windows.ModelOf<ListBoxModel>(list)->selected(), -1);
+  EXPECT_TRUE(input.Select(list, 3));
+}
+
+TEST_F(WindowLayerTest, TheEditLimitBindsTypingAndReplaceButNotSetText) {
+  HWND edit = Child("edit", ES_AUTOHSCROLL, 122);
+  windows.SendMessage(edit, EM_LIMITTEXT, 5, 0);
+  UserInput input(windows);
+  EXPECT_TRUE(input.SetText(edit, "abcdef"));
+  EXPECT_FALSE(input.SetText(edit, "abcde"));
+  // Typing past the limit is refused, with EN_MAXTEXT to the parent.
+  commands.clear();
+  ASSERT_FALSE(input.Char(edit, 'x', false));
+  EXPECT_EQ(windows.GetWindowText(edit), "abcde");
+  EXPECT_EQ(commands.back(), (std::pair<int, int>{122, EN_MAXTEXT}));
+  // The program's own WM_SETTEXT is not bound by it, as on Windows.
+  windows.SetWindowText(edit, "0123456789");
+  EXPECT_EQ(windows.GetWindowText(edit), "0123456789");
+  // WM_GETTEXT takes at most the room less its zero.
+  EXPECT_EQ(windows.GetWindowText(edit, 4), "012");
+  // EM_REPLACESEL replaces the selection and leaves the caret after it.
+  windows.SendMessage(edit, EM_LIMITTEXT, 0, 0);
+  windows.SendMessage(edit, EM_SETSEL, 0, MAKELPARAM(2, 4));
+  windows.SendMessage(edit, EM_REPLACESEL, 0, TextParam("ab"));
+  windows.SendMessage(edit, EM_REPLACESEL, 0, TextParam("!"));
+  EXPECT_EQ(windows.GetWindowText(edit), "01ab!456789");
+  HWND pane = Child("edit", ES_MULTILINE | ES_READONLY, 122);
+  EXPECT_TRUE(input.SetText(pane, "x"));
+  ASSERT_FALSE(input.Char(pane, 'x', false));
+  EXPECT_EQ(windows.GetWindowText(pane), "");
+}
+
+TEST_F(WindowLayerTest, ButtonsClickAndRadioGroupsCheckOneAtATime) {
+  HWND first = Child("button", BS_AUTORADIOBUTTON | WS_GROUP, 11);
+  HWND second = Child("button", BS_AUTORADIOBUTTON, 12);
+  HWND other = Child("button", BS_AUTORADIOBUTTON | WS_GROUP, 13);
+  HWND check = Child("button", BS_AUTOCHECKBOX, 14);
+  UserInput input(windows);
+  windows.SendMessage(other, BM_SETCHECK, 1, 0);
+  ASSERT_FALSE(input.Click(first));
+  ASSERT_FALSE(input.Click(second));
+  auto checked = [&](HWND button) { return windows.SendMessage(button, BM_GETCHECK, 0, 0); };
+  EXPECT_EQ(checked(first), 0);
+  EXPECT_EQ(checked(second), 1);
+  EXPECT_EQ(checked(other), 1);  // another group
+  ASSERT_FALSE(input.Click(check));
+  ASSERT_FALSE(input.Click(check));
+  EXPECT_EQ(checked(check), 0);
+  EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{
+                          {11, BN_CLICKED}, {12, BN_CLICKED}, {14, BN_CLICKED}, {14, BN_CLICKED}}));
+}
+
+TEST_F(WindowLayerTest, InputIsRefusedWhereAUserCouldNotGiveIt) {
+  HWND button = Child("button", BS_PUSHBUTTON, 20);
+  UserInput input(windows);
+  windows.EnableWindow(button, false);
+  EXPECT_EQ(input.Click(button), std::optional<std::string>("control 20 is disabled"));
+  windows.EnableWindow(button, true);
+  windows.ShowWindow(button, SW_HIDE);
+  EXPECT_EQ(input.Click(button), std::optional<std::string>("control 20 is hidden"));
+  windows.ShowWindow(button, SW_SHOW);
+  windows.EnableWindow(top, false);
+  EXPECT_EQ(input.Click(button), std::optional<std::string>("control 20 is covered by a modal dialog"));
+  windows.EnableWindow(top, true);
+  EXPECT_TRUE(commands.empty());
+  EXPECT_FALSE(input.Click(button));
+  EXPECT_EQ(commands.size(), 1u);
+}
+
+TEST_F(WindowLayerTest, LinesLeaveTheirEndPointOut) {
+  HDC dc = windows.GetDC(top);
+  Gdi& gdi = windows.gdi();
+  gdi.SetRecording(true);
+  HPEN red = gdi.CreatePen(PS_SOLID, 0, RGB(255, 0, 0));
+  HGDIOBJ old = gdi.SelectObject(dc, red);
+  gdi.MoveTo(dc, 2, 5);
+  gdi.LineTo(dc, 6, 5);
+  gdi.LineTo(dc, 6, 2);
+  gdi.SelectObject(dc, old);
+  EXPECT_FALSE(gdi.DeleteObject(gdi.GetStockObject(WHITE_PEN)));
+  EXPECT_TRUE(gdi.DeleteObject(red));
+  windows.ReleaseDC(top, dc);
+  const Surface* surface = windows.SurfaceOf(top);
+  for (int x = 2; x <= 6; ++x) EXPECT_EQ(surface->At(x, 5), RGB(255, 0, 0)) << x;
+  EXPECT_EQ(surface->At(7, 5), RGB(255, 255, 255));
+  EXPECT_EQ(surface->At(6, 3), RGB(255, 0, 0));
+  EXPECT_EQ(surface->At(6, 2), RGB(255, 255, 255));  // the last end point
+  ASSERT_EQ(gdi.drawn().size(), 2u);
+  EXPECT_EQ(gdi.drawn()[1].from, (POINT{6, 5}));
+  EXPECT_EQ(gdi.drawn()[1].to, (POINT{6, 2}));
+}
+
+TEST_F(WindowLayerTest, AModalDialogRunsNestedAndGivesTheActivationBackAfterItsCaller) {
+  screen.managesActivation = true;
+  windows.SetActiveWindow(top);
+  log.clear();
+  DialogTemplate dialog;
+  dialog.name = "TestDlg";
+  dialog.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+  dialog.cx = 100;
+  dialog.cy = 40;
+  dialog.items = {{"edit", "", 101, WS_VISIBLE | WS_TABSTOP, 4, 4, 60, 12},
+                  {"button", "OK", IDOK, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 4, 20, 40, 14},
+                  {"button", "Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP, 50, 20, 40, 14}};
+  std::vector<std::string> events;
+  screen.onModal = [&](WindowSystem& w, HWND box) {
+    EXPECT_FALSE(w.IsWindowEnabled(top));
+    EXPECT_EQ(w.GetActiveWindow(), box);
+    HWND edit = w.GetDlgItem(box, 101);
+    EXPECT_EQ(w.GetFocus(), edit);
+    // In the dialog's font: 6 by 13 units.
+    std::optional<WindowInfo> info = w.Info(edit);
+    EXPECT_EQ(info->rect, (RECT{6, 6, 96, 25}));
+    UserInput input(w);
+    EXPECT_TRUE(input.Click(w.GetDlgItem(top, 0)));  // nothing of the owner is reachable
+    ASSERT_FALSE(input.KeyStroke(edit, VK_RETURN));   // Enter: the default button
+  };
+  DLGPROC proc = [&](HWND box, UINT message, WPARAM wParam, LPARAM) -> BOOL {
+    if (message == WM_INITDIALOG) return TRUE;  // the focus to the first control
+    if (message == WM_COMMAND) {
+      events.push_back("command " + std::to_string(wParam));
+      EndDialog(windows, box, static_cast<int>(wParam) + 40);
+      return TRUE;
+    }
+    return FALSE;
+  };
+  int result = DialogBoxIndirect(windows, dialog, top, proc);
+  events.push_back("returned");
+  EXPECT_EQ(result, IDOK + 40);
+  EXPECT_TRUE(windows.IsWindowEnabled(top));
+  EXPECT_TRUE(OpenDialogs(windows).empty());
+  // The owner is active again only once the loop turns, after the caller.
+  auto activations = [&] { return std::count(log.begin(), log.end(), WM_ACTIVATE); };
+  long before = activations();
+  EXPECT_EQ(windows.GetActiveWindow(), 0);
+  loop.RunOnce();
+  EXPECT_EQ(windows.GetActiveWindow(), top);
+  EXPECT_EQ(activations(), before + 1);
+  EXPECT_EQ(events, (std::vector<std::string>{"command 1", "returned"}));
+}
+
+TEST_F(WindowLayerTest, MessageBoxesAnswerEscapeAsTheirButtonsAllow) {
+  struct Case {
+    unsigned style;
+    WPARAM key;
+    int answer;
+  };
+  const Case cases[] = {
+      {MB_OKCANCEL, VK_ESCAPE, IDCANCEL},
+      {MB_OK, VK_ESCAPE, IDOK},
+      {MB_YESNO, VK_RETURN, IDYES},
+      {MB_YESNO | MB_DEFBUTTON2, VK_RETURN, IDNO},
+  };
+  for (const Case& c : cases) {
+    screen.onModal = [&](WindowSystem& w, HWND box) {
+      EXPECT_TRUE(IsMessageBox(w, box));
+      EXPECT_EQ(MessageBoxText(w, box), "Sure?");
+      EXPECT_FALSE(UserInput(w).KeyStroke(w.GetFocus(), c.key));
+      if (c.style == MB_YESNO) {
+        // Escape does nothing in a box without Cancel or a lone OK.
+        HWND yes = w.GetDlgItem(box, IDYES);
+        DialogKey(w, yes, VK_ESCAPE);
+      }
+    };
+    EXPECT_EQ(MessageBox(windows, top, "Sure?", "Title", c.style), c.answer) << c.style;
+  }
+}
+
+}  // namespace
+}  // namespace corvane
