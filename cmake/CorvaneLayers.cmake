@@ -4,7 +4,10 @@
 # programs and their tests link.
 function(corvane_layer name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/qt/")
+  # Relative to the layer's folder: the checkout itself may lie in a folder named qt.
+  list(TRANSFORM sources REPLACE "^${PROJECT_SOURCE_DIR}/src/${name}/" "")
+  list(FILTER sources EXCLUDE REGEX "(^|/)qt/")
+  list(TRANSFORM sources PREPEND "${PROJECT_SOURCE_DIR}/src/${name}/")
   set(target corvane_${name})
   if(sources)
     add_library(${target} STATIC ${sources})

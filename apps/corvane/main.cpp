@@ -1,5 +1,7 @@
 // corvane: the path and environment manager on a simulated Windows 3.1 PC.
+#include <QApplication>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -7,6 +9,8 @@
 #include "app/ProgramOptions.h"
 #include "platform/Version.h"
 #include "platform/qt/QtMessageLoop.h"
+#include "ui/qt/DisplayCheck.h"
+#include "ui/qt/QtWindowFrontend.h"
 
 int main(int argc, char** argv) {
   corvane::ParsedOptions parsed = corvane::ParseProgramOptions(
@@ -23,6 +27,25 @@ int main(int argc, char** argv) {
     std::fputs(corvane::ProgramHelp("corvane").c_str(), stdout);
     return corvane::kExitNormal;
   }
+  corvane::ProgramOptions& options = *parsed.options;
+  // The window where a display can be used; checked before anything on the
+  // machine changes.
+  bool window = false;
+  if (options.frontend == corvane::FrontendKind::Automatic ||
+      options.frontend == corvane::FrontendKind::Window) {
+    corvane::DisplayStatus display = corvane::CheckDisplay();
+    window = display == corvane::DisplayStatus::Usable;
+    if (!window) std::fputs(corvane::NoWindowNotice(display).c_str(), stderr);
+  }
+  // One Qt application object per process, made before the loop: the
+  // window's, or the loop's own.
+  std::unique_ptr<QApplication> application;
+  std::unique_ptr<corvane::QtWindowFrontend> frontend;
+  if (window) {
+    application = std::make_unique<QApplication>(argc, argv);
+    QApplication::setStyle("Fusion");
+    frontend = std::make_unique<corvane::QtWindowFrontend>();
+  }
   corvane::QtMessageLoop loop;
-  return corvane::RunCorvane(*parsed.options, loop);
+  return corvane::RunCorvane(options, loop, frontend.get());
 }

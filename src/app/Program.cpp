@@ -10,6 +10,7 @@
 #include "ui/BatchFrontend.h"
 #include "ui/ConsoleFrontend.h"
 #include "ui/SignalPipe.h"
+#include "ui/WindowFrontend.h"
 
 namespace corvane {
 namespace {
@@ -55,15 +56,27 @@ int RunConsole(const ProgramOptions& options, MessageLoop& loop, SignalPipe& sig
   return app.ExitCode();
 }
 
+int RunWindow(const ProgramOptions& options, MessageLoop& loop, WindowFrontend& window,
+              SignalPipe& signals) {
+  Application app(window, ApplicationOptionsOf(options, loop));
+  window.SetHost(app);
+  Application::StartOutcome outcome = app.Start();
+  ReportStartup(app, outcome, true);
+  app.SetLaunchTimer(loop);
+  window.Run(app, loop, &signals);
+  return app.ExitCode();
+}
+
 }  // namespace
 
-int RunCorvane(const ProgramOptions& options, MessageLoop& loop) {
+int RunCorvane(const ProgramOptions& options, MessageLoop& loop, WindowFrontend* window) {
   // Caught from before anything is changed, so that no signal can end the
   // program while the machine is switched to the master block.
   SignalPipe signals;
   try {
-    return options.frontend == FrontendKind::Batch ? RunBatch(options, loop, signals)
-                                                   : RunConsole(options, loop, signals);
+    if (options.frontend == FrontendKind::Batch) return RunBatch(options, loop, signals);
+    if (window) return RunWindow(options, loop, *window, signals);
+    return RunConsole(options, loop, signals);
   } catch (const std::exception& error) {
     // The Application has put the machine back while unwinding.
     Complain(std::string("internal error: ") + error.what());

@@ -7,9 +7,11 @@
 namespace corvane {
 
 class MessageLoop;
+class WindowFrontend;
 
-// Runs the program on standard input and output, on the loop; the exit
-// code.
-int RunCorvane(const ProgramOptions& options, MessageLoop& loop);
+// Runs the program on the loop: in the window when one is given (and the
+// options ask for no other front end), else on standard input and output;
+// the exit code.
+int RunCorvane(const ProgramOptions& options, MessageLoop& loop, WindowFrontend* window = nullptr);
 
 }  // namespace corvane

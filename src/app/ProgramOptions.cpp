@@ -18,10 +18,12 @@ ParsedOptions ParseProgramOptions(std::span<const char* const> arguments) {
       options.help = true;
     } else if (argument == "--version") {
       options.version = true;
-    } else if (argument == "--batch" || argument == "--console") {
-      FrontendKind kind = argument == "--batch" ? FrontendKind::Batch : FrontendKind::Console;
+    } else if (argument == "--batch" || argument == "--console" || argument == "--window") {
+      FrontendKind kind = argument == "--batch"     ? FrontendKind::Batch
+                          : argument == "--console" ? FrontendKind::Console
+                                                    : FrontendKind::Window;
       if (frontendGiven && kind != options.frontend) {
-        parsed.error = "--batch and --console exclude each other";
+        parsed.error = "--window, --console and --batch exclude each other";
         return parsed;
       }
       options.frontend = kind;
@@ -54,7 +56,7 @@ ParsedOptions ParseProgramOptions(std::span<const char* const> arguments) {
 
 std::string ProgramHelp(std::string_view programName) {
   std::string name(programName.empty() ? "corvane" : programName);
-  return "Usage: " + name + " [--batch | --console] [--machine DIR] [-- WORD...]\n" +
+  return "Usage: " + name + " [--window | --console | --batch] [--machine DIR] [-- WORD...]\n" +
          "\n"
          "Corvane, the path and environment manager for Windows 3.1, on a simulated\n"
          "Windows 3.1 PC kept in a folder (a machine). It shares one DOS master\n"
@@ -65,9 +67,10 @@ std::string ProgramHelp(std::string_view programName) {
          "  --machine DIR  the machine to manage; without it the default machine,\n"
          "                 made on first use under $XDG_DATA_HOME/corvane/machines/default\n"
          "                 (~/.local/share/... when XDG_DATA_HOME is unset)\n"
-         "  --console      the interactive terminal front end (the default: the window\n"
-         "                 front end is not part of this build yet, so the console\n"
-         "                 starts with or without a display)\n"
+         "  --window       the main window (the default where DISPLAY or WAYLAND_DISPLAY\n"
+         "                 names a display that can be reached; without one the console\n"
+         "                 starts and says so)\n"
+         "  --console      the interactive terminal front end\n"
          "  --batch        JSON Lines in, JSON Lines out, for scripts and tests; see\n"
          "                 docs/frontends.md for the protocol\n"
          "  --help         this text\n"

@@ -10,10 +10,11 @@
 
 namespace corvane {
 
-enum class FrontendKind { Console, Batch };
+// Automatic: the window where a display can be used, else the console.
+enum class FrontendKind { Automatic, Window, Console, Batch };
 
 struct ProgramOptions {
-  FrontendKind frontend = FrontendKind::Console;
+  FrontendKind frontend = FrontendKind::Automatic;
   // --machine DIR; none for the default machine.
   std::optional<std::filesystem::path> machineFolder;
   // The WORDs after "--": the program's own command line.

@@ -16,7 +16,7 @@ ParsedOptions Parse(std::vector<const char*> arguments) {
 TEST(ProgramOptionsTest, ReadsTheArguments) {
   ParsedOptions plain = Parse({});
   ASSERT_TRUE(plain.options);
-  EXPECT_EQ(plain.options->frontend, FrontendKind::Console);
+  EXPECT_EQ(plain.options->frontend, FrontendKind::Automatic);
   EXPECT_FALSE(plain.options->machineFolder);
   EXPECT_EQ(plain.options->programPath, "corvane");
 

@@ -1,0 +1,71 @@
+#include "ui/qt/ModelWidgets.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QMenuBar>
+#include <QPainter>
+
+#include "ui/window/WindowSystem.h"
+
+namespace corvane {
+
+QColor ToQColor(COLORREF color) {
+  return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+ClientArea::ClientArea(WindowSystem& windows, HWND window, QWidget* parent)
+    : QWidget(parent), windows_(windows), window_(window) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ClientArea::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const Surface* surface = windows_.SurfaceOf(window_);
+  if (!surface || surface->width <= 0 || surface->height <= 0) {
+    painter.fillRect(rect(), QColor(192, 192, 192));
+    return;
+  }
+  QImage image(surface->width, surface->height, QImage::Format_RGB32);
+  for (int y = 0; y < surface->height; ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < surface->width; ++x) {
+      COLORREF c = surface->pixels[static_cast<std::size_t>(y * surface->width + x)];
+      line[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+    }
+  }
+  painter.drawImage(0, 0, image);
+}
+
+TopLevelWidget::TopLevelWidget(WindowSystem& windows, HWND window, Callbacks callbacks)
+    : QWidget(nullptr), windows_(windows), window_(window), callbacks_(std::move(callbacks)) {
+  client_ = new ClientArea(windows, window, this);
+  Relayout();
+}
+
+void TopLevelWidget::SetMenuBar(QMenuBar* menuBar) {
+  menuBar_ = menuBar;
+  menuBar_->setParent(this);
+  Relayout();
+}
+
+void TopLevelWidget::Relayout() {
+  RECT client = windows_.GetClientRect(window_);
+  const int menuHeight = menuBar_ ? menuBar_->sizeHint().height() : 0;
+  if (menuBar_) menuBar_->setGeometry(0, 0, client.Width(), menuHeight);
+  client_->setGeometry(0, menuHeight, client.Width(), client.Height());
+  setFixedSize(client.Width(), client.Height() + menuHeight);
+}
+
+void TopLevelWidget::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && callbacks_.activation)
+    callbacks_.activation(window_, isActiveWindow());
+  QWidget::changeEvent(event);
+}
+
+void TopLevelWidget::closeEvent(QCloseEvent* event) {
+  // The model decides: its WM_CLOSE may ask, refuse or destroy the window.
+  event->ignore();
+  if (callbacks_.close) callbacks_.close(window_);
+}
+
+}  // namespace corvane

@@ -1,0 +1,694 @@
+#include "ui/qt/QtWindowFrontend.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QEventLoop>
+#include <QFrame>
+#include <QGroupBox>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "platform/loop/MessageLoop.h"
+#include "platform/text/AsciiCase.h"
+#include "ui/FrontendHost.h"
+#include "ui/SignalPipe.h"
+#include "ui/main/MainWindow.h"
+#include "ui/qt/ModelWidgets.h"
+#include "ui/qt/ProgramIcon.h"
+#include "ui/qt/QtFonts.h"
+#include "ui/window/ButtonControl.h"
+#include "ui/window/Dialog.h"
+#include "ui/window/EditControl.h"
+#include "ui/window/ListBoxControl.h"
+#include "ui/window/StaticControl.h"
+#include "ui/window/WindowConstants.h"
+
+namespace corvane {
+namespace {
+
+// Model text is DOS bytes; Qt shows each byte as the character of the same
+// number.
+QString FromBytes(std::string_view bytes) {
+  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+// The output pane's CR LF line ends as the lines of a QPlainTextEdit.
+QString PaneText(std::string_view bytes) {
+  QString text = FromBytes(bytes);
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  return text;
+}
+
+bool IsClass(const WindowInfo& info, std::string_view name) {
+  return EqualsIgnoringCase(info.className, name);
+}
+
+// Buttons of the model keep their '&' for the model's keyboard; Qt must not
+// make shortcuts of its own from them.
+void SetButtonText(QAbstractButton& button, std::string_view text) {
+  button.setText(FromBytes(text));
+  button.setShortcut(QKeySequence());
+}
+
+// A label shows the text without the '&' of its mnemonic.
+QString LabelText(std::string_view text) {
+  QString shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) {
+      ++i;
+    }
+    shown.append(QChar(static_cast<unsigned char>(text[i])));
+  }
+  return shown;
+}
+
+std::optional<WPARAM> VirtualKeyOf(int key) {
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return VK_RETURN;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return VK_TAB;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    default:
+      return std::nullopt;
+  }
+}
+
+// Alt with these letters goes to the command edit box's own procedure;
+// Alt with the menu's letters stays with the menu bar.
+bool IsModelAltKey(int key) {
+  return key == Qt::Key_U || key == Qt::Key_R || key == Qt::Key_I || key == Qt::Key_M ||
+         key == Qt::Key_V || key == Qt::Key_P || key == Qt::Key_E || key == Qt::Key_A ||
+         key == Qt::Key_C || key == Qt::Key_N || key == Qt::Key_L || key == Qt::Key_W ||
+         key == Qt::Key_D;
+}
+
+}  // namespace
+
+// Turns the keys typed into a control's widget into the model's key strokes
+// and characters; the widget itself never edits.
+class KeyRouter final : public QObject {
+ public:
+  explicit KeyRouter(QtWindowFrontend& frontend) : frontend_(frontend) {}
+
+  void Watch(QWidget* widget, HWND window) {
+    windows_[widget] = window;
+    widget->installEventFilter(this);
+  }
+  void Forget(QWidget* widget) { windows_.erase(widget); }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto found = windows_.find(static_cast<QWidget*>(object));
+    if (found == windows_.end()) return false;
+    const HWND window = found->second;
+    switch (event->type()) {
+      case QEvent::ShortcutOverride: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Alt+letter reaches the model's keyboard before any shortcut.
+        if ((key->modifiers() & Qt::AltModifier) && IsModelAltKey(key->key())) {
+          event->accept();
+          return true;
+        }
+        return false;
+      }
+      case QEvent::KeyPress:
+        return Key(window, *static_cast<QKeyEvent*>(event));
+      case QEvent::FocusIn: {
+        auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MouseFocusReason) frontend_.FocusFromUser(window);
+        return false;
+      }
+      case QEvent::InputMethod:
+      case QEvent::Drop:
+      case QEvent::ContextMenu:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  bool Key(HWND window, const QKeyEvent& key) {
+    if (key.modifiers() & Qt::AltModifier) {
+      if (!IsModelAltKey(key.key())) return false;
+      const char letter = static_cast<char>('a' + (key.key() - Qt::Key_A));
+      frontend_.Input([&](UserInput& input) { return input.Char(window, letter, true); });
+      return true;
+    }
+    if (std::optional<WPARAM> vkey = VirtualKeyOf(key.key())) {
+      frontend_.Input([&](UserInput& input) { return input.KeyStroke(window, *vkey); });
+      return true;
+    }
+    if (key.key() == Qt::Key_Backspace) {
+      frontend_.Input([&](UserInput& input) { return input.Char(window, '\b', false); });
+      return true;
+    }
+    const QString text = key.text();
+    if (text.isEmpty() || (key.modifiers() & Qt::ControlModifier)) return false;
+    for (QChar c : text) {
+      if (c.unicode() > 0xFF || c.unicode() < 0x20) continue;
+      const char byte = static_cast<char>(c.unicode());
+      frontend_.Input([&](UserInput& input) { return input.Char(window, byte, false); });
+    }
+    return true;
+  }
+
+  QtWindowFrontend& frontend_;
+  std::map<QWidget*, HWND> windows_;
+};
+
+QtWindowFrontend::QtWindowFrontend() : keys_(std::make_unique<KeyRouter>(*this)) {}
+
+QtWindowFrontend::~QtWindowFrontend() {
+  Detach();
+  for (auto& [hwnd, entry] : widgets_)
+    if (entry.top) delete entry.top;
+}
+
+DialogUnits QtWindowFrontend::SystemFontUnits() const {
+  return MeasureUnits(SystemFont());
+}
+
+DialogUnits QtWindowFrontend::FontUnits(std::string_view faceName, int pointSize) const {
+  return MeasureUnits(DialogFont(faceName, pointSize));
+}
+
+void QtWindowFrontend::Beep(unsigned) {
+  QApplication::beep();
+}
+
+void QtWindowFrontend::Flash(HWND window) {
+  if (QWidget* widget = WidgetOf(window)) QApplication::alert(widget->window());
+}
+
+void QtWindowFrontend::RunModal(WindowSystem& windows, HWND dialog) {
+  auto ended = [&] {
+    auto* model = windows.ModelOf<DialogModel>(dialog);
+    return !windows.IsWindow(dialog) || !model || model->ended();
+  };
+  if (ended()) return;
+  Repaint();
+  QEventLoop nested;
+  modals_.push_back({dialog, &nested});
+  nested.exec();
+  modals_.pop_back();
+  // Input has ended without an answer (the program is told to quit).
+  if (!ended()) EndDialog(windows, dialog, IDCANCEL);
+}
+
+void QtWindowFrontend::EndFinishedModals() {
+  if (!windows_) return;
+  for (const Modal& modal : modals_) {
+    auto* model = windows_->ModelOf<DialogModel>(modal.dialog);
+    if (!windows_->IsWindow(modal.dialog) || !model || model->ended()) modal.loop->quit();
+  }
+}
+
+void QtWindowFrontend::Attach(MainWindow& main) {
+  main_ = &main;
+  windows_ = &main.windows();
+  windows_->AddObserver(this);
+}
+
+void QtWindowFrontend::Detach() {
+  if (windows_) windows_->RemoveObserver(this);
+  windows_ = nullptr;
+  main_ = nullptr;
+}
+
+void QtWindowFrontend::WindowRequested(WindowRequest request) {
+  if (request == WindowRequest::BeginBusy) QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (request == WindowRequest::EndBusy) QApplication::restoreOverrideCursor();
+}
+
+QWidget* QtWindowFrontend::WidgetOf(HWND window) const {
+  auto found = widgets_.find(window);
+  return found == widgets_.end() ? nullptr : found->second.widget.data();
+}
+
+QImage QtWindowFrontend::Grab(HWND topLevel) const {
+  QWidget* widget = WidgetOf(topLevel);
+  return widget ? widget->grab().toImage() : QImage();
+}
+
+QWidget* QtWindowFrontend::ParentWidget(HWND window) const {
+  HWND parent = windows_->GetParent(window);
+  auto found = widgets_.find(parent);
+  if (found == widgets_.end()) return nullptr;
+  if (found->second.top) return found->second.top->client();
+  return found->second.widget.data();
+}
+
+void QtWindowFrontend::Changed(HWND window, WindowChange change) {
+  if (!windows_) return;
+  ++syncing_;
+  switch (change) {
+    case WindowChange::Created:
+      Create(window);
+      break;
+    case WindowChange::Destroyed:
+      Destroy(window);
+      break;
+    default:
+      Sync(window, change);
+      break;
+  }
+  --syncing_;
+  EndFinishedModals();
+}
+
+void QtWindowFrontend::TextReplaced(HWND, std::size_t, std::size_t, std::string_view) {
+  // Changed(Text) follows and shows the text.
+}
+
+void QtWindowFrontend::Create(HWND window) {
+  std::optional<WindowInfo> info = windows_->Info(window);
+  if (!info) return;
+  Entry entry;
+  if (info->parent == 0) {
+    TopLevelWidget::Callbacks callbacks;
+    callbacks.activation = [this](HWND hwnd, bool active) {
+      if (syncing_ || !windows_) return;
+      if (active && windows_->GetActiveWindow() != hwnd) {
+        Input([&](UserInput& input) { return input.Activate(hwnd); });
+      } else if (!active && !QApplication::activeWindow() && windows_->GetActiveWindow() != 0) {
+        Input([&](UserInput& input) {
+          input.Deactivate();
+          return InputError();
+        });
+      }
+    };
+    callbacks.close = [this](HWND hwnd) {
+      if (!windows_) return;
+      windows_->SendMessage(hwnd, WM_CLOSE, 0, 0);
+      if (host_) host_->Settle();
+      Repaint();
+    };
+    auto* top = new TopLevelWidget(*windows_, window, std::move(callbacks));
+    top->setWindowTitle(FromBytes(info->text));
+    top->setWindowIcon(ProgramIcon());
+    top->setFont(SystemFont());
+    if (windows_->GetMenu(window)) BuildMenu(window, *top);
+    entry.top = top;
+    entry.widget = top;
+    widgets_[window] = entry;
+    Sync(window, WindowChange::Visible);
+    return;
+  }
+
+  QWidget* parent = ParentWidget(window);
+  if (!parent) return;
+  QWidget* widget = nullptr;
+  const uint32_t style = info->style;
+  if (IsClass(*info, "edit")) {
+    if (style & ES_MULTILINE) {
+      auto* pane = new QPlainTextEdit(parent);
+      pane->setReadOnly(true);
+      pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+      pane->setFrameShape(QFrame::NoFrame);
+      pane->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                            : Qt::ScrollBarAlwaysOff);
+      pane->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
+                                                              : Qt::ScrollBarAlwaysOff);
+      if (auto* model = windows_->ModelOf<EditModel>(window); model && !model->tabStops().empty()) {
+        const int baseX = LOWORD(windows_->GetDialogBaseUnits());
+        pane->setTabStopDistance(model->tabStops().front() * baseX / 4.0);
+      }
+      widget = pane;
+    } else {
+      auto* line = new QLineEdit(parent);
+      line->setFrame((style & WS_BORDER) != 0);
+      line->setTextMargins(0, 0, 0, 0);
+      widget = line;
+    }
+  } else if (IsClass(*info, "listbox")) {
+    auto* list = new QListWidget(parent);
+    list->setFrameShape((style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(list, &QListWidget::itemPressed, list, [this, window, list](QListWidgetItem* item) {
+      if (syncing_) return;
+      const int row = list->row(item);
+      Input([&](UserInput& input) { return input.Select(window, row); });
+    });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this, window](QListWidgetItem*) {
+      if (syncing_) return;
+      Input([&](UserInput& input) { return input.DoubleClick(window); });
+    });
+    widget = list;
+  } else if (IsClass(*info, "button")) {
+    const uint32_t type = style & BS_TYPEMASK;
+    QAbstractButton* button = nullptr;
+    if (type == BS_GROUPBOX) {
+      auto* group = new QGroupBox(LabelText(info->text), parent);
+      widget = group;
+    } else if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) {
+      auto* radio = new QRadioButton(parent);
+      radio->setAutoExclusive(false);
+      button = radio;
+    } else if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) {
+      button = new QCheckBox(parent);
+    } else {
+      auto* push = new QPushButton(parent);
+      push->setDefault(type == BS_DEFPUSHBUTTON);
+      push->setAutoDefault(false);
+      button = push;
+    }
+    if (button) {
+      SetButtonText(*button, info->text);
+      // A click is the model's: its own check and notification follow.
+      QObject::connect(button, &QAbstractButton::clicked, button, [this, window, button] {
+        if (syncing_) return;
+        ++syncing_;
+        SyncCheck(window);
+        --syncing_;
+        Input([&](UserInput& input) { return input.Click(window); });
+      });
+      widget = button;
+    }
+  } else if (IsClass(*info, "static")) {
+    auto* label = new QLabel(parent);
+    const uint32_t type = style & SS_TYPEMASK;
+    if (type == SS_ICON) {
+      label->setPixmap(ProgramIcon().pixmap(32, 32));
+    } else if (type == 0x04) {  // SS_BLACKRECT
+      label->setAutoFillBackground(true);
+      QPalette palette = label->palette();
+      palette.setColor(QPalette::Window, Qt::black);
+      label->setPalette(palette);
+    } else {
+      label->setText(LabelText(info->text));
+      label->setAlignment(type == SS_CENTER  ? Qt::AlignHCenter | Qt::AlignTop
+                          : type == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
+                                             : Qt::AlignLeft | Qt::AlignTop);
+      if (style & WS_BORDER) label->setFrameShape(QFrame::Box);
+    }
+    widget = label;
+  } else {
+    // The program's own classes (the bars): what they draw is on the
+    // top-level window's surface, which shows through.
+    widget = new QWidget(parent);
+  }
+  if (!widget) return;
+  widget->setFocusPolicy(Qt::ClickFocus);
+  keys_->Watch(widget, window);
+  entry.widget = widget;
+  widgets_[window] = entry;
+  Sync(window, WindowChange::Moved);
+  Sync(window, WindowChange::Text);
+  Sync(window, WindowChange::Lines);
+  Sync(window, WindowChange::Checked);
+  Sync(window, WindowChange::Enabled);
+  Sync(window, WindowChange::Visible);
+}
+
+void QtWindowFrontend::BuildMenu(HWND window, TopLevelWidget& top) {
+  const Menu* menu = windows_->GetMenu(window);
+  auto* bar = new QMenuBar(&top);
+  bar->setFont(SystemFont());
+  std::function<void(QMenu*, const std::vector<MenuItem>&)> fill =
+      [&](QMenu* into, const std::vector<MenuItem>& items) {
+        for (const MenuItem& item : items) {
+          if (item.flags & MF_SEPARATOR || item.text.empty()) {
+            into->addSeparator();
+          } else if (item.flags & MF_POPUP) {
+            fill(into->addMenu(FromBytes(item.text)), item.items);
+          } else {
+            const int id = item.id;
+            into->addAction(FromBytes(item.text), [this, window, id] {
+              Input([&](UserInput& input) { return input.ChooseMenu(window, id); });
+            });
+          }
+        }
+      };
+  for (const MenuItem& item : menu->items) {
+    if (item.flags & MF_POPUP) {
+      fill(bar->addMenu(FromBytes(item.text)), item.items);
+    } else {
+      const int id = item.id;
+      bar->addAction(FromBytes(item.text), [this, window, id] {
+        Input([&](UserInput& input) { return input.ChooseMenu(window, id); });
+      });
+    }
+  }
+  top.SetMenuBar(bar);
+}
+
+void QtWindowFrontend::Destroy(HWND window) {
+  auto found = widgets_.find(window);
+  if (found == widgets_.end()) return;
+  QWidget* widget = found->second.widget.data();
+  const bool top = found->second.top != nullptr;
+  // The children go with their parent's widget.
+  for (auto it = widgets_.begin(); it != widgets_.end();) {
+    if (it->first != window && widget && it->second.widget &&
+        widget->isAncestorOf(it->second.widget.data())) {
+      keys_->Forget(it->second.widget.data());
+      it = widgets_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  widgets_.erase(window);
+  if (widget) {
+    keys_->Forget(widget);
+    widget->hide();
+    if (top) {
+      widget->deleteLater();
+    } else {
+      widget->deleteLater();
+    }
+  }
+}
+
+void QtWindowFrontend::Sync(HWND window, WindowChange change) {
+  auto found = widgets_.find(window);
+  if (found == widgets_.end() || !found->second.widget) return;
+  QWidget* widget = found->second.widget.data();
+  std::optional<WindowInfo> info = windows_->Info(window);
+  if (!info) return;
+  switch (change) {
+    case WindowChange::Text:
+      if (found->second.top) {
+        widget->setWindowTitle(FromBytes(info->text));
+      } else {
+        SyncText(window);
+      }
+      break;
+    case WindowChange::Enabled:
+      widget->setEnabled(info->enabled);
+      break;
+    case WindowChange::Visible:
+      if (found->second.top) {
+        if (!info->visible) {
+          widget->hide();
+        } else if (info->minimized) {
+          widget->showMinimized();
+        } else {
+          found->second.top->Relayout();
+          if (widget->isMinimized()) widget->showNormal();
+          widget->show();
+        }
+      } else {
+        widget->setVisible(info->visible);
+      }
+      break;
+    case WindowChange::Moved:
+      if (found->second.top) {
+        found->second.top->Relayout();
+        widget->move(info->rect.left, info->rect.top);
+      } else {
+        widget->setGeometry(info->rect.left, info->rect.top, info->rect.Width(),
+                            info->rect.Height());
+      }
+      break;
+    case WindowChange::Checked:
+      SyncCheck(window);
+      break;
+    case WindowChange::Selection:
+      SyncSelection(window);
+      break;
+    case WindowChange::Lines:
+      SyncLines(window);
+      break;
+    case WindowChange::Focus:
+      SyncFocus();
+      break;
+    case WindowChange::Active:
+      SyncActive();
+      break;
+    case WindowChange::Invalidated:
+      SchedulePaint();
+      break;
+    case WindowChange::Created:
+    case WindowChange::Destroyed:
+      break;
+  }
+}
+
+void QtWindowFrontend::SyncText(HWND window) {
+  QWidget* widget = WidgetOf(window);
+  std::optional<WindowInfo> info = windows_->Info(window);
+  if (!widget || !info) return;
+  if (auto* pane = qobject_cast<QPlainTextEdit*>(widget)) {
+    auto* model = windows_->ModelOf<EditModel>(window);
+    const std::string& text = model ? model->text() : info->text;
+    const QString shown = PaneText(text);
+    const QString old = pane->toPlainText();
+    if (shown.startsWith(old) && !old.isEmpty()) {
+      QTextCursor cursor(pane->document());
+      cursor.movePosition(QTextCursor::End);
+      cursor.insertText(shown.mid(old.size()));
+    } else if (shown != old) {
+      pane->setPlainText(shown);
+    }
+    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+  } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
+    auto* model = windows_->ModelOf<EditModel>(window);
+    line->setText(FromBytes(model ? model->text() : info->text));
+    if (model) line->setCursorPosition(static_cast<int>(model->selectionEnd()));
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    SetButtonText(*button, info->text);
+  } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
+    group->setTitle(LabelText(info->text));
+  } else if (auto* label = qobject_cast<QLabel*>(widget); label && label->pixmap().isNull()) {
+    label->setText(LabelText(info->text));
+  }
+}
+
+void QtWindowFrontend::SyncLines(HWND window) {
+  auto* list = qobject_cast<QListWidget*>(WidgetOf(window));
+  auto* model = windows_->ModelOf<ListBoxModel>(window);
+  if (!list || !model) return;
+  list->clear();
+  for (const std::string& line : model->lines()) list->addItem(FromBytes(line));
+  SyncSelection(window);
+}
+
+void QtWindowFrontend::SyncSelection(HWND window) {
+  auto* list = qobject_cast<QListWidget*>(WidgetOf(window));
+  auto* model = windows_->ModelOf<ListBoxModel>(window);
+  if (!list || !model) return;
+  if (model->selected() < 0) {
+    list->clearSelection();
+    list->setCurrentRow(-1);
+  } else {
+    list->setCurrentRow(model->selected());
+  }
+}
+
+void QtWindowFrontend::SyncCheck(HWND window) {
+  auto* button = qobject_cast<QAbstractButton*>(WidgetOf(window));
+  auto* model = windows_->ModelOf<ButtonModel>(window);
+  if (!button || !model || !button->isCheckable()) return;
+  button->setChecked(model->checked() != 0);
+}
+
+void QtWindowFrontend::SyncStaticColours(HWND window) {
+  auto* label = qobject_cast<QLabel*>(WidgetOf(window));
+  auto* model = windows_->ModelOf<StaticModel>(window);
+  if (!label || !model || !model->painted() || !label->pixmap().isNull()) return;
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, ToQColor(model->textColor()));
+  palette.setColor(QPalette::Window, ToQColor(model->backColor()));
+  label->setPalette(palette);
+  label->setAutoFillBackground(true);
+  if (model->font().height != 0 || !model->font().faceName.empty())
+    label->setFont(LogicalFontToQt(model->font()));
+}
+
+void QtWindowFrontend::SyncFocus() {
+  QWidget* widget = WidgetOf(windows_->GetFocus());
+  if (widget && !widget->hasFocus()) widget->setFocus(Qt::OtherFocusReason);
+}
+
+void QtWindowFrontend::SyncActive() {
+  auto found = widgets_.find(windows_->GetActiveWindow());
+  if (found == widgets_.end() || !found->second.top) return;
+  found->second.top->raise();
+  found->second.top->activateWindow();
+}
+
+void QtWindowFrontend::SchedulePaint() {
+  if (paintScheduled_) return;
+  paintScheduled_ = true;
+  QTimer::singleShot(0, qApp, [this] {
+    paintScheduled_ = false;
+    Repaint();
+  });
+}
+
+void QtWindowFrontend::Repaint() {
+  if (!windows_) return;
+  windows_->PaintInvalidated();
+  ++syncing_;
+  for (auto& [hwnd, entry] : widgets_) {
+    if (!entry.widget) continue;
+    if (entry.top) {
+      entry.top->client()->update();
+    } else if (qobject_cast<QLabel*>(entry.widget.data())) {
+      SyncStaticColours(hwnd);
+    }
+  }
+  --syncing_;
+}
+
+void QtWindowFrontend::Input(const std::function<InputError(UserInput&)>& action) {
+  if (!windows_) return;
+  UserInput input(*windows_);
+  InputError refused = action(input);
+  if (refused) QApplication::beep();
+  if (host_) host_->Settle();
+  Repaint();
+  EndFinishedModals();
+}
+
+void QtWindowFrontend::FocusFromUser(HWND window) {
+  if (!windows_ || syncing_) return;
+  if (!windows_->TakesInput(window)) {
+    SyncFocus();
+    return;
+  }
+  windows_->SetFocus(window);
+  if (host_) host_->Settle();
+  Repaint();
+}
+
+void QtWindowFrontend::Run(FrontendHost& host, MessageLoop& loop, SignalPipe* signals) {
+  host_ = &host;
+  if (host.Exited()) return;
+  int watch = -1;
+  if (signals) {
+    watch = loop.WatchReadable(signals->fd(), [&] {
+      while (std::optional<int> caught = signals->Take()) {
+        host.EndBySignal(*caught);
+        for (const Modal& modal : modals_) modal.loop->quit();
+      }
+      if (host.Exited()) loop.PostQuit(0);
+    });
+  }
+  Repaint();
+  if (!host.Exited()) loop.Run();
+  if (watch >= 0) loop.Unwatch(watch);
+}
+
+}  // namespace corvane

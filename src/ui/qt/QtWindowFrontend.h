@@ -1,0 +1,116 @@
+#pragma once
+// The window on screen: Qt 6 Widgets drawing and driving the window layer's
+// model. Every window of the model is a widget at the model's pixel
+// rectangle (no layouts): top-level windows with their menu bar and a client
+// area that paints the model's pixels, the standard controls as Qt's own
+// widgets. The model's changes of text, enabled, visible, check, selection
+// and focus show at once; key presses, clicks, double clicks, selection and
+// activation go back as the model's input (UserInput), after which the run
+// settles (paints, ends a closed run). It holds no behaviour of its own.
+//
+// It is the window layer's screen with a window manager: fonts measured as
+// Windows measures them, the platform's bell, modal dialogs run in a nested
+// Qt event loop until they end, and the activation moved by the window
+// system. A QApplication must exist before it is made.
+
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "ui/WindowFrontend.h"
+#include "ui/window/UserInput.h"
+#include "ui/window/WindowObserver.h"
+
+class QEventLoop;
+class QImage;
+class QWidget;
+
+namespace corvane {
+
+class FrontendHost;
+class MessageLoop;
+class SignalPipe;
+class TopLevelWidget;
+class KeyRouter;
+
+class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
+ public:
+  QtWindowFrontend();
+  ~QtWindowFrontend() override;
+  QtWindowFrontend(const QtWindowFrontend&) = delete;
+  QtWindowFrontend& operator=(const QtWindowFrontend&) = delete;
+
+  // Screen.
+  DialogUnits SystemFontUnits() const override;
+  DialogUnits FontUnits(std::string_view faceName, int pointSize) const override;
+  bool ManagesActivation() const override { return true; }
+  void Beep(unsigned type) override;
+  void Flash(HWND window) override;
+  void RunModal(WindowSystem& windows, HWND dialog) override;
+
+  // FrontendView.
+  void Attach(MainWindow& main) override;
+  void Detach() override;
+  void WindowRequested(WindowRequest request) override;
+
+  // WindowObserver.
+  void Changed(HWND window, WindowChange change) override;
+  void TextReplaced(HWND window, std::size_t from, std::size_t count,
+                    std::string_view inserted) override;
+
+  // The input goes to host from now on (before the start-up: the window is
+  // made during it).
+  void SetHost(FrontendHost& host) override { host_ = &host; }
+  // The message loop until the run has ended; signals end it as in the
+  // other front ends.
+  void Run(FrontendHost& host, MessageLoop& loop, SignalPipe* signals) override;
+
+  // For tests and screenshots: the widget of a model window, and a picture
+  // of a top-level window as it shows.
+  QWidget* WidgetOf(HWND window) const;
+  QImage Grab(HWND topLevel) const;
+  // Paints what the model invalidated and shows it.
+  void Repaint();
+
+  // Input from the widgets, as the model's (KeyRouter and the widgets call
+  // these); each ends with the run settled.
+  void Input(const std::function<InputError(UserInput&)>& action);
+  void FocusFromUser(HWND window);
+
+ private:
+  struct Entry {
+    QPointer<QWidget> widget;
+    TopLevelWidget* top = nullptr;  // for top-level windows
+  };
+
+  void Create(HWND window);
+  void Destroy(HWND window);
+  void Sync(HWND window, WindowChange change);
+  void SyncText(HWND window);
+  void SyncLines(HWND window);
+  void SyncSelection(HWND window);
+  void SyncCheck(HWND window);
+  void SyncStaticColours(HWND window);
+  void SyncFocus();
+  void SyncActive();
+  void BuildMenu(HWND window, TopLevelWidget& top);
+  QWidget* ParentWidget(HWND window) const;
+  void EndFinishedModals();
+  void SchedulePaint();
+
+  WindowSystem* windows_ = nullptr;
+  MainWindow* main_ = nullptr;
+  FrontendHost* host_ = nullptr;
+  std::map<HWND, Entry> widgets_;
+  std::unique_ptr<KeyRouter> keys_;
+  struct Modal {
+    HWND dialog = 0;
+    QEventLoop* loop = nullptr;
+  };
+  std::vector<Modal> modals_;
+  int syncing_ = 0;  // widget changes made from the model, not by the user
+  bool paintScheduled_ = false;
+};
+
+}  // namespace corvane
