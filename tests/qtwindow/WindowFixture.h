@@ -64,6 +64,7 @@ class WindowFixture : public ::testing::Test {
   QWidget* MainWidget() { return frontend->WidgetOf(Main().hwnd()); }
   std::string PaneText() { return Main().PaneText(); }
   // The main window's client area as it shows, repainted.
+  DialogUnits SystemFontUnits() { return frontend->SystemFontUnits(); }
   QImage Picture() {
     frontend->Repaint();
     QApplication::processEvents();

@@ -8,11 +8,11 @@
 namespace corvane {
 namespace {
 
-constexpr const char* kSansFamily = "DejaVu Sans";
+constexpr const char* kSansFamily = "DejaVu Sans Condensed";
 constexpr const char* kSerifFamily = "DejaVu Serif";
-// Pixel sizes that give the VGA system font's 8 by 16 units and an
-// 8-point dialog font near its 6 by 13.
-constexpr int kSystemPixels = 11;
+// Pixel sizes that give the units of Windows 3.1 on VGA: 8 by 16 for the
+// system font, 6 by 13 for 8-point "MS Sans Serif".
+constexpr int kSystemPixels = 14;
 constexpr int kDialogPixelsPerPoint = 1;
 constexpr int kDialogBasePixels = 3;
 
@@ -28,7 +28,7 @@ QFont Sized(const char* family, int pixels, bool bold) {
 }  // namespace
 
 QFont SystemFont() {
-  return Sized(kSansFamily, kSystemPixels, true);
+  return Sized(kSansFamily, kSystemPixels, false);
 }
 
 QFont DialogFont(std::string_view faceName, int pointSize) {
@@ -37,6 +37,7 @@ QFont DialogFont(std::string_view faceName, int pointSize) {
 }
 
 QFont LogicalFontToQt(const LogicalFont& font) {
+  if (EqualsIgnoringCase(font.faceName, "System")) return SystemFont();
   const char* family = EqualsIgnoringCase(font.faceName, "MS Serif") ? kSerifFamily : kSansFamily;
   // A negative height is the character height in pixels, a positive one the
   // cell height; 0 is the default size.

@@ -1,7 +1,7 @@
 #pragma once
-// The fonts the window shows, from Debian's font packages: DejaVu Sans Bold
-// stands in for the system font, DejaVu Sans for "MS Sans Serif" and
-// DejaVu Serif for "MS Serif". Dialog base units are measured from them as
+// The fonts the window shows, from Debian's font packages: DejaVu Sans
+// Condensed stands in for the system font and for "MS Sans Serif", DejaVu
+// Serif for "MS Serif". Dialog base units are measured from them as
 // Windows measures a font: the average width of the 52 letters, rounded,
 // and the height of a line.
 

@@ -177,7 +177,20 @@ class KeyRouter final : public QObject {
   std::map<QWidget*, HWND> windows_;
 };
 
-QtWindowFrontend::QtWindowFrontend() : keys_(std::make_unique<KeyRouter>(*this)) {}
+QtWindowFrontend::QtWindowFrontend() : keys_(std::make_unique<KeyRouter>(*this)) {
+  // The light grey face of Windows 3.1, white fields and black text.
+  QPalette palette = QApplication::palette();
+  palette.setColor(QPalette::Window, QColor(192, 192, 192));
+  palette.setColor(QPalette::Button, QColor(192, 192, 192));
+  palette.setColor(QPalette::Base, Qt::white);
+  palette.setColor(QPalette::Text, Qt::black);
+  palette.setColor(QPalette::WindowText, Qt::black);
+  palette.setColor(QPalette::ButtonText, Qt::black);
+  palette.setColor(QPalette::Highlight, QColor(0, 0, 128));
+  palette.setColor(QPalette::HighlightedText, Qt::white);
+  QApplication::setPalette(palette);
+  QApplication::setFont(SystemFont());
+}
 
 QtWindowFrontend::~QtWindowFrontend() {
   Detach();
@@ -249,6 +262,12 @@ QWidget* QtWindowFrontend::WidgetOf(HWND window) const {
 QImage QtWindowFrontend::Grab(HWND topLevel) const {
   QWidget* widget = WidgetOf(topLevel);
   return widget ? widget->grab().toImage() : QImage();
+}
+
+QImage QtWindowFrontend::GrabClient(HWND topLevel) const {
+  auto found = widgets_.find(topLevel);
+  if (found == widgets_.end() || !found->second.top) return QImage();
+  return found->second.top->client()->grab().toImage();
 }
 
 QWidget* QtWindowFrontend::ParentWidget(HWND window) const {
@@ -400,7 +419,12 @@ void QtWindowFrontend::Create(HWND window) {
       label->setAlignment(type == SS_CENTER  ? Qt::AlignHCenter | Qt::AlignTop
                           : type == SS_RIGHT ? Qt::AlignRight | Qt::AlignTop
                                              : Qt::AlignLeft | Qt::AlignTop);
-      if (style & WS_BORDER) label->setFrameShape(QFrame::Box);
+      label->setMargin(0);
+      label->setIndent(0);
+      if (style & WS_BORDER) {
+        label->setFrameShape(QFrame::Box);
+        label->setLineWidth(1);
+      }
     }
     widget = label;
   } else {
@@ -631,7 +655,9 @@ void QtWindowFrontend::SyncActive() {
 void QtWindowFrontend::SchedulePaint() {
   if (paintScheduled_) return;
   paintScheduled_ = true;
-  QTimer::singleShot(0, qApp, [this] {
+  // The router lives as long as this front end: a paint due after it has
+  // gone is dropped with it.
+  QTimer::singleShot(0, keys_.get(), [this] {
     paintScheduled_ = false;
     Repaint();
   });

@@ -70,6 +70,8 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   // of a top-level window as it shows.
   QWidget* WidgetOf(HWND window) const;
   QImage Grab(HWND topLevel) const;
+  // Its client area alone (the model's pixel rectangle).
+  QImage GrabClient(HWND topLevel) const;
   // Paints what the model invalidated and shows it.
   void Repaint();
 
