@@ -188,6 +188,9 @@ QtWindowFrontend::QtWindowFrontend() : keys_(std::make_unique<KeyRouter>(*this))
   palette.setColor(QPalette::ButtonText, Qt::black);
   palette.setColor(QPalette::Highlight, QColor(0, 0, 128));
   palette.setColor(QPalette::HighlightedText, Qt::white);
+  // Disabled windows show grey text, as Windows greys them.
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+    palette.setColor(QPalette::Disabled, role, QColor(128, 128, 128));
   QApplication::setPalette(palette);
   QApplication::setFont(SystemFont());
 }
@@ -632,7 +635,8 @@ void QtWindowFrontend::SyncStaticColours(HWND window) {
   auto* model = windows_->ModelOf<StaticModel>(window);
   if (!label || !model || !model->painted() || !label->pixmap().isNull()) return;
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, ToQColor(model->textColor()));
+  palette.setColor(QPalette::Active, QPalette::WindowText, ToQColor(model->textColor()));
+  palette.setColor(QPalette::Inactive, QPalette::WindowText, ToQColor(model->textColor()));
   palette.setColor(QPalette::Window, ToQColor(model->backColor()));
   label->setPalette(palette);
   label->setAutoFillBackground(true);
