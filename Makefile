@@ -1,5 +1,5 @@
 # The two commands a new user needs: `make run` and `make test`.
-.PHONY: all run test deps build build-sanitize bench clean
+.PHONY: all run test deps build build-sanitize bench screenshots clean
 
 MACHINE_ARGS ?=
 
@@ -29,6 +29,11 @@ test: deps
 
 bench: build
 	bash scripts/run-benchmarks.sh
+
+# The README's pictures of the main window, made by the program itself.
+screenshots: build
+	QT_QPA_PLATFORM=offscreen CORVANE_SCREENSHOTS=docs/images \
+	  ./build/default/qtwindow_tests --gtest_filter='*.Screenshots'
 
 clean:
 	rm -rf build

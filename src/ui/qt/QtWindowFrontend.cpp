@@ -398,7 +398,7 @@ void QtWindowFrontend::Create(HWND window) {
     if (button) {
       SetButtonText(*button, info->text);
       // A click is the model's: its own check and notification follow.
-      QObject::connect(button, &QAbstractButton::clicked, button, [this, window, button] {
+      QObject::connect(button, &QAbstractButton::clicked, button, [this, window] {
         if (syncing_) return;
         ++syncing_;
         SyncCheck(window);
