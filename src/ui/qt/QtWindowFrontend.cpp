@@ -1,5 +1,7 @@
 #include "ui/qt/QtWindowFrontend.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -177,7 +179,8 @@ class KeyRouter final : public QObject {
   std::map<QWidget*, HWND> windows_;
 };
 
-QtWindowFrontend::QtWindowFrontend() : keys_(std::make_unique<KeyRouter>(*this)) {
+QtWindowFrontend::QtWindowFrontend()
+    : keys_(std::make_unique<KeyRouter>(*this)), systemUnits_(MeasureUnits(SystemFont())) {
   // The light grey face of Windows 3.1, white fields and black text.
   QPalette palette = QApplication::palette();
   palette.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -202,11 +205,15 @@ QtWindowFrontend::~QtWindowFrontend() {
 }
 
 DialogUnits QtWindowFrontend::SystemFontUnits() const {
-  return MeasureUnits(SystemFont());
+  return systemUnits_;
 }
 
 DialogUnits QtWindowFrontend::FontUnits(std::string_view faceName, int pointSize) const {
-  return MeasureUnits(DialogFont(faceName, pointSize));
+  auto key = std::make_pair(std::string(faceName), pointSize);
+  auto found = fontUnits_.find(key);
+  if (found == fontUnits_.end())
+    found = fontUnits_.emplace(key, MeasureUnits(DialogFont(faceName, pointSize))).first;
+  return found->second;
 }
 
 void QtWindowFrontend::Beep(unsigned) {
@@ -517,6 +524,10 @@ void QtWindowFrontend::Sync(HWND window, WindowChange change) {
     case WindowChange::Text:
       if (found->second.top) {
         widget->setWindowTitle(FromBytes(info->text));
+      } else if (qobject_cast<QPlainTextEdit*>(widget)) {
+        if (std::find(panesToShow_.begin(), panesToShow_.end(), window) == panesToShow_.end())
+          panesToShow_.push_back(window);
+        SchedulePaint();
       } else {
         SyncText(window);
       }
@@ -579,15 +590,17 @@ void QtWindowFrontend::SyncText(HWND window) {
   if (auto* pane = qobject_cast<QPlainTextEdit*>(widget)) {
     auto* model = windows_->ModelOf<EditModel>(window);
     const std::string& text = model ? model->text() : info->text;
-    const QString shown = PaneText(text);
-    const QString old = pane->toPlainText();
-    if (shown.startsWith(old) && !old.isEmpty()) {
+    std::string& shown = widgets_[window].shownText;
+    if (text == shown) return;
+    if (!shown.empty() && text.size() > shown.size() && text.compare(0, shown.size(), shown) == 0) {
+      // Text added at the end, as the Transcript adds it.
       QTextCursor cursor(pane->document());
       cursor.movePosition(QTextCursor::End);
-      cursor.insertText(shown.mid(old.size()));
-    } else if (shown != old) {
-      pane->setPlainText(shown);
+      cursor.insertText(PaneText(std::string_view(text).substr(shown.size())));
+    } else {
+      pane->setPlainText(PaneText(text));
     }
+    shown = text;
     pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
   } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
     auto* model = windows_->ModelOf<EditModel>(window);
@@ -631,9 +644,19 @@ void QtWindowFrontend::SyncCheck(HWND window) {
 }
 
 void QtWindowFrontend::SyncStaticColours(HWND window) {
-  auto* label = qobject_cast<QLabel*>(WidgetOf(window));
+  auto found = widgets_.find(window);
+  if (found == widgets_.end()) return;
+  Entry& entry = found->second;
+  auto* label = qobject_cast<QLabel*>(entry.widget.data());
   auto* model = windows_->ModelOf<StaticModel>(window);
   if (!label || !model || !model->painted() || !label->pixmap().isNull()) return;
+  if (entry.coloured && entry.textColor == model->textColor() &&
+      entry.backColor == model->backColor() && entry.font == model->font())
+    return;
+  entry.coloured = true;
+  entry.textColor = model->textColor();
+  entry.backColor = model->backColor();
+  entry.font = model->font();
   QPalette palette = label->palette();
   palette.setColor(QPalette::Active, QPalette::WindowText, ToQColor(model->textColor()));
   palette.setColor(QPalette::Inactive, QPalette::WindowText, ToQColor(model->textColor()));
@@ -671,6 +694,9 @@ void QtWindowFrontend::Repaint() {
   if (!windows_) return;
   windows_->PaintInvalidated();
   ++syncing_;
+  std::vector<HWND> panes;
+  panes.swap(panesToShow_);
+  for (HWND pane : panes) SyncText(pane);
   for (auto& [hwnd, entry] : widgets_) {
     if (!entry.widget) continue;
     if (entry.top) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "ui/WindowFrontend.h"
+#include "ui/window/Gdi.h"
 #include "ui/window/UserInput.h"
 #include "ui/window/WindowObserver.h"
 
@@ -84,6 +85,12 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   struct Entry {
     QPointer<QWidget> widget;
     TopLevelWidget* top = nullptr;  // for top-level windows
+    // What the widget shows of the model, so that only changes are applied.
+    std::string shownText;
+    bool coloured = false;
+    COLORREF textColor = 0;
+    COLORREF backColor = 0;
+    LogicalFont font;
   };
 
   void Create(HWND window);
@@ -112,6 +119,11 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   };
   std::vector<Modal> modals_;
   int syncing_ = 0;  // widget changes made from the model, not by the user
+  // Multi-line edits whose text changed: shown once the input is handled,
+  // not at every line the Transcript adds.
+  std::vector<HWND> panesToShow_;
+  DialogUnits systemUnits_;
+  mutable std::map<std::pair<std::string, int>, DialogUnits> fontUnits_;
   bool paintScheduled_ = false;
 };
 

@@ -1,0 +1,269 @@
+// The window on screen, on Qt's offscreen platform (unless a display is
+// named), against bare Qt programs doing the same work in the same run:
+//
+// - cold start to the first painted main window (a whole process: Qt, the
+//   machine, the start-up, the paint, the quit), against a bare Qt Widgets
+//   program that shows a window with as many child widgets and does the
+//   start-up's durable writes (a journal-sized file written, synced and
+//   renamed into place, its folder synced): at most 1.5 times;
+// - a command typed into the edit box to its repainted output pane, against
+//   the same command through the batch front end plus one repaint of a bare
+//   QPlainTextEdit holding the same text: at most 1.25 times.
+//
+// The program ends non-zero when a target is missed.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "TimesReporter.h"
+#include "app/Application.h"
+#include "platform/machine/DefaultMachine.h"
+#include "platform/qt/QtMessageLoop.h"
+#include "ui/BatchFrontend.h"
+#include "ui/main/MainWindow.h"
+#include "ui/qt/QtWindowFrontend.h"
+#include "ui/window/UserInput.h"
+
+extern char** environ;
+
+namespace corvane {
+namespace {
+
+constexpr double kStartTarget = 1.5;
+constexpr double kCommandTarget = 1.25;
+constexpr char kCommand[] = "/L";
+
+std::filesystem::path UniqueFolder(const char* what) {
+  std::random_device random;
+  std::ostringstream name;
+  name << "corvane-qtwindow-bench-" << what << "-" << std::hex << random() << random();
+  return std::filesystem::temp_directory_path() / name.str();
+}
+
+// A default machine whose PATH holds 50 directories that exist.
+std::filesystem::path MakeMachine(const char* what) {
+  std::filesystem::path folder = UniqueFolder(what);
+  DefaultMachineOptions options;
+  std::string path = "PATH=C:\\DOS";
+  for (int i = 0; i < 50; ++i) path += ";C:\\D" + std::to_string(i);
+  options.shellEnvironment = {"COMSPEC=C:\\DOS\\COMMAND.COM", "PROMPT=$P$G", path, "TEMP=C:\\TEMP"};
+  auto made = CreateDefaultMachine(folder, options);
+  if (!made) {
+    std::fprintf(stderr, "cannot make the machine: %s\n", made.error().c_str());
+    std::exit(2);
+  }
+  for (int i = 0; i < 50; ++i)
+    std::filesystem::create_directories(made.value().drives().at('C') / ("D" + std::to_string(i)));
+  return folder;
+}
+
+QApplication& Application() {
+  static QApplication* application = [] {
+    static int argc = 1;
+    static char name[] = "qtwindow_bench";
+    static char* argv[] = {name, nullptr};
+    auto* made = new QApplication(argc, argv);
+    QApplication::setStyle("Fusion");
+    return made;
+  }();
+  return *application;
+}
+
+// The children of a process started below.
+
+// The program in its window: start, first paint, quit.
+int ChildWindow(const std::filesystem::path& machine) {
+  Application();
+  QtMessageLoop loop;
+  QtWindowFrontend frontend;
+  corvane::Application app(frontend, ApplicationOptions{machine, {}, "corvane", &loop});
+  frontend.SetHost(app);
+  if (app.Start() != corvane::Application::StartOutcome::Running) return 1;
+  frontend.Repaint();
+  QApplication::processEvents();
+  frontend.WidgetOf(app.Window()->hwnd())->repaint();
+  app.QuitWithoutQuestion();
+  return 0;
+}
+
+// A bare Qt Widgets program: a window with as many children, the durable
+// writes, the paint.
+int ChildBare(const std::filesystem::path& folder, int children) {
+  Application();
+  QWidget window;
+  window.setFixedSize(486, 390);
+  for (int i = 0; i < children; ++i) {
+    auto* child = new QPushButton(QString::number(i), &window);
+    child->setGeometry((i * 37) % 440, (i * 23) % 340, 40, 20);
+  }
+  window.show();
+  const std::filesystem::path temp = folder / "journal.tmp";
+  const std::string bytes(2048, 'j');
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      fsync(fd) != 0)
+    return 1;
+  close(fd);
+  std::filesystem::rename(temp, folder / "journal");
+  int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  fsync(dir);
+  close(dir);
+  QApplication::processEvents();
+  window.repaint();
+  return 0;
+}
+
+std::string SelfPath() {
+  return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+void RunChild(benchmark::State& state, const std::vector<std::string>& arguments) {
+  std::string program = SelfPath();
+  std::vector<char*> argv{program.data()};
+  std::vector<std::string> args = arguments;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto _ : state) {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+      state.SkipWithError("cannot start the child");
+      return;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the child failed");
+      return;
+    }
+  }
+}
+
+std::filesystem::path& StartMachine() {
+  static std::filesystem::path machine = MakeMachine("start");
+  return machine;
+}
+
+// How many windows the main window is made of, to give the bare program as
+// many children.
+int ModelWindowCount() {
+  static int count = [] {
+    Application();
+    QtMessageLoop loop;
+    QtWindowFrontend frontend;
+    corvane::Application app(frontend, ApplicationOptions{StartMachine(), {}, "corvane", &loop});
+    frontend.SetHost(app);
+    app.Start();
+    const int windows = static_cast<int>(app.Window()->windows().Windows().size());
+    app.QuitWithoutQuestion();
+    return windows;
+  }();
+  return count;
+}
+
+void BM_Window_ColdStartToFirstPaint(benchmark::State& state) {
+  RunChild(state, {"--child-window", StartMachine().string()});
+}
+BENCHMARK(BM_Window_ColdStartToFirstPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_Baseline_BareQtWindowAndDurableWrites(benchmark::State& state) {
+  static std::filesystem::path folder = [] {
+    std::filesystem::path made = UniqueFolder("bare");
+    std::filesystem::create_directories(made);
+    return made;
+  }();
+  RunChild(state, {"--child-bare", folder.string(), std::to_string(ModelWindowCount())});
+}
+BENCHMARK(BM_Baseline_BareQtWindowAndDurableWrites)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_Window_TypedCommandToRepaintedPane(benchmark::State& state) {
+  static std::filesystem::path machine = MakeMachine("window");
+  Application();
+  QtMessageLoop loop;
+  QtWindowFrontend frontend;
+  corvane::Application app(frontend, ApplicationOptions{machine, {}, "corvane", &loop});
+  frontend.SetHost(app);
+  app.Start();
+  MainWindow& main = *app.Window();
+  QWidget* pane = frontend.WidgetOf(main.outputPane());
+  for (auto _ : state) {
+    frontend.Input([&](UserInput& input) { return input.SetText(main.commandEdit(), kCommand); });
+    frontend.Input([&](UserInput& input) { return input.KeyStroke(main.commandEdit(), VK_RETURN); });
+    pane->repaint();
+  }
+  app.QuitWithoutQuestion();
+}
+BENCHMARK(BM_Window_TypedCommandToRepaintedPane)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_Baseline_BatchCommandAndBarePaneRepaint(benchmark::State& state) {
+  static std::filesystem::path machine = MakeMachine("batch");
+  Application();
+  QtMessageLoop loop;
+  BatchFrontend batch;
+  corvane::Application app(batch, ApplicationOptions{machine, {}, "corvane", &loop});
+  app.Start();
+  QPlainTextEdit pane;
+  pane.setFixedSize(468, 240);
+  pane.show();
+  for (auto _ : state) {
+    JsonValue result = batch.HandleLine(app, kCommand);
+    pane.setPlainText(QString::fromLatin1(app.Window()->PaneText().c_str()));
+    pane.repaint();
+    benchmark::DoNotOptimize(result);
+  }
+  app.QuitWithoutQuestion();
+}
+BENCHMARK(BM_Baseline_BatchCommandAndBarePaneRepaint)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+bool Compare(const TimesReporter& times, const char* what, const char* figure,
+             const char* baseline, double most) {
+  auto f = times.Time(figure);
+  auto b = times.Time(baseline);
+  if (!f || !b || *b <= 0) {
+    std::printf("TARGET %-52s not measured MISSED\n", what);
+    return false;
+  }
+  const double ratio = *f / *b;
+  std::printf("TARGET %-52s ratio %6.2f  target <= %.2f  %s\n", what, ratio, most,
+              ratio <= most ? "met" : "MISSED");
+  return ratio <= most;
+}
+
+}  // namespace
+}  // namespace corvane
+
+int main(int argc, char** argv) {
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (argc >= 3 && std::string(argv[1]) == "--child-window") return corvane::ChildWindow(argv[2]);
+  if (argc >= 4 && std::string(argv[1]) == "--child-bare")
+    return corvane::ChildBare(argv[2], std::atoi(argv[3]));
+  benchmark::Initialize(&argc, argv);
+  corvane::TimesReporter times;
+  benchmark::RunSpecifiedBenchmarks(&times);
+  benchmark::Shutdown();
+  bool met = corvane::Compare(times, "cold start to the first painted window",
+                              "BM_Window_ColdStartToFirstPaint",
+                              "BM_Baseline_BareQtWindowAndDurableWrites", corvane::kStartTarget);
+  met = corvane::Compare(times, "typed command to its repainted pane",
+                         "BM_Window_TypedCommandToRepaintedPane",
+                         "BM_Baseline_BatchCommandAndBarePaneRepaint", corvane::kCommandTarget) &&
+        met;
+  std::error_code ignored;
+  std::filesystem::remove_all(corvane::StartMachine(), ignored);
+  return met ? 0 : 1;
+}
