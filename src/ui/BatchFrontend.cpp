@@ -112,8 +112,11 @@ void BatchFrontend::ResetEvents() {
   requests_.clear();
   dde_.clear();
   ddeLeftOut_ = 0;
-  if (main_) main_->windows().gdi().TakeDrawn();
   fields_ = ResultFields();
+  if (main_) {
+    main_->windows().gdi().TakeDrawn();
+    main_->windows().gdi().SetRecording(true);
+  }
 }
 
 std::optional<ResultFields> ResultFields::FromRequest(const JsonValue& fields) {
@@ -279,6 +282,8 @@ JsonValue BatchFrontend::CarryLine(FrontendHost& host, std::string_view line) {
       if (!wanted) return ErrorResult(host, std::string(kBatchBadField) + "fields");
       fields_ = std::move(*wanted);
     }
+    // What is drawn is gathered only for a result that shows it.
+    if (main_) main_->windows().gdi().SetRecording(fields_.Wants("drawn"));
     return Carry(host, *parsed.value);
   }
   std::string error;

@@ -43,9 +43,10 @@ WindowSystem::WindowSystem(Screen& screen, MessageLoop* loop) : screen_(screen),
 WindowSystem::~WindowSystem() {
   // Windows still there go without their procedures: the objects behind
   // them may be gone already.
-  for (auto& [hwnd, window] : windows_) {
-    window->proc = nullptr;
-    if (window->ownDc) gdi_.DeleteDC(window->ownDc);
+  for (HWND hwnd : order_) {
+    Window& window = *windows_[hwnd];
+    window.proc = nullptr;
+    if (window.ownDc) gdi_.DeleteDC(window.ownDc);
   }
   for (const auto& [key, interval] : timers_)
     if (loop_) loop_->KillTimer(key.first, key.second);
@@ -78,13 +79,13 @@ void WindowSystem::NotifyParent(HWND control, uint16_t code) {
 }
 
 WindowSystem::Window* WindowSystem::Find(HWND window) {
-  auto it = windows_.find(window);
-  return it == windows_.end() || it->second->destroyed ? nullptr : it->second.get();
+  Window* found = windows_[window].get();
+  return found && !found->destroyed ? found : nullptr;
 }
 
 const WindowSystem::Window* WindowSystem::Find(HWND window) const {
-  auto it = windows_.find(window);
-  return it == windows_.end() || it->second->destroyed ? nullptr : it->second.get();
+  const Window* found = windows_[window].get();
+  return found && !found->destroyed ? found : nullptr;
 }
 
 const WindowSystem::WindowClass* WindowSystem::FindClass(std::string_view name) const {
@@ -126,12 +127,11 @@ HWND WindowSystem::CreateWindow(std::string_view className, std::string_view tex
   auto window = std::make_unique<Window>();
   do {
     ++nextHandle_;
-  } while (nextHandle_ == 0 || windows_.count(nextHandle_));
+  } while (nextHandle_ == 0 || windows_[nextHandle_]);
   HWND hwnd = nextHandle_;
   window->hwnd = hwnd;
   window->windowClass = windowClass;
   window->proc = windowClass->wc.lpfnWndProc;
-  window->order = nextOrder_++;
   WindowInfo& info = window->info;
   info.hwnd = hwnd;
   info.parent = (style & WS_CHILD) ? parent : 0;
@@ -148,7 +148,7 @@ HWND WindowSystem::CreateWindow(std::string_view className, std::string_view tex
     if (menu != menus_.end()) window->menu = menu->second;
   }
   Window& made = *window;
-  windows_.emplace(hwnd, std::move(window));
+  windows_[hwnd] = std::move(window);
   order_.push_back(hwnd);
   if (!made.info.parent) ResizeSurface(made);
   Notify(hwnd, WindowChange::Created);
@@ -178,13 +178,11 @@ BOOL WindowSystem::DestroyWindow(HWND hwnd) {
   }
   SendMessage(hwnd, WM_DESTROY, 0, 0);
   std::vector<HWND> dependants;
-  for (const auto& [other, record] : windows_) {
-    if (record->destroyed || other == hwnd) continue;
-    if (record->info.parent == hwnd || record->info.owner == hwnd) dependants.push_back(other);
+  for (HWND other : order_) {
+    const Window& record = *windows_[other];
+    if (record.destroyed || other == hwnd) continue;
+    if (record.info.parent == hwnd || record.info.owner == hwnd) dependants.push_back(other);
   }
-  std::sort(dependants.begin(), dependants.end(), [&](HWND a, HWND b) {
-    return windows_.at(a)->order < windows_.at(b)->order;
-  });
   for (HWND other : dependants) DestroyWindow(other);
   window = Find(hwnd);
   if (!window) return TRUE;
@@ -202,9 +200,7 @@ BOOL WindowSystem::DestroyWindow(HWND hwnd) {
   if (window->ownDc) gdi_.DeleteDC(window->ownDc);
   window->destroyed = true;
   order_.erase(std::find(order_.begin(), order_.end(), hwnd));
-  auto node = windows_.find(hwnd);
-  graveyard_.push_back(std::move(node->second));
-  windows_.erase(node);
+  graveyard_.push_back(std::move(windows_[hwnd]));
   if (sendDepth_ == 0) graveyard_.clear();
   return TRUE;
 }
@@ -325,13 +321,14 @@ std::string WindowSystem::GetWindowText(HWND window, std::size_t room) {
 }
 
 HWND WindowSystem::GetDlgItem(HWND parent, int id) const {
-  const Window* best = nullptr;
-  for (const auto& [hwnd, window] : windows_) {
-    if (window->destroyed || window->info.parent != parent || !parent) continue;
-    if (static_cast<uint16_t>(window->info.id) != static_cast<uint16_t>(id)) continue;
-    if (!best || window->order < best->order) best = window.get();
+  if (!parent) return 0;
+  for (HWND hwnd : order_) {
+    const Window& window = *windows_[hwnd];
+    if (window.info.parent == parent &&
+        static_cast<uint16_t>(window.info.id) == static_cast<uint16_t>(id))
+      return hwnd;
   }
-  return best ? best->hwnd : 0;
+  return 0;
 }
 
 void WindowSystem::SetDlgItemText(HWND parent, int id, std::string_view text) {

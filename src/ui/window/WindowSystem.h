@@ -254,7 +254,6 @@ class WindowSystem {
     bool invalid = false;
     bool erase = false;
     bool destroyed = false;
-    uint64_t order = 0;
   };
   struct Insets {
     int left = 0;
@@ -283,12 +282,12 @@ class WindowSystem {
   std::vector<WindowObserver*> observers_;
   std::map<std::string, WindowClass> classes_;  // by lower-case name
   std::map<std::string, Menu> menus_;
-  std::map<HWND, std::unique_ptr<Window>> windows_;
+  // By handle: every 16-bit handle has its slot.
+  std::vector<std::unique_ptr<Window>> windows_ = std::vector<std::unique_ptr<Window>>(0x10000);
   std::vector<HWND> order_;  // creation order
   std::vector<std::unique_ptr<Window>> graveyard_;  // freed once no procedure runs
   std::map<std::pair<HWND, UINT>, UINT> timers_;
   HWND nextHandle_ = 0x10;
-  uint64_t nextOrder_ = 0;
   int sendDepth_ = 0;
   HWND focus_ = 0;
   HWND active_ = 0;
