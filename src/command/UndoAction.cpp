@@ -40,7 +40,8 @@ std::optional<std::vector<Gap>> Embed(const Texts& small, const Texts& large) {
       ++i;
       continue;
     }
-    if (gaps.empty() || gaps.back().before != i || gaps.back().start + gaps.back().texts.size() != j)
+    if (gaps.empty() || gaps.back().before != i ||
+        gaps.back().start + gaps.back().texts.size() != j)
       gaps.push_back({i, j, {}});
     gaps.back().texts.push_back(large[j]);
   }

@@ -32,12 +32,10 @@ TEST_P(ListEdit, ShowsItsCommandsAndTurnsTheListBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Edits, ListEdit,
-    ::testing::Values(EditCase{{"A", "B"}, {"A", "B"}, ""},
-                      EditCase{{"A"}, {"A", "N"}, "-N"},
+    ::testing::Values(EditCase{{"A", "B"}, {"A", "B"}, ""}, EditCase{{"A"}, {"A", "N"}, "-N"},
                       EditCase{{"A", "B"}, {"N", "A", "B"}, "-N"},
                       EditCase{{"A", "B", "C"}, {"A", "C"}, "^+B,A"},
-                      EditCase{{"A", "B", "C"}, {"B", "C"}, "^A"},
-                      EditCase{{"A", "B"}, {}, "^A;B"},
+                      EditCase{{"A", "B", "C"}, {"B", "C"}, "^A"}, EditCase{{"A", "B"}, {}, "^A;B"},
                       // Taken out here and there, a directory twice.
                       EditCase{{"A", "B", "C", "B", "D"}, {"A", "C", "D"}, "^+B,A ^+B,C"},
                       EditCase{{"A", "B"}, {"X", "A", "Y", "B", "Z"}, "-X -Y -Z"},

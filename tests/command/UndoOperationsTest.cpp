@@ -1,9 +1,8 @@
 // The Undo dialog's operations: Do Undo and Do Previous of an entry and
 // Restore Original, on the interpreter and the master block.
 
-#include "command/UndoOperations.h"
-
 #include "command/CommandFixture.h"
+#include "command/UndoOperations.h"
 
 namespace corvane::testing {
 namespace {
@@ -44,20 +43,17 @@ constexpr const char* kTidied = "C:\\DOS;C:\\GONE;C:\\MY DIR;C:\\DOS";
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, UndoRoundTrip,
-    ::testing::Values(RoundTrip{kUntidy, "/C"}, RoundTrip{kUntidy, "/D"},
-                      RoundTrip{kUntidy, "C:\\A"}, RoundTrip{kUntidy, "/X"},
-                      RoundTrip{kUntidy, "/XC"}, RoundTrip{kUntidy, "@MISSING.PTH"},
-                      RoundTrip{kTidied, "+C:\\A"}, RoundTrip{kTidied, "-C:\\DOS"},
-                      RoundTrip{kTidied, "-C:\\GONE;C:\\MY"},
-                      RoundTrip{"C:\\A;C:\\X;C:\\B", "-C:\\X"},
-                      RoundTrip{"C:\\A;C:\\X;C:\\B;C:\\Y", "-C:\\A;C:\\B"},
-                      RoundTrip{"C:\\A;C:\\GONE", "-C:\\GONE"},
-                      RoundTrip{"C:\\B;C:\\X;C:\\Y", "^C:\\A;C:\\C"},
-                      RoundTrip{"C:\\B;C:\\X;C:\\Y", "^+C:\\A,C:\\X"},
-                      RoundTrip{"C:\\B;C:\\X;C:\\Y", "^^C:\\A,C:\\X"},
-                      RoundTrip{"C:\\B;C:\\X;C:\\Y", "^-C:\\X,C:\\A"},
-                      RoundTrip{"C:\\B;C:\\X", "+C:\\X"}, RoundTrip{"C:\\A;C:\\;C:\\B", "-."},
-                      RoundTrip{"C:\\A", "+."}, RoundTrip{"C:\\A", "^."}));
+    ::testing::Values(
+        RoundTrip{kUntidy, "/C"}, RoundTrip{kUntidy, "/D"}, RoundTrip{kUntidy, "C:\\A"},
+        RoundTrip{kUntidy, "/X"}, RoundTrip{kUntidy, "/XC"}, RoundTrip{kUntidy, "@MISSING.PTH"},
+        RoundTrip{kTidied, "+C:\\A"}, RoundTrip{kTidied, "-C:\\DOS"},
+        RoundTrip{kTidied, "-C:\\GONE;C:\\MY"}, RoundTrip{"C:\\A;C:\\X;C:\\B", "-C:\\X"},
+        RoundTrip{"C:\\A;C:\\X;C:\\B;C:\\Y", "-C:\\A;C:\\B"},
+        RoundTrip{"C:\\A;C:\\GONE", "-C:\\GONE"}, RoundTrip{"C:\\B;C:\\X;C:\\Y", "^C:\\A;C:\\C"},
+        RoundTrip{"C:\\B;C:\\X;C:\\Y", "^+C:\\A,C:\\X"},
+        RoundTrip{"C:\\B;C:\\X;C:\\Y", "^^C:\\A,C:\\X"},
+        RoundTrip{"C:\\B;C:\\X;C:\\Y", "^-C:\\X,C:\\A"}, RoundTrip{"C:\\B;C:\\X", "+C:\\X"},
+        RoundTrip{"C:\\A;C:\\;C:\\B", "-."}, RoundTrip{"C:\\A", "+."}, RoundTrip{"C:\\A", "^."}));
 
 TEST_F(UndoOperations, UndoingAnOlderEntryKeepsWhatCameAfter) {
   SetPath("C:\\A;C:\\B;C:\\C");
@@ -139,7 +135,8 @@ TEST_F(UndoOperations, AValueWithoutRoomIsNotPutBack) {
 TEST_F(UndoOperations, EntriesLongerThanTheCommandBufferRunWhole) {
   settings.invalid = "OFF";
   std::string list;
-  for (int i = 0; i < 120; ++i) list += (i ? ";C:\\DIRECTORY" : "C:\\DIRECTORY") + std::to_string(i);
+  for (int i = 0; i < 120; ++i)
+    list += (i ? ";C:\\DIRECTORY" : "C:\\DIRECTORY") + std::to_string(i);
   ASSERT_GT(list.size(), 1023u);
   SetPath("C:\\A");
   Run("+" + list);

@@ -1,11 +1,10 @@
 // The help file format, and the help file the program ships.
 
-#include "platform/help/HelpFile.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "platform/help/HelpFile.h"
 #include "support/TempFolder.h"
 
 namespace corvane {
@@ -14,8 +13,9 @@ namespace {
 TEST(HelpFileTest, TopicsRunFromTitleToTitle) {
   testing::TempFolder folder;
   const std::filesystem::path file = folder.WriteFile(
-      "T.HLP", "; comment\r\nbefore any topic\r\n## First\r\nline 1\r\n\r\n  line 3\r\n\r\n\r\n"
-               "## Second\r\n; not text\r\nonly\n## Empty\r\n\r\n");
+      "T.HLP",
+      "; comment\r\nbefore any topic\r\n## First\r\nline 1\r\n\r\n  line 3\r\n\r\n\r\n"
+      "## Second\r\n; not text\r\nonly\n## Empty\r\n\r\n");
   std::string error;
   std::optional<HelpFile> help = ReadHelpFile(file, error);
   ASSERT_TRUE(help) << error;
