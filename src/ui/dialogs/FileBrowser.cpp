@@ -10,12 +10,6 @@
 namespace corvane {
 namespace {
 
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = UpperAscii(c);
-  return out;
-}
-
 std::string Trimmed(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   if (first == std::string_view::npos) return std::string();
@@ -78,7 +72,7 @@ void FileBrowser::Refresh() {
   FindState state;
   FindEntry entry;
   std::size_t start = 0;
-  const std::string patterns = Upper(pattern_);
+  const std::string patterns = UpperAscii(pattern_);
   while (start <= patterns.size()) {
     std::size_t end = patterns.find(';', start);
     if (end == std::string::npos) end = patterns.size();
@@ -157,7 +151,7 @@ FileBrowser::Answer FileBrowser::Give(std::string_view typedText) {
   // A name without an extension gets the default one.
   const std::size_t lastPart = path->find_last_of('\\') + 1;
   if (!request_.defExt.empty() && path->find('.', lastPart) == std::string::npos)
-    *path += "." + Upper(request_.defExt);
+    *path += "." + UpperAscii(request_.defExt);
   if (path->size() >= kFileNameBufferSize)
     return {Verdict::Refused, Wsprintf(kNameTooLongText, {*path}), {}};
 
