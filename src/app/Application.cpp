@@ -8,6 +8,7 @@
 #include "app/VersionCheck.h"
 #include "command/CommandInterpreter.h"
 #include "command/UndoHistory.h"
+#include "ui/dialogs/DialogCommands.h"
 #include "env/EnvironmentBlock.h"
 #include "env/TaskEnvSwitch.h"
 #include "path/PathEngine.h"
@@ -202,6 +203,12 @@ Application::StartOutcome Application::Start() {
     bridge_ = std::make_unique<LaunchBridge>(*master_, *dos_, *launcher_);
     interpreter_->interruptRequested = [this] { return view_.InterruptRequested(); };
     main_.AttachEngine(*interpreter_, *env_);
+    dialogs_ = std::make_unique<DialogCommands>(DialogContext{
+        main_, *interpreter_, *snapshot_, settings_, machine_->settingsFile(), *dos_, *engine_,
+        [this](std::string_view commandLine, uint16_t show) {
+          return launcher_->WinExec(commandLine, show);
+        }});
+    dialogs_->Install();
   } catch (const std::bad_alloc&) {
     return Fail(kNoSnapshotText, kStartupCaption);
   }
@@ -352,8 +359,9 @@ void Application::WmClose() {
 }
 
 void Application::CloseWindow() {
-  // Closing a help window has nothing to do in this build; the launch timer
-  // goes with the window, and the message loop ends.
+  // Help closes with the program, the launch timer goes with the window,
+  // and the message loop ends.
+  if (dialogs_) dialogs_->QuitHelp();
   if (windows_.IsWindow(main_.hwnd())) windows_.KillTimer(main_.hwnd(), kLaunchTimerId);
   main_.Destroy();
   windows_.PostQuitMessage(0);
@@ -385,6 +393,10 @@ void Application::EndOfMessage() {
 void Application::Settle() {
   EndOfMessage();
   if (!Exited()) windows_.PaintInvalidated();
+}
+
+DialogCommands* Application::Dialogs() {
+  return Window() ? dialogs_.get() : nullptr;
 }
 
 MainWindow* Application::Window() {

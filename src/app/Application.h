@@ -145,6 +145,7 @@ class Application : public FrontendHost, private DdeServerWindow {
   void QuitWithoutQuestion() override;
   void Settle() override;
   MainWindow* Window() override;
+  DialogCommands* Dialogs() override;
   Mode CurrentMode() const override { return main_.mode(); }
   std::vector<std::string> EnvironmentStrings() const override;
   std::vector<UndoEntry> UndoEntries() const override;
@@ -224,6 +225,7 @@ class Application : public FrontendHost, private DdeServerWindow {
   std::unique_ptr<EnvironmentBlock> master_;
   std::unique_ptr<EnvironmentBlock> windowsEnv_;
   std::unique_ptr<EnvironmentBlock> snapshot_;
+  std::unique_ptr<DialogCommands> dialogs_;
   std::unique_ptr<EnvContext> env_;
   std::unique_ptr<PathEngine> engine_;
   std::unique_ptr<UndoHistory> history_;

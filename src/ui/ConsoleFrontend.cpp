@@ -126,6 +126,8 @@ std::string Lowered(std::string text) {
 ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
     : windowCommands_([this](std::string_view text) { Write(text); },
                       [](std::string_view text) { return ShownLine(text); }),
+      dialogCommands_([this](std::string_view text) { Write(text); },
+                      [](std::string_view text) { return ShownLine(text); }),
       inputFd_(inputFd),
       outputFd_(outputFd),
       signals_(signals),
@@ -396,7 +398,16 @@ bool ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) 
     argument = Trimmed(command.substr(blank));
     command.resize(blank);
   }
-  if (windowCommands_.Run(host, command, argument)) {
+  // The dialogs' commands take their argument as typed: file names and the
+  // editor command keep their case.
+  std::string typedArgument = Trimmed(line);
+  const std::size_t blank = typedArgument.find_first_of(" \t");
+  typedArgument = blank == std::string::npos ? std::string() : Trimmed(typedArgument.substr(blank));
+  if (dialogCommands_.Run(host, command, Utf8ToBytes(typedArgument, nullptr).value_or(typedArgument))) {
+    host.Settle();
+    ShowListIfRefilled();
+    if (RunsACommand(command)) ShowStatus();
+  } else if (windowCommands_.Run(host, command, argument)) {
     host.Settle();
     ShowListIfRefilled();
     if (command != ":list" && command != ":select" && command != ":edit") ShowStatus();
@@ -412,7 +423,8 @@ bool ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) 
   } else if (command == ":quit") {
     host.Exit();
   } else if (command == ":help") {
-    Write(std::string(kConsoleHelp) + std::string(kConsoleWindowHelp) + std::string(kConsoleHelpEnd));
+    Write(std::string(kConsoleHelp) + std::string(kConsoleWindowHelp) +
+          std::string(kConsoleDialogHelp) + std::string(kConsoleHelpEnd));
   } else {
     Write(std::string(kConsoleUnknown) + ShownLine(Trimmed(line)) + "\n");
   }

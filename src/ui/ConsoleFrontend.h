@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/ConsoleDialogCommands.h"
 #include "ui/ConsoleWindowCommands.h"
 #include "ui/FrontendHost.h"
 #include "ui/FrontendView.h"
@@ -123,6 +124,7 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   FrontendHost* host_ = nullptr;
   MainWindow* main_ = nullptr;
   ConsoleWindowCommands windowCommands_;
+  ConsoleDialogCommands dialogCommands_;
   bool listRefilled_ = false;
   int inputFd_;
   int outputFd_;

@@ -14,6 +14,7 @@
 
 namespace corvane {
 
+class DialogCommands;
 class MainWindow;
 
 // PATH mode (at start) or SET mode.
@@ -76,6 +77,8 @@ class FrontendHost {
 
   // The main window while it exists (none in tests of a front end alone).
   virtual MainWindow* Window() { return nullptr; }
+  // The dialogs of the main window while it exists.
+  virtual DialogCommands* Dialogs() { return nullptr; }
   virtual Mode CurrentMode() const = 0;
   // The strings of the master block in block order (none before it is known).
   virtual std::vector<std::string> EnvironmentStrings() const = 0;

@@ -149,6 +149,7 @@ constexpr uint32_t SS_LEFT = 0x00;
 constexpr uint32_t SS_CENTER = 0x01;
 constexpr uint32_t SS_RIGHT = 0x02;
 constexpr uint32_t SS_ICON = 0x03;
+constexpr uint32_t SS_BLACKRECT = 0x04;
 constexpr uint32_t SS_TYPEMASK = 0x0F;
 
 // Dialog styles, messages and codes.
