@@ -1,6 +1,7 @@
 #include "ui/BatchFrontend.h"
 
 #include <optional>
+#include <utility>
 
 #include "platform/loop/MessageLoop.h"
 #include "platform/ports/Alerts.h"
@@ -10,6 +11,7 @@
 #include "ui/WindowJson.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/StatusBar.h"
+#include "ui/window/Dialog.h"
 #include "ui/window/MessageBox.h"
 
 namespace corvane {
@@ -70,7 +72,7 @@ void BatchFrontend::Beep(unsigned type) {
 }
 
 void BatchFrontend::RunModal(WindowSystem& windows, HWND dialog) {
-  if (!IsMessageBox(windows, dialog)) return;
+  if (!IsMessageBox(windows, dialog)) return RunDialog(windows, dialog);
   std::vector<int> buttons = MessageBoxButtons(windows, dialog);
   int pressed = MessageBoxDefault(windows, dialog);
   for (int id : buttons)
@@ -80,6 +82,59 @@ void BatchFrontend::RunModal(WindowSystem& windows, HWND dialog) {
   HWND button = windows.GetDlgItem(dialog, pressed);
   windows.SendMessage(button, WM_LBUTTONDOWN, 0, 0);
   windows.SendMessage(button, WM_LBUTTONUP, 0, 0);
+}
+
+// The result of the request that opened the dialog shows it; the requests
+// that follow act on it, each with its result, until one closes it: that
+// one's result comes once the command that opened the dialog is done.
+void BatchFrontend::RunDialog(WindowSystem& windows, HWND dialog) {
+  auto open = [&] {
+    DialogModel* model = DialogOf(windows, dialog);
+    return model && !model->ended();
+  };
+  if (!host_ || !reader_) {
+    modalStopped_ = true;
+    return;
+  }
+  TakeDdeTransactions(*host_);
+  JsonValue opened = Result(*host_);
+  ResetEvents();
+  if (!emit_(opened)) {
+    modalStopped_ = outputFailed_ = true;
+    return;
+  }
+  while (open()) {
+    LineReader::Result next = reader_->Next();
+    switch (next.status) {
+      case LineReader::Status::Line: {
+        JsonValue result = HandleLine(*host_, next.line);
+        if (modalStopped_ || !open()) return;
+        if (!emit_(result)) {
+          modalStopped_ = outputFailed_ = true;
+          return;
+        }
+        break;
+      }
+      case LineReader::Status::TooLong: {
+        TakeDdeTransactions(*host_);
+        JsonValue refusal = ErrorResult(*host_, std::string(kBatchLineTooLong));
+        ResetEvents();
+        if (!emit_(refusal)) {
+          modalStopped_ = outputFailed_ = true;
+          return;
+        }
+        break;
+      }
+      case LineReader::Status::Signal:
+        // Acted on once the dialog has gone.
+        reader_->PutBackSignal(next.signalNumber);
+        modalStopped_ = true;
+        return;
+      case LineReader::Status::End:
+        modalStopped_ = true;
+        return;
+    }
+  }
 }
 
 void BatchFrontend::Attach(MainWindow& main) {
@@ -372,6 +427,17 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
 
   if (host.Exited()) return;
   LineReader reader(inputFd, signals);
+  host_ = &host;
+  reader_ = &reader;
+  emit_ = emit;
+  struct Unhook {
+    BatchFrontend& batch;
+    ~Unhook() {
+      batch.host_ = nullptr;
+      batch.reader_ = nullptr;
+      batch.emit_ = nullptr;
+    }
+  } unhook{*this};
   std::optional<LineSource> source;
   auto stop = [&] {
     source->Stop();
@@ -379,12 +445,24 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
   };
   source.emplace(loop, reader, inputFd, signals, [&](LineReader::Result next) {
     switch (next.status) {
-      case LineReader::Status::Line:
-        if (!emit(HandleLine(host, next.line))) {
+      case LineReader::Status::Line: {
+        JsonValue result = HandleLine(host, next.line);
+        if (std::exchange(modalStopped_, false)) {
+          // A dialog of this request met the end: the output that failed,
+          // or the end of input or a signal, which the source hands over
+          // next.
+          if (std::exchange(outputFailed_, false)) {
+            outputStopped();
+            return stop();
+          }
+          break;
+        }
+        if (!emit(result)) {
           outputStopped();
           return stop();
         }
         break;
+      }
       case LineReader::Status::TooLong: {
         TakeDdeTransactions(host);
         JsonValue refusal = ErrorResult(host, std::string(kBatchLineTooLong));

@@ -16,6 +16,7 @@
 // main window is active after start-up and the activation moves only on the
 // activate and deactivate requests).
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@
 
 namespace corvane {
 
+class LineReader;
 class MessageLoop;
 class SignalPipe;
 class WindowSystem;
@@ -102,6 +104,9 @@ class BatchFrontend : public FrontendView, public WindowObserver {
 
  private:
   JsonValue CarryLine(FrontendHost& host, std::string_view line);
+  // A modal dialog other than a message box, answered by the requests
+  // that follow.
+  void RunDialog(WindowSystem& windows, HWND dialog);
   JsonValue Carry(FrontendHost& host, const JsonValue& request);
   void TakeDdeTransactions(FrontendHost& host);
   // The requests of the window: none, or why it was refused.
@@ -123,6 +128,16 @@ class BatchFrontend : public FrontendView, public WindowObserver {
   ResultFields fields_;
   std::vector<DdeTransaction> dde_;
   std::size_t ddeLeftOut_ = 0;
+
+  // While Run runs: what a modal dialog reads its requests from and writes
+  // their results to (RunModal).
+  FrontendHost* host_ = nullptr;
+  LineReader* reader_ = nullptr;
+  std::function<bool(const JsonValue&)> emit_;
+  // A modal dialog met the end of the input, a signal or an output that
+  // takes nothing: the request that opened it gets no second result.
+  bool modalStopped_ = false;
+  bool outputFailed_ = false;
 };
 
 }  // namespace corvane

@@ -6,6 +6,7 @@
 
 #include "ui/BatchFrontend.h"
 #include "ui/main/MainWindow.h"
+#include "ui/dialogs/CommonFileDialog.h"
 #include "ui/window/Dialog.h"
 #include "ui/window/UserInput.h"
 
@@ -24,7 +25,6 @@ constexpr std::array<KeyName, 5> kKeys = {{
     {"DOWN", VK_DOWN},
 }};
 
-constexpr std::string_view kNotYet = "this request is not available in this build yet: ";
 
 std::optional<int> IntegerField(const JsonValue& request, std::string_view name) {
   const JsonValue* field = request.Find(name);
@@ -32,6 +32,31 @@ std::optional<int> IntegerField(const JsonValue& request, std::string_view name)
   double value = field->AsNumber();
   if (value != static_cast<double>(static_cast<int>(value))) return std::nullopt;
   return static_cast<int>(value);
+}
+
+constexpr std::string_view kNoFileDialog = "no common Open or Save dialog is open";
+
+// The answer to the open common dialog: a file name typed into its name box
+// and OK, or Cancel.
+std::optional<std::string> CarryFileRequest(FrontendHost& host, const JsonValue& request) {
+  MainWindow* main = host.Window();
+  if (!main) return std::string(kBatchNoWindow);
+  WindowSystem& windows = main->windows();
+  std::vector<HWND> dialogs = OpenDialogs(windows);
+  DialogModel* model = dialogs.empty() ? nullptr : DialogOf(windows, dialogs.back());
+  if (!model || !IsCommonFileDialog(model->templateName())) return std::string(kNoFileDialog);
+  HWND dialog = dialogs.back();
+  UserInput input(windows);
+  const JsonValue* cancel = request.Find("cancel");
+  const JsonValue* name = request.Find("name");
+  if (cancel && !name) {
+    if (!cancel->IsBool() || !cancel->AsBool()) return std::string(kBatchBadField) + "cancel";
+    return input.Click(windows.GetDlgItem(dialog, IDCANCEL));
+  }
+  if (!name || cancel || !name->IsString()) return std::string(kBatchBadField) + "name";
+  if (InputError error = input.SetText(windows.GetDlgItem(dialog, IDC_FILE_NAME), name->AsString()))
+    return error;
+  return input.Click(windows.GetDlgItem(dialog, IDOK));
 }
 
 }  // namespace
@@ -43,7 +68,7 @@ std::optional<std::string> BatchFrontend::CarryWindowRequest(FrontendHost& host,
       "text", "key", "click", "menu", "select", "dblclick", "activate", "deactivate"};
   bool known = false;
   for (std::string_view windowType : kWindowTypes) known = known || windowType == type;
-  if (type == "file") return std::string(kNotYet) + std::string(type);
+  if (type == "file") return CarryFileRequest(host, request);
   if (!known) return std::string(kBatchUnknownType) + std::string(type);
 
   MainWindow* main = host.Window();

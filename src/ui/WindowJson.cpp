@@ -1,6 +1,7 @@
 #include "ui/WindowJson.h"
 
 
+#include "ui/dialogs/CommonFileDialog.h"
 #include "ui/window/ButtonControl.h"
 #include "ui/window/Dialog.h"
 #include "ui/window/EditControl.h"
@@ -77,6 +78,23 @@ JsonValue Rect(const RECT& rect) {
   return four;
 }
 
+// The common Open and Save dialogs as their lists show them: the folder,
+// its files and folders, the drives and the file types.
+void AddFileDialogFields(const WindowSystem& windows, HWND dialog, JsonValue& field) {
+  std::optional<WindowInfo> folder = windows.Info(windows.GetDlgItem(dialog, IDC_FOLDER));
+  field.Set("folder", JsonValue(folder ? folder->text : std::string()));
+  auto lines = [&](int id) {
+    JsonValue array = JsonValue::MakeArray();
+    if (auto* list = windows.ModelOf<ListBoxModel>(windows.GetDlgItem(dialog, id)))
+      for (const std::string& line : list->lines()) array.Push(JsonValue(line));
+    return array;
+  };
+  field.Set("files", lines(IDC_FILE_LIST));
+  field.Set("folders", lines(IDC_FOLDER_LIST));
+  field.Set("drives", lines(IDC_DRIVE_LIST));
+  field.Set("filters", lines(IDC_TYPE_LIST));
+}
+
 }  // namespace
 
 std::string ColorText(COLORREF color) {
@@ -114,6 +132,7 @@ JsonValue WindowField(const WindowSystem& windows, HWND main) {
     dialog.Set("caption", JsonValue(dialogInfo->text));
     SetGeometry(dialog, *dialogInfo);
     dialog.Set("controls", ControlsOf(windows, open));
+    if (model && IsCommonFileDialog(model->templateName())) AddFileDialogFields(windows, open, dialog);
     window.Set("dialog", std::move(dialog));
   }
   return window;

@@ -1,0 +1,126 @@
+// The dialogs through the batch protocol on a machine whose drive C has long
+// host names: a result shows the open dialog, the requests that follow act
+// on it, and the common dialogs are answered with a file name or cancelled.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/AppMachine.h"
+#include "app/CorvaneProcess.h"
+
+namespace corvane::testing {
+namespace {
+
+const JsonValue& Dialog(const JsonValue& result) {
+  return *result.Find("window")->Find("dialog");
+}
+
+std::string DialogTemplateOf(const JsonValue& result) {
+  const JsonValue& dialog = Dialog(result);
+  return dialog.IsNull() ? std::string() : FieldText(dialog, "template");
+}
+
+std::string ControlText(const JsonValue& result, int id) {
+  for (const JsonValue& control : Dialog(result).Find("controls")->Items())
+    if (control.Find("id")->AsNumber() == id) return FieldText(control, "text");
+  return "<none>";
+}
+
+class BatchDialogsTest : public ::testing::Test {
+ protected:
+  BatchDialogsTest() {
+    const std::filesystem::path pth = machine.machine().drives().at('C') / "PTH";
+    AppMachine::WriteHostFile(pth / "Project Tools.pth", "C:\\B\r\n");
+    AppMachine::WriteHostFile(pth / "locked.pth", "");
+    std::filesystem::permissions(pth / "locked.pth", std::filesystem::perms::owner_read);
+    machine.WriteSetting("AutowinPth", "OFF");
+    program = std::make_unique<CorvaneProcess>(machine.BatchArguments({}),
+                                               machine.ErrorFile("stderr"));
+    EXPECT_TRUE(program->Result()) << program->ErrorOutput();
+  }
+  ~BatchDialogsTest() override {
+    program->CloseInput();
+    EXPECT_EQ(program->Wait(), 0);
+  }
+
+  AppMachine machine;
+  std::unique_ptr<CorvaneProcess> program;
+};
+
+TEST_F(BatchDialogsTest, OpenBrowsesTheDriveAndInsertsTheChosenFile) {
+  JsonValue open = program->Request(R"({"type":"menu","id":1005})");
+  ASSERT_EQ(DialogTemplateOf(open), "CommonOpen");
+  const JsonValue& dialog = Dialog(open);
+  EXPECT_EQ(FieldText(dialog, "caption"), "Open");
+  EXPECT_EQ(FieldText(dialog, "folder"), "C:\\PTH");
+  EXPECT_EQ(Strings(*dialog.Find("files")),
+            (std::vector<std::string>{"AUTOWIN.PTH", "LOCKED.PTH", "PROJEC~1.PTH"}));
+  EXPECT_EQ(Strings(*dialog.Find("filters")),
+            (std::vector<std::string>{"Path Files (*.pth)", "All Files (*.*)"}));
+  EXPECT_EQ(Strings(*dialog.Find("drives")), std::vector<std::string>{"C:"});
+
+  JsonValue missing = program->Request(R"({"type":"file","name":"NONE"})");
+  EXPECT_EQ(DialogTemplateOf(missing), "CommonOpen") << "a missing file is refused";
+  ASSERT_EQ(missing.Find("boxes")->Items().size(), 1u);
+
+  JsonValue chosen = program->Request(R"({"type":"file","name":"projec~1"})");
+  ASSERT_EQ(DialogTemplateOf(chosen), "OpenFileDlg");
+  EXPECT_EQ(ControlText(chosen, 101), "C:\\PTH\\PROJEC~1.PTH");
+
+  JsonValue inserted = program->Request(R"({"type":"click","id":302})");
+  EXPECT_TRUE(Dialog(inserted).IsNull());
+  EXPECT_NE(FieldText(inserted, "transcript").find("Directories in C:\\PTH\\PROJEC~1.PTH inserted"),
+            std::string::npos);
+  EXPECT_EQ(FieldText(inserted.Find("undo")->Items().front(), "command"),
+            "^@C:\\PTH\\PROJEC~1.PTH");
+}
+
+TEST_F(BatchDialogsTest, SaveAnswersItsQuestionsAndRefusesAReadOnlyFile) {
+  program->Request(R"({"type":"menu","id":1006})");
+  JsonValue locked = program->Request(R"({"type":"file","name":"LOCKED.PTH"})");
+  EXPECT_EQ(DialogTemplateOf(locked), "CommonSave");
+  ASSERT_EQ(locked.Find("boxes")->Items().size(), 1u);
+  EXPECT_NE(FieldText(locked.Find("boxes")->Items()[0], "text").find("read-only"),
+            std::string::npos);
+
+  JsonValue kept = program->Request(R"({"type":"file","name":"AUTOWIN","answer":"no"})");
+  EXPECT_EQ(DialogTemplateOf(kept), "CommonSave");
+  ASSERT_EQ(kept.Find("boxes")->Items().size(), 1u);
+  EXPECT_EQ(FieldText(kept.Find("boxes")->Items()[0], "answer"), "no");
+
+  JsonValue saved = program->Request(R"({"type":"file","name":"AUTOWIN","answer":"yes"})");
+  EXPECT_TRUE(Dialog(saved).IsNull());
+  EXPECT_NE(FieldText(saved, "transcript").find("Current path saved."), std::string::npos);
+
+  program->Request(R"({"type":"menu","id":1006})");
+  JsonValue cancelled = program->Request(R"({"type":"file","cancel":true})");
+  EXPECT_TRUE(Dialog(cancelled).IsNull());
+  JsonValue none = program->Request(R"({"type":"file","cancel":true})");
+  EXPECT_TRUE(none.Find("error")) << "no common dialog is open";
+}
+
+TEST_F(BatchDialogsTest, UndoAndSettingsAreDrivenControlByControl) {
+  program->Request("+C:\\A");
+  JsonValue undo = program->Request(R"({"type":"click","id":2000})");
+  ASSERT_EQ(DialogTemplateOf(undo), "UndoCommandDlg");
+  EXPECT_EQ(ControlText(undo, 116), "-C:\\A");
+  JsonValue undone = program->Request(R"({"type":"click","id":1016})");
+  EXPECT_TRUE(Dialog(undone).IsNull());
+  EXPECT_EQ(FieldText(undone, "transcript"), "\r\nThe PATH is:\r\n\r\nC:\\DOS\r\n");
+  EXPECT_EQ(undone.Find("undo")->Items().size(), 1u);
+
+  JsonValue settings = program->Request(R"({"type":"menu","id":1009})");
+  ASSERT_EQ(DialogTemplateOf(settings), "OptionsDlg");
+  program->Request(R"({"type":"text","id":105,"text":"C:\\NEWPTH"})");
+  JsonValue asked = program->Request(R"({"type":"click","id":1,"answer":"yes"})");
+  EXPECT_TRUE(Dialog(asked).IsNull());
+  ASSERT_EQ(asked.Find("boxes")->Items().size(), 1u);
+  EXPECT_EQ(FieldText(asked.Find("boxes")->Items()[0], "answer"), "yes");
+  EXPECT_TRUE(std::filesystem::is_directory(machine.machine().drives().at('C') / "NEWPTH"));
+}
+
+}  // namespace
+}  // namespace corvane::testing
