@@ -9,6 +9,7 @@
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
 #include "platform/machine/MachineFolder.h"
+#include "ui/ConsoleDialogCommands.h"
 #include "ui/ConsoleFrontend.h"
 
 namespace corvane::testing {
@@ -43,6 +44,39 @@ TEST_F(ConsoleProgramTest, TheBannerOpensASessionThatStartedAndOnlySuchASession)
   out = failed->RestOfOutput();
   EXPECT_NE(out.find("+- Corvane "), std::string::npos) << out;
   EXPECT_EQ(out.find(kConsoleBanner.substr(0, 20)), std::string::npos) << out;
+}
+
+// A person at a terminal undoes, runs again and restores; sees and changes
+// the settings; opens and saves files; reads the About texts and the help.
+TEST_F(ConsoleProgramTest, TheDialogsCommandsReachWhatTheDialogsDo) {
+  auto program = Start(machine.folder());
+  for (const char* line :
+       {"+C:\\B", ":undo 1", ":again 1", ":undo 9", ":restore", ":settings style=columns undo=4",
+        ":settings bogus=1", ":open C:\\PTH\\AUTOWIN.PTH remove", ":save C:\\PTH\\S.PTH",
+        ":about", ":contents Undo"})
+    program->Send(line);
+  program->CloseInput();
+  EXPECT_EQ(program->Wait(), 0);
+  const std::string out = program->RestOfOutput();
+  auto after = [&](std::size_t from, std::string_view text) {
+    const std::size_t at = out.find(text, from);
+    EXPECT_NE(at, std::string::npos) << text << " in\n" << out;
+    return at == std::string::npos ? from : at;
+  };
+  std::size_t at = after(0, "C:\\B added to path.");
+  at = after(at, "C:\\A;C:\\B;C:\\DOS\n");   // Do Undo of "+C:\B": back as it was
+  at = after(at, "C:\\A;C:\\B;C:\\DOS;C:\\B\n");  // Do Previous adds it again
+  at = after(at, kConsoleNoEntry);
+  at = after(at, "C:\\DOS\n");  // the path as the machine had it at start
+  at = after(at, "  undo           4\n");
+  at = after(at, "  style          columns\n");
+  at = after(at, "Unknown setting or value: bogus=1");
+  at = after(at, "Directories in C:\\PTH\\AUTOWIN.PTH removed from path.");
+  at = after(at, "Current path saved.");
+  at = after(at, "Path Management Utility for Windows 3.1");
+  at = after(at, "Undo\nEvery path command is recorded");
+  const std::filesystem::path driveC = machine.machine().drives().at('C');
+  EXPECT_TRUE(std::filesystem::exists(driveC / "PTH" / "S.PTH"));
 }
 
 }  // namespace
