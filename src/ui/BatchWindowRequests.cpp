@@ -25,7 +25,6 @@ constexpr std::array<KeyName, 5> kKeys = {{
     {"DOWN", VK_DOWN},
 }};
 
-
 std::optional<int> IntegerField(const JsonValue& request, std::string_view name) {
   const JsonValue* field = request.Find(name);
   if (!field || !field->IsNumber()) return std::nullopt;
