@@ -26,6 +26,7 @@ constexpr std::size_t kBoxTextWidth = 70;
 constexpr std::string_view kPromptSuffix = "> ";
 constexpr std::string_view kAskOkCancel = "[O]K or [C]ancel? ";
 constexpr std::string_view kAskOk = "[O]K (press Enter) ";
+constexpr std::string_view kAskYesNo = "[Y]es or [N]o? ";
 constexpr std::string_view kLowSpace = "  (low space)";
 constexpr std::string_view kEmptyHistory = "(The undo history is empty.)\n";
 constexpr std::string_view kUndoLabel = "    undo: ";
@@ -273,7 +274,10 @@ void ConsoleFrontend::RunModal(WindowSystem& windows, HWND dialog) {
   if (!IsMessageBox(windows, dialog)) return;
   std::vector<int> buttons = MessageBoxButtons(windows, dialog);
   bool question = buttons.size() > 1;
-  int answer = AskBox(MessageBoxText(windows, dialog), windows.GetWindowText(dialog), question);
+  const bool yesNo = std::find(buttons.begin(), buttons.end(), IDYES) != buttons.end() &&
+                     std::find(buttons.begin(), buttons.end(), IDNO) != buttons.end();
+  int answer =
+      AskBox(MessageBoxText(windows, dialog), windows.GetWindowText(dialog), question, yesNo);
   int pressed = MessageBoxDefault(windows, dialog);
   for (int id : buttons)
     if (id == answer) pressed = id;
@@ -282,27 +286,35 @@ void ConsoleFrontend::RunModal(WindowSystem& windows, HWND dialog) {
   windows.SendMessage(button, WM_LBUTTONUP, 0, 0);
 }
 
-int ConsoleFrontend::AskBox(std::string_view text, std::string_view caption, bool question) {
+int ConsoleFrontend::AskBox(std::string_view text, std::string_view caption, bool question,
+                            bool yesNo) {
+  // Without an answer a question is declined.
+  const int declined = yesNo ? IDNO : IDCANCEL;
   EndLine();
   Write(FramedBox(text, caption));
   // A box that only informs waits for Enter only at a terminal, so that
   // piped input is not taken for an answer.
   if (!question && !isatty(inputFd_)) return IDOK;
   for (;;) {
-    Write(question ? kAskOkCancel : kAskOk);
+    Write(yesNo ? kAskYesNo : question ? kAskOkCancel : kAskOk);
     LineReader::Result next = reader_.Next();
     if (next.status == LineReader::Status::Signal) {
       reader_.PutBackSignal(next.signalNumber);
       EndLine();
-      return question ? IDCANCEL : IDOK;
+      return question ? declined : IDOK;
     }
     if (next.status == LineReader::Status::End) {
       EndLine();
-      return question ? IDCANCEL : IDOK;
+      return question ? declined : IDOK;
     }
     atLineStart_ = true;
     if (next.status != LineReader::Status::Line) continue;
     std::string answer = Lowered(Trimmed(next.line));
+    if (yesNo) {
+      if (answer.empty() || answer == "y" || answer == "yes") return IDYES;
+      if (answer == "n" || answer == "no") return IDNO;
+      continue;
+    }
     if (answer.empty() || answer == "o" || answer == "ok") return IDOK;
     if (question && (answer == "c" || answer == "cancel")) return IDCANCEL;
   }

@@ -77,7 +77,9 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
                     std::string_view inserted) override;
 
   // A message box's answer, typed in: IDOK or IDCANCEL.
-  int AskBox(std::string_view text, std::string_view caption, bool question);
+  // A box on the terminal: the answer given (IDYES or IDNO for a choice of
+  // Yes and No).
+  int AskBox(std::string_view text, std::string_view caption, bool question, bool yesNo = false);
 
   // The banner, once start-up has succeeded.
   void StartupSucceeded() override;

@@ -53,7 +53,8 @@ TEST_F(ConsoleProgramTest, TheDialogsCommandsReachWhatTheDialogsDo) {
   for (const char* line :
        {"+C:\\B", ":undo 1", ":again 1", ":undo 9", ":restore", ":settings style=columns undo=4",
         ":settings bogus=1", ":open C:\\PTH\\AUTOWIN.PTH remove", ":save C:\\PTH\\S.PTH",
-        ":about", ":contents Undo"})
+        ":about", ":contents Undo", ":settings directory=C:\\NEWPTH", "n",
+        ":settings directory=C:\\NEWPTH", "y"})
     program->Send(line);
   program->CloseInput();
   EXPECT_EQ(program->Wait(), 0);
@@ -75,8 +76,13 @@ TEST_F(ConsoleProgramTest, TheDialogsCommandsReachWhatTheDialogsDo) {
   at = after(at, "Current path saved.");
   at = after(at, "Path Management Utility for Windows 3.1");
   at = after(at, "Undo\nEvery path command is recorded");
+  at = after(at, "Default .PTH directory not found.");
+  at = after(at, "[Y]es or [N]o? ");
+  at = after(at, "  directory      C:\\NEWPTH\n");
+  EXPECT_EQ(out.find("  directory      C:\\NEWPTH\n"), at) << "No stored nothing";
   const std::filesystem::path driveC = machine.machine().drives().at('C');
   EXPECT_TRUE(std::filesystem::exists(driveC / "PTH" / "S.PTH"));
+  EXPECT_TRUE(std::filesystem::is_directory(driveC / "NEWPTH"));
 }
 
 }  // namespace
