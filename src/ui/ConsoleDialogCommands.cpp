@@ -82,14 +82,14 @@ std::optional<bool> OnOff(std::string_view word) {
 }  // namespace
 
 bool RunsACommand(std::string_view command) {
-  return command == ":undo" || command == ":again" || command == ":restore" ||
-         command == ":open" || command == ":save";
+  return command == ":undo" || command == ":again" || command == ":restore" || command == ":open" ||
+         command == ":save";
 }
 
 bool ConsoleDialogCommands::Run(FrontendHost& host, std::string_view command,
                                 std::string_view argument) {
   static constexpr std::string_view kCommands[] = {":undo", ":again", ":restore", ":settings",
-                                                    ":open", ":save",  ":about",   ":contents"};
+                                                   ":open", ":save",  ":about",   ":contents"};
   bool known = false;
   for (std::string_view name : kCommands) known = known || name == command;
   if (!known || (command == ":undo" && argument.empty())) return false;

@@ -37,8 +37,8 @@ class BatchDialogsTest : public ::testing::Test {
     AppMachine::WriteHostFile(pth / "locked.pth", "");
     std::filesystem::permissions(pth / "locked.pth", std::filesystem::perms::owner_read);
     machine.WriteSetting("AutowinPth", "OFF");
-    program = std::make_unique<CorvaneProcess>(machine.BatchArguments({}),
-                                               machine.ErrorFile("stderr"));
+    program =
+        std::make_unique<CorvaneProcess>(machine.BatchArguments({}), machine.ErrorFile("stderr"));
     EXPECT_TRUE(program->Result()) << program->ErrorOutput();
   }
   ~BatchDialogsTest() override {

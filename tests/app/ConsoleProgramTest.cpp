@@ -52,9 +52,9 @@ TEST_F(ConsoleProgramTest, TheDialogsCommandsReachWhatTheDialogsDo) {
   auto program = Start(machine.folder());
   for (const char* line :
        {"+C:\\B", ":undo 1", ":again 1", ":undo 9", ":restore", ":settings style=columns undo=4",
-        ":settings bogus=1", ":open C:\\PTH\\AUTOWIN.PTH remove", ":save C:\\PTH\\S.PTH",
-        ":about", ":contents Undo", ":settings directory=C:\\NEWPTH", "n",
-        ":settings directory=C:\\NEWPTH", "y"})
+        ":settings bogus=1", ":open C:\\PTH\\AUTOWIN.PTH remove", ":save C:\\PTH\\S.PTH", ":about",
+        ":contents Undo", ":settings directory=C:\\NEWPTH", "n", ":settings directory=C:\\NEWPTH",
+        "y"})
     program->Send(line);
   program->CloseInput();
   EXPECT_EQ(program->Wait(), 0);
@@ -65,7 +65,7 @@ TEST_F(ConsoleProgramTest, TheDialogsCommandsReachWhatTheDialogsDo) {
     return at == std::string::npos ? from : at;
   };
   std::size_t at = after(0, "C:\\B added to path.");
-  at = after(at, "C:\\A;C:\\B;C:\\DOS\n");   // Do Undo of "+C:\B": back as it was
+  at = after(at, "C:\\A;C:\\B;C:\\DOS\n");        // Do Undo of "+C:\B": back as it was
   at = after(at, "C:\\A;C:\\B;C:\\DOS;C:\\B\n");  // Do Previous adds it again
   at = after(at, kConsoleNoEntry);
   at = after(at, "C:\\DOS\n");  // the path as the machine had it at start

@@ -106,9 +106,7 @@ TEST_F(DialogTest, SettingsCancelChangesNothing) {
 }
 
 TEST_F(DialogTest, SettingsOffersToCreateAMissingDirectory) {
-  auto answer = [](int id) {
-    return [id](WindowSystem& w, HWND box) { Click(w, box, id); };
-  };
+  auto answer = [](int id) { return [id](WindowSystem& w, HWND box) { Click(w, box, id); }; };
   Then([&](WindowSystem& w, HWND dialog) {
     ASSERT_FALSE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_DEFAULT_DIR), "C:\\NEW"));
     Then(answer(IDNO));
@@ -124,10 +122,10 @@ TEST_F(DialogTest, SettingsOffersToCreateAMissingDirectory) {
     Click(w, dialog, IDOK);
   });
   Choose(CMD_SETTINGS);
-  EXPECT_EQ(screen.boxes, (Names{"Default .PTH directory not found.\n Create ?",
-                                 "Default .PTH directory not found.\n Create ?",
-                                 "Failed to create directory.",
-                                 "Default .PTH directory not found.\n Create ?"}));
+  EXPECT_EQ(screen.boxes,
+            (Names{"Default .PTH directory not found.\n Create ?",
+                   "Default .PTH directory not found.\n Create ?", "Failed to create directory.",
+                   "Default .PTH directory not found.\n Create ?"}));
   EXPECT_TRUE(std::filesystem::is_directory(drive.root() / "NEW"));
   EXPECT_EQ(settings.defaultDirectory, "C:\\NEW");
 }
@@ -137,8 +135,7 @@ TEST_F(DialogTest, OpenInsertsTheFileChosenInTheCommonDialog) {
     EXPECT_EQ(w.GetWindowText(dialog), "Open");
     EXPECT_EQ(w.GetDlgItemText(dialog, IDC_FOLDER), "C:\\PTH");
     EXPECT_EQ(Lines(w, dialog, IDC_FILE_LIST), Names{"DEV.PTH"});
-    EXPECT_EQ(Lines(w, dialog, IDC_TYPE_LIST),
-              (Names{"Path Files (*.pth)", "All Files (*.*)"}));
+    EXPECT_EQ(Lines(w, dialog, IDC_TYPE_LIST), (Names{"Path Files (*.pth)", "All Files (*.*)"}));
     ASSERT_FALSE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_FILE_NAME), "dev"));
     Click(w, dialog, IDOK);
   });

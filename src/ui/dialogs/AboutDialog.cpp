@@ -51,10 +51,10 @@ BOOL ABOUT(WindowSystem& windows, HWND dialog, UINT message, WPARAM wParam, LPAR
 
 int RunAboutBox(MainWindow& main) {
   WindowSystem& windows = main.windows();
-  return main.RunDialog(AboutTemplate(), [&windows](HWND dialog, UINT message, WPARAM wParam,
-                                                    LPARAM lParam) {
-    return ABOUT(windows, dialog, message, wParam, lParam);
-  });
+  return main.RunDialog(AboutTemplate(),
+                        [&windows](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+                          return ABOUT(windows, dialog, message, wParam, lParam);
+                        });
 }
 
 }  // namespace corvane

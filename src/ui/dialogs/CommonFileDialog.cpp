@@ -1,7 +1,7 @@
 #include "ui/dialogs/CommonFileDialog.h"
 
-#include "ui/main/MainWindow.h"
 #include "platform/ports/Alerts.h"
+#include "ui/main/MainWindow.h"
 #include "ui/window/MessageBox.h"
 
 namespace corvane {
@@ -46,8 +46,7 @@ class FileDialog {
 
   std::optional<std::string> Run() {
     const int result = main_.RunDialog(
-        FileTemplate(save_),
-        [this](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+        FileTemplate(save_), [this](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
           return Proc(dialog, message, wParam, lParam);
         });
     if (result != IDOK) return std::nullopt;

@@ -23,7 +23,8 @@ void DialogCommands::Install() {
   main.SetCommandHandler(CMD_ABOUT, [this] { RunAboutBox(context_.main); });
   main.SetCommandHandler(CMD_OPEN, [this] { files_.Open(); });
   main.SetCommandHandler(CMD_SAVE, [this] { files_.Save(); });
-  main.SetCommandHandler(CMD_SETTINGS, [this] { OptionsDialog(context_.main, settingsTarget_).Run(); });
+  main.SetCommandHandler(CMD_SETTINGS,
+                         [this] { OptionsDialog(context_.main, settingsTarget_).Run(); });
   // Failures of help are not reported by the program.
   main.SetCommandHandler(CMD_HELP, [this] { help_.WinHelp(helpFile(), HELP_CONTENTS, 0); });
 }

@@ -64,8 +64,8 @@ const DialogTemplate& OpenFileTemplate() {
           {"button", "-&Remove", IDC_ACTION_REMOVE, kButton, 17, 53, 40, 14},
           {"button", "&Edit", IDC_ACTION_EDIT, kButton, 65, 25, 40, 14},
           {"button", "Cancel", IDCANCEL, kButton, 113, 53, 40, 14},
-          {"edit", "", IDC_OPEN_FILE_NAME, kChild | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, 3,
-           7, 167, 12},
+          {"edit", "", IDC_OPEN_FILE_NAME, kChild | WS_BORDER | ES_READONLY | ES_AUTOHSCROLL, 3, 7,
+           167, 12},
           {"button", "Repla&ce", IDC_ACTION_REPLACE, kButton, 113, 25, 40, 14},
       }};
   return dialog;
@@ -81,8 +81,8 @@ void FileActions::RunAsCommand(std::string_view format, std::string_view file) {
   const bool setMode = main_.mode() == Mode::Set;
   if (setMode) main_.SetMode(Mode::Path);
   WindowSystem& windows = main_.windows();
-  windows.SetDlgItemText(main_.hwnd(), 122, main_.commandBuffer());
-  windows.SendMessage(main_.hwnd(), WM_COMMAND, 1, 0);
+  windows.SetDlgItemText(main_.hwnd(), ID_COMMANDEDIT, main_.commandBuffer());
+  windows.SendMessage(main_.hwnd(), WM_COMMAND, CMD_RUN_EDIT, 0);
   if (setMode) {
     main_.SetMode(Mode::Set);
     main_.variables().Fill();
@@ -114,15 +114,16 @@ void FileActions::SaveTo(std::string_view file) {
 
 void FileActions::Open() {
   file_.clear();
-  std::optional<std::string> chosen = GetOpenFileName(
-      main_, dos_,
-      RequestFor(main_.mode(), settings_, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST));
+  std::optional<std::string> chosen =
+      GetOpenFileName(main_, dos_,
+                      RequestFor(main_.mode(), settings_,
+                                 OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST));
   if (!chosen) return;
   file_ = *chosen;
-  main_.RunDialog(OpenFileTemplate(), [this](HWND dialog, UINT message, WPARAM wParam,
-                                             LPARAM lParam) {
-    return OPENMSGPROC(dialog, message, wParam, lParam);
-  });
+  main_.RunDialog(OpenFileTemplate(),
+                  [this](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+                    return OPENMSGPROC(dialog, message, wParam, lParam);
+                  });
 }
 
 void FileActions::Save() {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "platform/text/Format.h"
 #include "platform/ports/Alerts.h"
+#include "platform/text/Format.h"
 #include "ui/window/MessageBox.h"
 
 namespace corvane {
@@ -53,13 +53,12 @@ BOOL HelpWindow::WinHelp(const std::string& helpFile, UINT command, uint32_t /*d
                                   kWidth, kHeight, 0, 0);
     if (!hwnd_) return FALSE;
     const RECT client = windows_.GetClientRect(hwnd_);
-    windows_.CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY,
-                          0, 0, kTopicsWidth, client.Height(), hwnd_, IDC_HELP_TOPICS);
-    windows_.CreateWindow("edit", "",
-                          WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE |
-                              ES_READONLY,
-                          kTopicsWidth, 0, client.Width() - kTopicsWidth, client.Height(), hwnd_,
-                          IDC_HELP_TEXT);
+    windows_.CreateWindow("listbox", "",
+                          WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, 0,
+                          kTopicsWidth, client.Height(), hwnd_, IDC_HELP_TOPICS);
+    windows_.CreateWindow(
+        "edit", "", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY,
+        kTopicsWidth, 0, client.Width() - kTopicsWidth, client.Height(), hwnd_, IDC_HELP_TEXT);
   }
   HWND topics = windows_.GetDlgItem(hwnd_, IDC_HELP_TOPICS);
   windows_.SendMessage(topics, LB_RESETCONTENT, 0, 0);

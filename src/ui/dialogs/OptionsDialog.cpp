@@ -5,9 +5,9 @@
 
 #include "path/PathEngine.h"
 #include "platform/dos/DosFileSystem.h"
+#include "platform/ports/Alerts.h"
 #include "settings/SettingsStore.h"
 #include "ui/main/MainWindow.h"
-#include "platform/ports/Alerts.h"
 #include "ui/window/MessageBox.h"
 
 namespace corvane {
@@ -21,9 +21,9 @@ constexpr uint32_t kCheck = kChild | BS_AUTOCHECKBOX;
 constexpr uint32_t kGroupBox = kChild | BS_GROUPBOX;
 
 constexpr std::array<int, 4> kAutowinButtons = {IDC_AUTOWIN_INSERT, IDC_AUTOWIN_ADD,
-                                                 IDC_AUTOWIN_REPLACE, IDC_AUTOWIN_OFF};
+                                                IDC_AUTOWIN_REPLACE, IDC_AUTOWIN_OFF};
 constexpr std::array<int, 3> kStartupButtons = {IDC_STARTUP_NORMAL, IDC_STARTUP_MIN,
-                                                 IDC_STARTUP_HIDDEN};
+                                                IDC_STARTUP_HIDDEN};
 constexpr std::array<int, 3> kStyleButtons = {IDC_STYLE_DOS, IDC_STYLE_LIST, IDC_STYLE_COLUMNS};
 
 bool Checked(WindowSystem& windows, HWND dialog, int id) {
@@ -113,8 +113,8 @@ const DialogTemplate& OptionsTemplate() {
           {"button", "Miscellaneous", 1008, kGroupBox, 4, 169, 200, 41},
           {"button", "&Lower Case Environment Vars.", IDC_LOWER_CASE, kCheck | WS_TABSTOP, 15, 182,
            114, 10},
-          {"button", "Disable Exit &Warning", IDC_NO_EXIT_WARNING, kCheck | WS_TABSTOP, 15, 192,
-           79, 10},
+          {"button", "Disable Exit &Warning", IDC_NO_EXIT_WARNING, kCheck | WS_TABSTOP, 15, 192, 79,
+           10},
           {"button", "Ok", IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 45, 217, 50, 14},
           {"button", "Cancel", IDCANCEL, kChild | BS_PUSHBUTTON | WS_TABSTOP, 111, 217, 50, 14},
           {"Static", "CORVANE", IDC_STATIC, kChild | SS_ICON, 94, 36, 18, 20},
@@ -145,10 +145,10 @@ OptionsDialog::OptionsDialog(MainWindow& main, SettingsTarget target)
     : main_(main), target_(std::move(target)) {}
 
 int OptionsDialog::Run() {
-  return main_.RunDialog(OptionsTemplate(), [this](HWND dialog, UINT message, WPARAM wParam,
-                                                   LPARAM lParam) {
-    return OPTIONSMSGPROC(dialog, message, wParam, lParam);
-  });
+  return main_.RunDialog(OptionsTemplate(),
+                         [this](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+                           return OPTIONSMSGPROC(dialog, message, wParam, lParam);
+                         });
 }
 
 BOOL OptionsDialog::OPTIONSMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {

@@ -18,7 +18,8 @@ struct SettingsStore;
 
 constexpr std::string_view kOptionsTemplate = "OptionsDlg";
 constexpr std::string_view kOptionsCaption = "Corvane";
-constexpr std::string_view kCreateDirectoryQuestion = "Default .PTH directory not found.\n Create ?";
+constexpr std::string_view kCreateDirectoryQuestion =
+    "Default .PTH directory not found.\n Create ?";
 constexpr std::string_view kCreateDirectoryFailed = "Failed to create directory.";
 
 const DialogTemplate& OptionsTemplate();

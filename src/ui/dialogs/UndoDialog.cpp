@@ -39,8 +39,8 @@ const DialogTemplate& UndoCommandTemplate() {
           {"button", "Cancel", IDCANCEL, kChild | BS_PUSHBUTTON | WS_TABSTOP, 169, 35, 62, 14},
           {"button", "Do &Previous", IDC_DO_PREVIOUS, kChild | BS_PUSHBUTTON | WS_TABSTOP, 169, 54,
            62, 14},
-          {"button", "&Restore Original", IDC_RESTORE_ORIGINAL,
-           kChild | BS_PUSHBUTTON | WS_TABSTOP, 169, 73, 62, 30},
+          {"button", "&Restore Original", IDC_RESTORE_ORIGINAL, kChild | BS_PUSHBUTTON | WS_TABSTOP,
+           169, 73, 62, 30},
       }};
   return dialog;
 }
@@ -50,10 +50,10 @@ UndoDialog::UndoDialog(MainWindow& main, CommandInterpreter& interpreter,
     : main_(main), interpreter_(interpreter), snapshot_(snapshot) {}
 
 int UndoDialog::Run() {
-  return main_.RunDialog(UndoCommandTemplate(), [this](HWND dialog, UINT message, WPARAM wParam,
-                                                       LPARAM lParam) {
-    return UNDOMSGPROC(dialog, message, wParam, lParam);
-  });
+  return main_.RunDialog(UndoCommandTemplate(),
+                         [this](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+                           return UNDOMSGPROC(dialog, message, wParam, lParam);
+                         });
 }
 
 void UndoDialog::AfterCommand() {
