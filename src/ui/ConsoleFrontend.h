@@ -52,7 +52,7 @@ constexpr std::string_view kConsoleEscapeSequence =
     "The line holds an escape sequence (a key the console does not know); nothing was run.";
 constexpr std::string_view kConsoleRefused = "Not run: ";
 constexpr std::string_view kConsoleNoHelpFile =
-    "(The help file is not part of this build; type :help for the console's commands.)";
+    "(Help: :contents shows the help file here; :help lists the console's commands.)";
 
 class ConsoleFrontend : public FrontendView, public WindowObserver {
  public:
