@@ -242,7 +242,7 @@ TEST_F(MainWindowProgramTest, RequestsAUserCouldNotMakeAreRefusedAndChangeNothin
       {tooLong, std::string(kLineTooLongText)},
       {R"({"type":"select","id":130,"index":0})", "control 130 is hidden"},
       {R"({"type":"key","id":122,"vkey":"F1"})", "bad field in the request: vkey"},
-      {R"({"type":"file","name":"X.PTH"})", "this request is not available in this build yet: file"},
+      {R"({"type":"file","name":"X.PTH"})", "no common Open or Save dialog is open"},
   };
   Handle(R"({"type":"text","id":122,"text":"-C:\\A"})");
   std::vector<std::string> environment = Environment();
