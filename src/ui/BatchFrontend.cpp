@@ -107,8 +107,13 @@ void BatchFrontend::RunDialog(WindowSystem& windows, HWND dialog) {
     LineReader::Result next = reader_->Next();
     switch (next.status) {
       case LineReader::Status::Line: {
-        JsonValue result = HandleLine(*host_, next.line);
+        // HandleLine, but the events of a request that closes the dialog
+        // stay for the result that comes after it.
+        answer_ = IDOK;
+        TakeDdeTransactions(*host_);
+        JsonValue result = CarryLine(*host_, next.line);
         if (modalStopped_ || !open()) return;
+        ResetEvents();
         if (!emit_(result)) {
           modalStopped_ = outputFailed_ = true;
           return;
