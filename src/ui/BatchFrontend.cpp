@@ -120,16 +120,12 @@ void BatchFrontend::RunDialog(WindowSystem& windows, HWND dialog) {
         }
         break;
       }
-      case LineReader::Status::TooLong: {
-        TakeDdeTransactions(*host_);
-        JsonValue refusal = ErrorResult(*host_, std::string(kBatchLineTooLong));
-        ResetEvents();
-        if (!emit_(refusal)) {
+      case LineReader::Status::TooLong:
+        if (!emit_(LineTooLongResult(*host_))) {
           modalStopped_ = outputFailed_ = true;
           return;
         }
         break;
-      }
       case LineReader::Status::Signal:
         // Acted on once the dialog has gone.
         reader_->PutBackSignal(next.signalNumber);
@@ -140,6 +136,13 @@ void BatchFrontend::RunDialog(WindowSystem& windows, HWND dialog) {
         return;
     }
   }
+}
+
+JsonValue BatchFrontend::LineTooLongResult(FrontendHost& host) {
+  TakeDdeTransactions(host);
+  JsonValue refusal = ErrorResult(host, std::string(kBatchLineTooLong));
+  ResetEvents();
+  return refusal;
 }
 
 void BatchFrontend::Attach(MainWindow& main) {
@@ -468,16 +471,12 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
         }
         break;
       }
-      case LineReader::Status::TooLong: {
-        TakeDdeTransactions(host);
-        JsonValue refusal = ErrorResult(host, std::string(kBatchLineTooLong));
-        ResetEvents();
-        if (!emit(refusal)) {
+      case LineReader::Status::TooLong:
+        if (!emit(LineTooLongResult(host))) {
           outputStopped();
           return stop();
         }
         break;
-      }
       case LineReader::Status::Signal:
         host.EndBySignal(next.signalNumber);
         return stop();

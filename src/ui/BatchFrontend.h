@@ -107,6 +107,8 @@ class BatchFrontend : public FrontendView, public WindowObserver {
   // A modal dialog other than a message box, answered by the requests
   // that follow.
   void RunDialog(WindowSystem& windows, HWND dialog);
+  // The refusal of a line past the limit, with what happened before it.
+  JsonValue LineTooLongResult(FrontendHost& host);
   JsonValue Carry(FrontendHost& host, const JsonValue& request);
   void TakeDdeTransactions(FrontendHost& host);
   // The requests of the window: none, or why it was refused.
