@@ -54,6 +54,12 @@ class WindowFixture : public ::testing::Test {
     frontend->SetHost(*app);
     ASSERT_EQ(app->Start(), Application::StartOutcome::Running);
     frontend->Repaint();
+    // The window manager activates the shown window when it comes to it;
+    // the tests begin once it has, so that no activation arrives midway.
+    if (QWidget* top = MainWidget(); top && top->isVisible()) {
+      top->activateWindow();
+      ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    }
     QApplication::processEvents();
   }
 

@@ -1,0 +1,67 @@
+// The dialogs in the real window: opened from the keyboard and the menu,
+// their controls Qt widgets at the template's places, answered by clicks.
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
+
+#include "qtwindow/WindowFixture.h"
+#include "ui/window/Dialog.h"
+
+namespace corvane::testing {
+namespace {
+
+using DialogWidgetsTest = WindowFixture;
+
+// Once the dialog shows: checks it, then clicks its button.
+void ClickLater(QtWindowFrontend& frontend, WindowSystem& windows, int buttonId,
+                std::function<void(HWND)> check) {
+  QTimer::singleShot(0, [&frontend, &windows, buttonId, check] {
+    std::vector<HWND> dialogs = OpenDialogs(windows);
+    ASSERT_FALSE(dialogs.empty());
+    check(dialogs.back());
+    QWidget* button = frontend.WidgetOf(windows.GetDlgItem(dialogs.back(), buttonId));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+  });
+}
+
+TEST_F(DialogWidgetsTest, AltUOpensTheUndoDialogAndDoUndoPutsTheDirectoryBack) {
+  Start();
+  app->EnterCommand("-C:\\B");
+  ASSERT_EQ(PaneText().find("C:\\A;C:\\B"), std::string::npos);
+  bool checked = false;
+  ClickLater(*frontend, Windows(), 1016, [&](HWND dialog) {
+    auto* list = qobject_cast<QListWidget*>(frontend->WidgetOf(Windows().GetDlgItem(dialog, 1018)));
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text().toStdString(), "-C:\\B");
+    EXPECT_TRUE(frontend->WidgetOf(dialog)->isVisible());
+    checked = true;
+  });
+  QTest::keyClick(Widget(ID_COMMANDEDIT), Qt::Key_U, Qt::AltModifier);
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(OpenDialogs(Windows()).empty());
+  EXPECT_NE(PaneText().find("C:\\B"), std::string::npos) << PaneText();
+  EXPECT_EQ(Windows().GetFocus(), Control(ID_COMMANDEDIT));
+}
+
+TEST_F(DialogWidgetsTest, TheSettingsDialogShowsTheSettingsAndCancelChangesNothing) {
+  Start();
+  const std::string before = app->settings().defaultDirectory;
+  bool checked = false;
+  ClickLater(*frontend, Windows(), IDCANCEL, [&](HWND dialog) {
+    auto* directory = qobject_cast<QLineEdit*>(frontend->WidgetOf(Windows().GetDlgItem(dialog, 105)));
+    ASSERT_NE(directory, nullptr);
+    EXPECT_EQ(directory->text().toStdString(), before);
+    EXPECT_EQ(Windows().GetWindowText(dialog), "Corvane Settings");
+    checked = true;
+  });
+  frontend->Input([&](UserInput& input) { return input.ChooseMenu(Main().hwnd(), CMD_SETTINGS); });
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(OpenDialogs(Windows()).empty());
+  EXPECT_EQ(app->settings().defaultDirectory, before);
+}
+
+}  // namespace
+}  // namespace corvane::testing
