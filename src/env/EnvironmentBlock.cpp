@@ -122,8 +122,9 @@ uint16_t EnvironmentBlock::Capacity() const {
 
 std::optional<uint16_t> EnvironmentBlock::FindVariable(std::string& name) const {
   if (!settings_.LowerCaseOn()) UpperCaseAscii(name);
+  // The empty name matches a string that begins with '=' (its bytes, none,
+  // and the '=' behind them), so that such a string can be removed at all.
   std::size_t n = TextLength(name);
-  if (n == 0) return std::nullopt;  // a name has at least one character
   ScanResult result = Scan(area_, PrefixMatch(area_, name.c_str(), n, true), false);
   if (!result.found) return std::nullopt;
   return static_cast<uint16_t>(result.found->offset);
@@ -165,7 +166,6 @@ uint16_t EnvironmentBlock::SetVariable(std::string& text) {
 uint16_t EnvironmentBlock::RemoveVariable(std::string& name) {
   if (!settings_.LowerCaseOn()) UpperCaseAscii(name);
   std::size_t n = TextLength(name);
-  if (n == 0) return ENV_NO_ROOM;
   ScanResult result = Scan(area_, PrefixMatch(area_, name.c_str(), n, true), true);
   if (!result.found) return ENV_NO_ROOM;
   RemoveAt(area_, *result.found, result.closing);

@@ -46,7 +46,8 @@ class EnvironmentBlock {
   const SettingsStore& settings() const { return settings_; }
 
   // Position (offset) of the variable's NAME=value string, or none. The name
-  // is upper-cased in place unless LowerCase is "ON".
+  // is upper-cased in place unless LowerCase is "ON". The empty name names
+  // the first string that begins with '=' (such as "==X").
   std::optional<uint16_t> FindVariable(std::string& name) const;
   uint16_t SetVariable(std::string& text);     // 0 done, 1 no room, 2 bad syntax
   uint16_t RemoveVariable(std::string& name);  // 0 removed, 1 no such variable

@@ -76,9 +76,11 @@ INSTANTIATE_TEST_SUITE_P(Names, FindVariableTest,
                              FindCase{"windir", "on", "windir=C:\\WINDOWS", "windir"},
                              FindCase{"WINDIR", "ON", std::nullopt, "WINDIR"},
                              FindCase{"path", "ON", std::nullopt, "path"},
-                             // A name may begin with '='; the empty name names nothing.
+                             // A name may begin with '='; the empty name matches the
+                             // string that begins with '=' ('==X' is the variable '='
+                             // and also the empty name's).
                              FindCase{"=", "OFF", "==X", "="},
-                             FindCase{"", "OFF", std::nullopt, ""},
+                             FindCase{"", "OFF", "==X", ""},
                              // A name holding '=' matches by its bytes and the '=' behind them.
                              FindCase{"A=B", "OFF", "A=B=C", "A=B"},
                              // Bytes from 128 up are never changed.

@@ -49,6 +49,20 @@ INSTANTIATE_TEST_SUITE_P(
                       AssignCase{"=  ", 1, "", kUnchanged, ""},
                       AssignCase{"=abc", 2, "=abc", kUnchanged, "\r\nERROR: Bad Syntax !\r\n"}));
 
+// A string that begins with '=' ("==X", the variable '=') can only be named by
+// the empty name: '=' alone, the Del Variable text of such a line, removes it.
+using EmptyNameTest = testing::SetModeTest;
+
+TEST_F(EmptyNameTest, AnEqualsAloneRemovesTheStringThatBeginsWithEquals) {
+  Fill({"A=1", "==X", "B=2", "=Y=1"});
+  for (const char* text : {"=", "=  "}) {
+    std::string removal = text;
+    EXPECT_EQ(AssignVariable(env_, removal), 1) << text;
+  }
+  EXPECT_EQ(Strings(), (StringList{"A=1", "B=2"}));
+  EXPECT_EQ(frontend_.transcript, "");
+}
+
 class FullMasterTest : public testing::SetModeTest {
  protected:
   FullMasterTest() : SetModeTest(testing::BlockBytes({"A=1"}), 12) {}
