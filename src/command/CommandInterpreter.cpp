@@ -180,6 +180,7 @@ uint16_t CommandInterpreter::RunCommandLine(std::size_t count, std::span<char* c
     engine.savedErrorNumber = 0;
     state.batchQuiet = 0;
     state.insertMode = 0;
+    scriptLines_ = 0;
     stopped_ = false;
 
     // Our own copy of the vector, as long as the line needs: no argument is
@@ -561,9 +562,13 @@ void CommandInterpreter::InvalidSwitch(std::string_view argument) {
 bool CommandInterpreter::Interrupted() {
   if (stopped_) return true;
   if (!interruptRequested || !interruptRequested()) return false;
-  stopped_ = true;
-  engine.env.frontend.AppendError(kScriptInterrupted);
+  Stop(kScriptInterrupted);
   return true;
+}
+
+void CommandInterpreter::Stop(std::string_view error) {
+  stopped_ = true;
+  engine.env.frontend.AppendError(error);
 }
 
 void CommandInterpreter::RunScript(std::string_view fileName) {
@@ -583,6 +588,11 @@ void CommandInterpreter::RunScript(std::string_view fileName) {
   std::string line;
   std::vector<char*> vector;
   while (!Interrupted() && reader->ReadLine(line, kScriptLineRoom)) {
+    if (scriptLines_ >= scriptLineLimit) {
+      Stop(Wsprintf(kScriptWorkTooLong, {static_cast<long>(scriptLineLimit)}));
+      return;
+    }
+    ++scriptLines_;
     // The vector grows with the line: every argument of it runs.
     vector.assign(1, element0.data());
     SplitInPlace(line, " \r\n", vector);

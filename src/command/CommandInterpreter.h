@@ -25,6 +25,10 @@ class UndoHistory;
 
 // How deep scripts may run scripts (a script that runs itself stops here).
 constexpr int kScriptDepthLimit = 16;
+// How many script lines one command line may run in all, at every depth: a
+// script that runs itself several times grows as a power of its calls, and
+// this bound ends it within seconds.
+constexpr std::size_t kScriptLineLimit = 1'000'000;
 
 // Errors of cases the command language leaves without an answer, or would
 // answer by overwriting another variable.
@@ -41,6 +45,8 @@ constexpr std::string_view kScriptsTooDeep =
     "\r\nERROR: Scripts nested too deeply (at most 16 levels).";
 constexpr std::string_view kScriptInterrupted =
     "\r\nERROR: Script interrupted; the rest of the command line was not run.";
+constexpr std::string_view kScriptWorkTooLong =
+    "\r\nERROR: Scripts stopped: one command line may run at most %ld script lines.";
 
 struct CommandInterpreter {
   CommandInterpreter(PathEngine& engine, UndoHistory& history);
@@ -67,6 +73,8 @@ struct CommandInterpreter {
   // error; what ran so far is stored as after any command line. May be
   // empty.
   std::function<bool()> interruptRequested;
+  // The bound on script lines per command line (kScriptLineLimit).
+  std::size_t scriptLineLimit = kScriptLineLimit;
 
  private:
   void DispatchArgument(char* argument);
@@ -84,9 +92,13 @@ struct CommandInterpreter {
   void InvalidSwitch(std::string_view argument);
   // Before a script line: true once the command line has been stopped.
   bool Interrupted();
-
-  // The command line has been stopped: none of its arguments or script
+  // Stops the command line with an error: none of its arguments or script
   // lines runs any more.
+  void Stop(std::string_view error);
+
+  // Script lines run by the current command line.
+  std::size_t scriptLines_ = 0;
+  // The command line has been stopped.
   bool stopped_ = false;
 
   // Records an argument whose inverse puts the target's value back (and

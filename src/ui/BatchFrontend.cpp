@@ -67,6 +67,10 @@ BatchFrontend::~BatchFrontend() {
   Detach();
 }
 
+bool BatchFrontend::InterruptRequested() {
+  return signals_ != nullptr && signals_->Pending();
+}
+
 void BatchFrontend::Beep(unsigned type) {
   beeps_.push_back(type);
 }
@@ -402,6 +406,7 @@ JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
 
 void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int outputFd,
                         SignalPipe* signals) {
+  signals_ = signals;
   // A signal that comes while the reader of the results takes nothing is
   // acted on at once: it must not wait for a reader that may never read.
   int signalWhileWriting = 0;

@@ -80,6 +80,9 @@ class BatchFrontend : public FrontendView, public WindowObserver {
   void Attach(MainWindow& main) override;
   void Detach() override;
   void WindowRequested(WindowRequest request) override;
+  // A signal waits in the pipe: a running script stops at its next line, and
+  // the signal is acted on once the request's result is written.
+  bool InterruptRequested() override;
   // WindowObserver: the pane's last text is kept when the window goes.
   void Changed(HWND window, WindowChange change) override;
 
@@ -140,6 +143,7 @@ class BatchFrontend : public FrontendView, public WindowObserver {
   // takes nothing: the request that opened it gets no second result.
   bool modalStopped_ = false;
   bool outputFailed_ = false;
+  SignalPipe* signals_ = nullptr;  // the pipe Run was given
 };
 
 }  // namespace corvane

@@ -1,6 +1,7 @@
 #include "ui/SignalPipe.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -81,6 +82,11 @@ SignalPipe::~SignalPipe() {
   liveWriteFd.store(-1);
   close(readFd_);
   close(writeFd_);
+}
+
+bool SignalPipe::Pending() const {
+  struct pollfd ready = {readFd_, POLLIN, 0};
+  return poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0;
 }
 
 std::optional<int> SignalPipe::Take() {

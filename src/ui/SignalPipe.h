@@ -42,6 +42,8 @@ class SignalPipe {
   int fd() const { return readFd_; }
   // The next signal caught, if any; never blocks.
   std::optional<int> Take();
+  // Whether a caught signal waits to be taken; takes nothing, never blocks.
+  bool Pending() const;
 
  private:
   int readFd_ = -1;

@@ -6,6 +6,8 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,24 @@ TEST_F(BatchProgramTest, EveryWayOfQuittingPutsTheMachineBack) {
     ExpectAsAtStart(start);
     for (const auto& [key, value] : c.settings) machine.WriteSetting(key, "");
   }
+}
+
+// A script that runs itself three times a line would run for hours; a signal
+// stops it at its next line, and the program then ends as the signal says.
+TEST_F(BatchProgramTest, ASignalStopsARunningScript) {
+  MachineState start = machine.State();
+  AppMachine::WriteHostFile(machine.machine().drives().at('C') / "SELF.TXT",
+                            "/SCR=C:\\SELF.TXT\r\n/SCR=C:\\SELF.TXT\r\n/SCR=C:\\SELF.TXT\r\n");
+  auto program = Start();
+  StartupResult(*program);
+  program->Send("/SCR=C:\\SELF.TXT");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  kill(program->pid(), SIGTERM);
+  // At once: the bound on script lines alone would take seconds.
+  std::optional<int> exitCode = program->WaitFor(std::chrono::seconds(3));
+  if (!exitCode) kill(program->pid(), SIGKILL);
+  EXPECT_EQ(exitCode, 0) << "the script did not stop";
+  ExpectAsAtStart(start);
 }
 
 TEST_F(BatchProgramTest, TheExitSwitchRunsTheCloseAtOnce) {

@@ -141,6 +141,27 @@ class CorvaneProcess {
     return *exitCode_;
   }
 
+  // Waits at most timeout for the program to end, reading its output
+  // meanwhile so that it never waits for a reader; its exit code, or none.
+  std::optional<int> WaitFor(std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!exitCode_) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+      struct pollfd fd = {output_, POLLIN, 0};
+      if (poll(&fd, 1, 10) > 0) {
+        char chunk[65536];
+        ssize_t got = read(output_, chunk, sizeof chunk);
+        if (got > 0) buffer_.append(chunk, static_cast<std::size_t>(got));
+      }
+    }
+    return exitCode_;
+  }
+
   // What is left on the output after the end.
   std::string RestOfOutput() {
     char chunk[65536];

@@ -16,6 +16,12 @@ std::size_t Occurrences(const std::string& text, const std::string& piece) {
   return count;
 }
 
+std::string Repeated(const std::string& line, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += line;
+  return text;
+}
+
 TEST_F(Script, LinesRunOnTheListOfTheCommandLine) {
   drive.WriteFile("S.TXT", "+c:\\a\r\n-C:\\X /HIDE\r\n");
   SetPath("C:\\X");
@@ -166,6 +172,35 @@ TEST_F(Script, AnInterruptedLineDoesNotStopTheNextOne) {
   interrupt = false;
   Run("/SCR=S.TXT +C:\\B");
   EXPECT_EQ(PathValue(), "C:\\DOS;C:\\A;C:\\B");
+}
+
+// A script that runs others several times grows as a power of its calls
+// (three calls a line give 3^16 scripts within the depth limit), unless the
+// bound on the lines of one command line ends them.
+TEST_F(Script, ScriptWorkOfOneCommandLineIsBounded) {
+  std::string calls = "+C:\\A\r\n";
+  for (int i = 0; i < 10; ++i) calls += "/SCR=TEN.TXT\r\n";
+  drive.WriteFile("CALLS.TXT", calls);
+  drive.WriteFile("TEN.TXT", Repeated("/N\r\n", 10));
+  interpreter.scriptLineLimit = 40;
+  SetPath("C:\\X");
+  Run("/SCR=CALLS.TXT +C:\\Y");
+  // 1 + 10 + 1 + 10 + 1 + 10 + 1 + 6 lines ran: four of the ten calls.
+  EXPECT_EQ(Occurrences(frontend.transcript, "Processing Script...TEN.TXT"), 4u);
+  const std::string error =
+      "\r\nERROR: Scripts stopped: one command line may run at most 40 script lines.";
+  EXPECT_EQ(Occurrences(frontend.transcript, error), 1u);
+  // The stop ends the rest of the command line too; what ran is stored.
+  EXPECT_TRUE(frontend.transcript.ends_with(error + Listing("C:\\X;C:\\A")))
+      << frontend.transcript;
+  EXPECT_EQ(interpreter.scriptDepth, 0);
+
+  // The count starts again with the next command line: two scripts of 20
+  // lines each, exactly the bound.
+  drive.WriteFile("T20.TXT", Repeated("/N\r\n", 19) + "+C:\\B\r\n");
+  Run("/SCR=T20.TXT /SCR=T20.TXT");
+  EXPECT_EQ(frontend.transcript.find("ERROR"), std::string::npos) << frontend.transcript;
+  EXPECT_EQ(PathValue(), "C:\\X;C:\\A;C:\\B;C:\\B");
 }
 
 TEST_F(Script, RunScriptCanBeCalledDirectly) {
