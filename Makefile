@@ -1,5 +1,5 @@
 # The two commands a new user needs: `make run` and `make test`.
-.PHONY: all run test deps build build-sanitize bench screenshots clean
+.PHONY: all run test deps build build-programs build-sanitize bench screenshots clean
 
 MACHINE_ARGS ?=
 
@@ -16,7 +16,12 @@ build-sanitize:
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 
-run: build
+# Only the programs: the tests and benchmarks are built by make test and make bench.
+build-programs: deps
+	cmake --preset default
+	cmake --build --preset default --target programs
+
+run: build-programs
 	./build/default/apps/corvane $(MACHINE_ARGS)
 
 test: deps
