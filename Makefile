@@ -1,5 +1,5 @@
 # The two commands a new user needs: `make run` and `make test`.
-.PHONY: all run test deps build build-programs build-sanitize bench screenshots clean
+.PHONY: all run test deps build build-programs build-sanitize bench fuzz screenshots clean
 
 MACHINE_ARGS ?=
 
@@ -31,6 +31,11 @@ test: deps
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
+
+# Each fuzz target for FUZZ_SECONDS seconds (60 unless set); make test only
+# replays their seed corpora.
+fuzz: deps build-sanitize
+	bash scripts/run-fuzzers.sh
 
 bench: build
 	bash scripts/run-benchmarks.sh
