@@ -98,10 +98,10 @@ uint16_t EnvironmentBatch::RemoveVariable(std::string& name) {
   if (!Know()) return block_.RemoveVariable(name);
   if (!block_.settings().LowerCaseOn()) UpperCaseAscii(name);
   const std::size_t n = std::strlen(name.c_str());
-  if (n == 0) return ENV_NO_ROOM;
-  if (name.find('=', 1) < n) {
-    // A name with '=' inside is matched by no string's own name; the block
-    // answers it, and what it changed is read afresh.
+  if (n == 0 || name.find('=', 1) < n) {
+    // The empty name (it matches the first string that begins with '='), and
+    // a name with '=' inside, are matched by no string's own name; the block
+    // answers them, and what it changed is read afresh.
     Forget();
     return block_.RemoveVariable(name);
   }

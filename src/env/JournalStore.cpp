@@ -1,9 +1,12 @@
 #include "env/JournalStore.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "platform/dos/AtomicReplace.h"
 #include "platform/machine/MachineFolder.h"
@@ -11,14 +14,15 @@
 namespace corvane {
 namespace {
 
+// A journal file is never written through a link: one in its place is
+// refused (ELOOP), and what it leads to stays as it is.
 int WriteWhole(const std::filesystem::path& file, const std::string& bytes) {
-  std::filesystem::path target = file;
-  std::filesystem::path temporary;
-  std::FILE* out = nullptr;
-  int error = BeginReplacement(target, temporary, out);
-  if (error == 0) error = WriteReplacement(out, bytes);
-  if (error == 0) return FinishReplacement(target, temporary, out);
-  AbandonReplacement(temporary, out);
+  HeldFile target;
+  Replacement replacement;
+  int error = HoldHostFile(file, false, target);
+  if (error == 0) error = replacement.Begin(std::move(target));
+  if (error == 0) error = replacement.Write(bytes);
+  if (error == 0) error = replacement.Finish();
   return error;
 }
 
@@ -29,10 +33,16 @@ JournalStore::JournalStore(const std::filesystem::path& machineFolder)
 
 MachineResult<std::optional<JournalCopy>> JournalStore::ReadCopy(
     const std::filesystem::path& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  // Without following a link, and never waiting on a FIFO.
+  HeldFile held;
+  int fd = -HoldHostFile(path, false, held);
+  if (fd == 0) fd = OpenRegularForReading(held);
+  std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
   if (!file) {
-    if (errno == ENOENT) return std::optional<JournalCopy>();
-    return MachineError{std::string("it cannot be opened (") + std::strerror(errno) + ")"};
+    const int error = fd < 0 ? -fd : errno;
+    if (fd >= 0) ::close(fd);
+    if (error == ENOENT) return std::optional<JournalCopy>();
+    return MachineError{std::string("it cannot be opened (") + std::strerror(error) + ")"};
   }
   // One byte more than the largest journal tells a file that is too long.
   std::vector<uint8_t> bytes(JournalFormat::kMaxFileSize + 1);

@@ -3,6 +3,7 @@
 // tested on the program itself (BatchProgramTest).
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -132,6 +133,29 @@ TEST_F(RecoveryJournalTest, ARecordGoesThroughTheFileUnchanged) {
   EXPECT_TRUE(journal.Remove());  // nothing there is no failure
 }
 
+// A link in a copy's place is neither read nor written through, and a FIFO
+// is not waited on.
+TEST_F(RecoveryJournalTest, TheJournalIsNeverReachedThroughALinkNorWaitedOn) {
+  const JournalRecord record = RunRecord();
+  const std::filesystem::path elsewhere = machine.root() / "elsewhere";
+  AppMachine::WriteHostFile(elsewhere, JournalFormat::Encode(record));
+  std::filesystem::create_symlink(elsewhere, journal.file());
+  EXPECT_FALSE(journal.store().Read());
+  EXPECT_FALSE(journal.Write(record));
+  EXPECT_TRUE(std::filesystem::is_symlink(journal.file()));
+  EXPECT_EQ(AppMachine::ReadHostFile(elsewhere), JournalFormat::Encode(record));
+  std::filesystem::remove(journal.file());
+  ASSERT_TRUE(journal.Write(record));
+
+  std::filesystem::remove(journal.store().copyFile());
+  ASSERT_EQ(::mkfifo(journal.store().copyFile().c_str(), 0600), 0);
+  MachineResult<std::optional<JournalCopy>> read = journal.store().Read();
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_TRUE(read.value());
+  EXPECT_FALSE(journal.Write(record));
+  EXPECT_TRUE(std::filesystem::is_fifo(journal.store().copyFile()));
+}
+
 TEST_F(RecoveryJournalTest, AJournalThatCannotBeWrittenSaysWhere) {
   RecoveryJournal nowhere(machine.root() / "no" / "such" / "folder");
   MachineResult<MachineDone> written = nowhere.Write(RunRecord());
@@ -205,7 +229,7 @@ TEST_F(RecoveryJournalTest, DamagedFilesAreRefusedAndLeftInPlace) {
   std::filesystem::remove(journal.file());
   std::filesystem::create_directory(journal.file());
   error = Refusal(frontend);
-  EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+  EXPECT_NE(error.find("Is a directory"), std::string::npos) << error;
   EXPECT_TRUE(std::filesystem::is_directory(journal.file()));
   EXPECT_TRUE(LinearCopy() == before) << "the machine was changed";
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/DosDrivesFixture.h"
 #include "platform/dos/DosErrors.h"
 #include "platform/dos/DosFileSystem.h"
@@ -13,6 +16,46 @@ using DosFileSystemTest = testing::DosDrivesFixture;
 using testing::HostTempFolder;
 
 constexpr int kFailed = -1;
+
+// The check of a path and the open of its file are one step: a folder of the
+// drive swapped for a link out of it, over and over while files are saved,
+// read and made, never lets one of them reach outside.
+TEST_F(DosFileSystemTest, AFolderSwappedForALinkMeanwhileNeverLeadsOutOfTheDrive) {
+  temp_.WriteFile("outside/SECRET.TXT", "secret\r\n");
+  const std::filesystem::path drive = temp_.path() / "drive_c";
+  const std::filesystem::path race = drive / "RACE";
+  const std::filesystem::path kept = drive / "KEPT";
+  std::filesystem::create_directory(race);
+  DosFileSystem dos(DriveMap{{'C', drive}});
+
+  std::atomic<bool> done = false;
+  std::thread swapper([&] {
+    const std::filesystem::path outside = temp_.path() / "outside";
+    while (!done) {
+      std::filesystem::rename(race, kept);
+      std::filesystem::create_symlink(outside, race);
+      std::filesystem::remove(race);
+      std::filesystem::rename(kept, race);
+    }
+  });
+  int secretsRead = 0;
+  for (int i = 0; i < 3000; ++i) {
+    if (auto writer = DosTextWriter::Create(dos, "C:\\RACE\\SAVED.PTH")) {
+      writer->Write("C:\\DOS\n");
+      writer->Commit();
+    }
+    if (DosTextReader::Open(dos, "C:\\RACE\\SECRET.TXT")) ++secretsRead;
+    dos.MakeDirectory("C:\\RACE\\MADE");
+  }
+  done = true;
+  swapper.join();
+  EXPECT_EQ(secretsRead, 0);
+  EXPECT_EQ(HostTempFolder::ReadFile(temp_.path() / "outside/SECRET.TXT"), "secret\r\n");
+  std::vector<std::string> outsideNames;
+  for (const auto& entry : std::filesystem::directory_iterator(temp_.path() / "outside"))
+    outsideNames.push_back(entry.path().filename().string());
+  EXPECT_EQ(outsideNames, std::vector<std::string>{"SECRET.TXT"});
+}
 
 TEST_F(DosFileSystemTest, ResolvesDosPathsOntoHostNames) {
   struct Case {

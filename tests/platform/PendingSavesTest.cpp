@@ -23,6 +23,12 @@ std::vector<std::filesystem::path> Entries(const std::filesystem::path& folder) 
   return entries;
 }
 
+HeldFile Held(const std::filesystem::path& file) {
+  HeldFile held;
+  EXPECT_EQ(HoldHostFile(file, true, held), 0);
+  return held;
+}
+
 class PendingSavesTest : public ::testing::Test {
  protected:
   void TearDown() override { PendingSaves::Use(std::nullopt); }
@@ -35,19 +41,20 @@ class PendingSavesTest : public ::testing::Test {
 TEST_F(PendingSavesTest, ASaveIsNotedWhileItsTemporaryFileExists) {
   PendingSaves::Scope scope(machine);
   std::filesystem::path target = drive / "AUTOEXEC.BAT";
-  std::filesystem::path temporary;
-  std::FILE* file = nullptr;
-  ASSERT_EQ(BeginReplacement(target, temporary, file), 0);
+  Replacement save;
+  ASSERT_EQ(save.Begin(Held(target)), 0);
+  const std::filesystem::path temporary = save.temporaryPath();
+  EXPECT_TRUE(std::filesystem::exists(temporary));
   const auto notes = Entries(pending);
   ASSERT_EQ(notes.size(), 1u);
   EXPECT_EQ(notes[0].filename(), temporary.filename());
   EXPECT_EQ(HostTempFolder::ReadFile(notes[0]), temporary.string());
-  ASSERT_EQ(WriteReplacement(file, "PATH C:\\DOS\r\n"), 0);
-  ASSERT_EQ(FinishReplacement(target, temporary, file), 0);
+  ASSERT_EQ(save.Write("PATH C:\\DOS\r\n"), 0);
+  ASSERT_EQ(save.Finish(), 0);
   EXPECT_TRUE(Entries(pending).empty());
 
-  ASSERT_EQ(BeginReplacement(target, temporary, file), 0);
-  AbandonReplacement(temporary, file);
+  ASSERT_EQ(save.Begin(Held(target)), 0);
+  save.Abandon();
   EXPECT_TRUE(Entries(pending).empty());
 }
 
@@ -58,11 +65,9 @@ TEST_F(PendingSavesTest, WhatAKilledSaveLeftIsRemovedAndNothingElse) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     PendingSaves::Use(machine);
-    std::filesystem::path to = target, temporary;
-    std::FILE* file = nullptr;
-    if (BeginReplacement(to, temporary, file) != 0) ::_exit(1);
-    WriteReplacement(file, "half");
-    std::fflush(file);
+    Replacement save;
+    if (save.Begin(Held(target)) != 0) ::_exit(1);
+    save.Write("half");
     ::_exit(0);  // killed in the middle of its save
   }
   int status = 0;
@@ -74,9 +79,9 @@ TEST_F(PendingSavesTest, WhatAKilledSaveLeftIsRemovedAndNothingElse) {
   // A save of a live process stays, and a note naming another file removes
   // nothing but itself.
   PendingSaves::Use(machine);
-  std::filesystem::path mine = target, temporary;
-  std::FILE* file = nullptr;
-  ASSERT_EQ(BeginReplacement(mine, temporary, file), 0);
+  Replacement save;
+  ASSERT_EQ(save.Begin(Held(target)), 0);
+  const std::filesystem::path temporary = save.temporaryPath();
   const auto keep = temp.WriteFile("far/away/keep.txt", "mine");
   temp.WriteFile("m/pending/.x." + std::to_string(child) + ".1.0.tmp", keep.string());
 
@@ -85,7 +90,7 @@ TEST_F(PendingSavesTest, WhatAKilledSaveLeftIsRemovedAndNothingElse) {
   EXPECT_TRUE(std::filesystem::exists(keep));
   EXPECT_EQ(Entries(pending).size(), 1u);  // the live save's note
   EXPECT_EQ(Entries(drive).size(), 2u);    // the live temporary file and keep.txt
-  AbandonReplacement(temporary, file);
+  save.Abandon();
 }
 
 }  // namespace

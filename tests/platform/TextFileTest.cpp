@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -185,13 +186,26 @@ TEST(DosTextWriter, WritesThroughASymbolicLinkToItsTarget) {
   EXPECT_EQ(HostTempFolder::ReadFile(file), "new\r\n");
 }
 
-TEST(DosTextWriter, AFailedWriteToADeviceIsReported) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  auto writer = DosTextWriter::CreateHost("/dev/full");
-  ASSERT_TRUE(writer);
-  bool written = writer->Write("C:\\DOS\n");
-  EXPECT_FALSE(writer->Commit() && written);
-  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+// A FIFO would wait for its other end, a device never ends or takes what is
+// written in place: neither is read or written, and nothing waits.
+TEST(TextFiles, WhatIsNoRegularFileIsRefusedAtOnce) {
+  HostTempFolder temp;
+  const std::filesystem::path fifo = temp.path() / "FIFO.PTH";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  DosFileSystem dos(DriveMap{{'C', temp.path()}});
+  for (const std::filesystem::path& file : {fifo, std::filesystem::path("/dev/null")}) {
+    SCOPED_TRACE(file.string());
+    EXPECT_FALSE(DosTextReader::OpenHost(file));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_FALSE(DosTextWriter::CreateHost(file));
+    EXPECT_EQ(errno, EACCES);
+  }
+  EXPECT_FALSE(DosTextReader::Open(dos, "C:\\FIFO.PTH"));
+  EXPECT_EQ(dos.lastError(), DOS_EACCES);
+  EXPECT_FALSE(DosTextWriter::Create(dos, "C:\\FIFO.PTH"));
+  EXPECT_EQ(dos.lastError(), DOS_EACCES);
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+  EXPECT_EQ(FolderNames(temp.path()), (std::vector<std::string>{"FIFO.PTH"}));
 }
 
 // Limits the size of files this process may write, so that a write fails

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <string>
+#include <utility>
 
 #include "platform/dos/DosFileSystem.h"
 #include "platform/dos/HostDirectory.h"
@@ -18,14 +18,14 @@ namespace {
 constexpr int kNameAttempts = 100;
 
 // A name beginning with "." is hidden in DOS listings.
-std::string TemporaryName(const std::filesystem::path& target, int attempt) {
+std::string TemporaryName(const std::string& target, int attempt) {
   auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
-  return "." + target.filename().string() + "." + std::to_string(::getpid()) + "." +
-         std::to_string(tick) + "." + std::to_string(attempt) + ".tmp";
+  return "." + target + "." + std::to_string(::getpid()) + "." + std::to_string(tick) + "." +
+         std::to_string(attempt) + ".tmp";
 }
 
-void SyncFolder(const std::filesystem::path& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+void SyncFolder(int folder) {
+  int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);  // not every file system syncs folders; the rename stands either way
   ::close(fd);
@@ -33,88 +33,109 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-int BeginReplacement(std::filesystem::path& target, std::filesystem::path& temporary,
-                     std::FILE*& file) {
-  temporary.clear();
-  file = nullptr;
-  struct ::stat info {};
-  if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    std::error_code error;
-    std::filesystem::path real = std::filesystem::canonical(target, error);
-    if (!error) target = real;
+Replacement::Replacement(Replacement&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      file_(std::exchange(other.file_, nullptr)) {}
+
+Replacement& Replacement::operator=(Replacement&& other) noexcept {
+  if (this != &other) {
+    Abandon();
+    target_ = std::move(other.target_);
+    temporary_ = std::exchange(other.temporary_, {});
+    file_ = std::exchange(other.file_, nullptr);
   }
-  bool exists = ::stat(target.c_str(), &info) == 0;
+  return *this;
+}
+
+Replacement::~Replacement() {
+  Abandon();
+}
+
+int Replacement::Begin(HeldFile target) {
+  Abandon();
+  target_ = std::move(target);
+  const int folder = target_.folder.get();
+  struct ::stat info {};
+  bool exists = ::fstatat(folder, target_.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (!exists && errno != ENOENT) return errno;
   if (exists && S_ISDIR(info.st_mode)) return EISDIR;
+  // A link here was put in after the check (the check resolves links), or is
+  // one the caller does not follow; a FIFO or a device would be written in
+  // place, or wait for a reader.
+  if (exists && S_ISLNK(info.st_mode)) return ELOOP;
+  if (exists && !S_ISREG(info.st_mode)) return EACCES;
   // The rename would replace a file nobody may write; DOS refuses to open a
   // read-only file for writing, and so does this, by the rule of the
   // read-only attribute.
   if (exists && (DosAttributes(info, {}, ::geteuid(), ::getegid()) & ATTR_READONLY) != 0)
     return EACCES;
-  if (exists && !S_ISREG(info.st_mode)) {
-    file = std::fopen(target.c_str(), "wb");
-    return file ? 0 : errno;
-  }
-  std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
   int fd = -1;
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-    temporary = folder / TemporaryName(target, attempt);
-    PendingSaves::Begin(temporary);  // noted before it exists: a kill leaves both
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) PendingSaves::End(temporary);
+    temporary_ = TemporaryName(target_.name, attempt);
+    PendingSaves::Begin(temporaryPath());  // noted before it exists: a kill leaves both
+    fd = ::openat(folder, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  0666);
+    if (fd < 0) PendingSaves::End(temporaryPath());
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
     int error = errno;
-    temporary.clear();
+    temporary_.clear();
     return error;
   }
   if (exists) ::fchmod(fd, info.st_mode & 07777);  // the new file keeps the old one's permissions
-  file = ::fdopen(fd, "wb");
-  if (!file) {
+  file_ = ::fdopen(fd, "wb");
+  if (!file_) {
     int error = errno;
     ::close(fd);
-    ::unlink(temporary.c_str());
-    PendingSaves::End(temporary);
-    temporary.clear();
+    ::unlinkat(folder, temporary_.c_str(), 0);
+    PendingSaves::End(temporaryPath());
+    temporary_.clear();
     return error;
   }
   return 0;
 }
 
-int WriteReplacement(std::FILE* file, std::string_view bytes) {
+int Replacement::Write(std::string_view bytes) {
+  if (!file_) return EBADF;
   if (bytes.empty()) return 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) return 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size()) return 0;
   return errno != 0 ? errno : EIO;
 }
 
-int FinishReplacement(const std::filesystem::path& target, std::filesystem::path& temporary,
-                      std::FILE*& file) {
-  if (!file) return EBADF;
+int Replacement::Finish() {
+  if (!file_) return EBADF;
+  const int folder = target_.folder.get();
   int error = 0;
-  if (std::fflush(file) != 0) error = errno;
-  if (error == 0 && !temporary.empty() && ::fsync(::fileno(file)) != 0) error = errno;
-  if (std::fclose(file) != 0 && error == 0) error = errno;
-  file = nullptr;
-  if (temporary.empty()) return error;
-  if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+  if (std::fflush(file_) != 0) error = errno;
+  if (error == 0 && ::fsync(::fileno(file_)) != 0) error = errno;
+  if (std::fclose(file_) != 0 && error == 0) error = errno;
+  file_ = nullptr;
+  if (error == 0 &&
+      ::renameat(folder, temporary_.c_str(), folder, target_.name.c_str()) != 0)
+    error = errno;
   if (error != 0)
-    ::unlink(temporary.c_str());
+    ::unlinkat(folder, temporary_.c_str(), 0);
   else
-    SyncFolder(temporary.parent_path());
-  PendingSaves::End(temporary);
-  temporary.clear();
+    SyncFolder(folder);
+  PendingSaves::End(temporaryPath());
+  temporary_.clear();
   return error;
 }
 
-void AbandonReplacement(std::filesystem::path& temporary, std::FILE*& file) {
-  if (file) std::fclose(file);
-  file = nullptr;
-  if (!temporary.empty()) {
-    ::unlink(temporary.c_str());
-    PendingSaves::End(temporary);
+std::filesystem::path Replacement::temporaryPath() const {
+  return temporary_.empty() ? std::filesystem::path() : target_.path / temporary_;
+}
+
+void Replacement::Abandon() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (!temporary_.empty()) {
+    ::unlinkat(target_.folder.get(), temporary_.c_str(), 0);
+    PendingSaves::End(temporaryPath());
   }
-  temporary.clear();
+  temporary_.clear();
 }
 
 }  // namespace corvane

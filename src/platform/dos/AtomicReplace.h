@@ -1,33 +1,50 @@
 #pragma once
-// Replacing a host file as a whole: the new bytes go into a temporary file in
-// the target's folder, which is synced and renamed over the target only when
-// every write succeeded, so readers see the old file or the new one, never a
-// part. A target that is no regular file (a device) is written in place, as DOS
-// writes to a device. A target that shows as read-only (DosAttributes) is
+// Replacing a file as a whole: the new bytes go into a temporary file in the
+// target's held folder (HeldFolder.h), which is synced and renamed over the
+// target only when every write succeeded, so readers see the old file or the
+// new one, never a part. Everything is done relative to the held folder and
+// nothing there is followed if it is a link. A target that is a folder, no
+// regular file (a FIFO, a device), or shows as read-only (DosAttributes) is
 // refused, as DOS refuses to write a read-only file.
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <string_view>
+
+#include "platform/dos/HeldFolder.h"
 
 namespace corvane {
 
-// Opens file for writing. target becomes the file to replace (a symbolic
-// link's target); temporary the temporary file, or empty when the target is
-// written in place. 0, or the host errno (nothing is left behind then).
-int BeginReplacement(std::filesystem::path& target, std::filesystem::path& temporary,
-                     std::FILE*& file);
+class Replacement {
+ public:
+  Replacement() = default;
+  Replacement(Replacement&& other) noexcept;
+  Replacement& operator=(Replacement&& other) noexcept;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement();  // without Finish: the temporary file goes, the target stays
 
-// Writes bytes as they are. 0, or the host errno.
-int WriteReplacement(std::FILE* file, std::string_view bytes);
+  // Opens the temporary file beside target. 0, or the host errno (nothing is
+  // left behind then).
+  int Begin(HeldFile target);
+  // Writes bytes as they are. 0, or the host errno.
+  int Write(std::string_view bytes);
+  // Flushes, syncs, closes and renames the temporary file over the target.
+  // 0, or the host errno; the temporary file is then removed and the target
+  // is as it was.
+  int Finish();
+  // Closes and removes the temporary file; the target stays as it was.
+  void Abandon();
 
-// Flushes, syncs, closes and renames the temporary file over the target.
-// 0, or the host errno; the temporary file is then removed and the target is
-// as it was.
-int FinishReplacement(const std::filesystem::path& target, std::filesystem::path& temporary,
-                      std::FILE*& file);
+  bool open() const { return file_ != nullptr; }
+  // The temporary file's host path while there is one (PendingSaves.h).
+  std::filesystem::path temporaryPath() const;
 
-// Closes and removes the temporary file; the target stays as it was.
-void AbandonReplacement(std::filesystem::path& temporary, std::FILE*& file);
+ private:
+  HeldFile target_;
+  std::string temporary_;
+  std::FILE* file_ = nullptr;
+};
 
 }  // namespace corvane

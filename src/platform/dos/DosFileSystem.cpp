@@ -9,6 +9,7 @@
 
 #include "platform/dos/DosErrors.h"
 #include "platform/dos/DosPath.h"
+#include "platform/dos/HeldFolder.h"
 #include "platform/dos/HostDirectory.h"
 #include "platform/dos/ShortNames.h"
 #include "platform/text/AsciiCase.h"
@@ -100,8 +101,10 @@ bool DosFileSystem::MakeDirectory(std::string_view dosPath) {
   if (int parentError = ResolveHostPath(root, components, parent, listings_))
     return Fail(parentError);
   if (!S_ISDIR(parent.info.st_mode) || !IsShortName(name)) return Fail(DOS_ENOENT);
-  if (::mkdir((parent.path + "/" + name).c_str(), 0777) != 0)
-    return Fail(errno == EEXIST ? DOS_EACCES : DosErrorFromErrno(errno));
+  HeldFile held;
+  if (!HoldOnDrive(drive, parent.path + "/" + name, held)) return false;
+  if (int made = MakeHeldFolder(held))
+    return Fail(made == EEXIST ? DOS_EACCES : DosErrorFromErrno(made));
   return true;
 }
 
@@ -147,6 +150,26 @@ std::optional<DiskFree> DosFileSystem::GetDiskFree(int drive) {
 std::optional<std::filesystem::path> DosFileSystem::HostPath(std::string_view dosPath,
                                                              bool forCreate) {
   char drive = 0;
+  return HostPathOn(dosPath, forCreate, drive);
+}
+
+bool DosFileSystem::HoldPath(std::string_view dosPath, bool forCreate, HeldFile& held) {
+  char drive = 0;
+  std::optional<std::filesystem::path> host = HostPathOn(dosPath, forCreate, drive);
+  return host && HoldOnDrive(drive, host->native(), held);
+}
+
+bool DosFileSystem::HoldOnDrive(char drive, const std::string& host, HeldFile& held) {
+  int error = HoldBeneath(drives_.at(drive).native(), host, held);
+  if (error == 0) return true;
+  // A way out of the drive, or a folder changed into a link since the
+  // check: as a link out of the drive, nothing is there.
+  return Fail(error == EXDEV || error == ELOOP || error == ENOTDIR ? DOS_ENOENT
+                                                                    : DosErrorFromErrno(error));
+}
+
+std::optional<std::filesystem::path> DosFileSystem::HostPathOn(std::string_view dosPath,
+                                                               bool forCreate, char& drive) {
   std::vector<std::string> components;
   if (int error = Parse(dosPath, false, drive, components)) {
     lastError_ = error;

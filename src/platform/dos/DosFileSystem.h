@@ -18,6 +18,8 @@
 
 namespace corvane {
 
+struct HeldFile;
+
 constexpr uint8_t ATTR_READONLY = 0x01;
 constexpr uint8_t ATTR_HIDDEN = 0x02;
 constexpr uint8_t ATTR_SYSTEM = 0x04;
@@ -84,6 +86,11 @@ class DosFileSystem {
   // folder must exist. None (and lastError()) when the drive or a folder is
   // missing, or when the path leads out of the drive's folder.
   std::optional<std::filesystem::path> HostPath(std::string_view dosPath, bool forCreate = false);
+  // What opens, creates or replaces a file: the check of HostPath and the
+  // hold of the file's folder in one step, so that nothing changed in the
+  // drive meanwhile leads out of it (HeldFolder.h). False and lastError() on
+  // failure.
+  bool HoldPath(std::string_view dosPath, bool forCreate, HeldFile& held);
   // The full DOS form of a path ("C:\\DOS\\X.PTH"), resolved against the
   // current drive and directory; none for a missing drive.
   std::optional<std::string> FullDosPath(std::string_view dosPath) const;
@@ -99,6 +106,11 @@ class DosFileSystem {
   int Parse(std::string_view dosPath, bool allowEmpty, char& drive,
             std::vector<std::string>& components) const;
   std::string CurrentDirOf(char drive) const;
+  // HostPath, with the drive it names.
+  std::optional<std::filesystem::path> HostPathOn(std::string_view dosPath, bool forCreate,
+                                                  char& drive);
+  // Holds host's folder beneath the drive's. False and lastError() on failure.
+  bool HoldOnDrive(char drive, const std::string& host, HeldFile& held);
   bool Fail(int number) {
     lastError_ = number;
     return false;

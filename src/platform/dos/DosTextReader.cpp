@@ -1,4 +1,4 @@
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -14,29 +14,40 @@ constexpr int kEndOfFileMark = 0x1A;
 }  // namespace
 
 std::optional<DosTextReader> DosTextReader::Open(DosFileSystem& dos, std::string_view dosName) {
-  auto host = dos.HostPath(dosName);
-  if (!host) return std::nullopt;
-  auto reader = OpenHost(*host);
+  HeldFile held;
+  if (!dos.HoldPath(dosName, false, held)) return std::nullopt;
+  auto reader = OpenHeld(held);
   if (!reader) dos.setLastError(DosErrorFromErrno(errno));
   return reader;
 }
 
-// None with errno set when the file cannot be opened; a folder is refused
-// (EISDIR), as DOS refuses to open one.
+// None with errno set when the file cannot be opened.
 std::optional<DosTextReader> DosTextReader::OpenHost(const std::filesystem::path& hostPath) {
+  HeldFile held;
+  if (int error = HoldHostFile(hostPath, true, held)) {
+    errno = error;
+    return std::nullopt;
+  }
+  return OpenHeld(held);
+}
+
+// A folder is refused (EISDIR), as DOS refuses to open one; a FIFO or a
+// device too (EACCES), rather than waiting on it.
+std::optional<DosTextReader> DosTextReader::OpenHeld(const HeldFile& held) {
+  int fd = OpenRegularForReading(held);
+  if (fd < 0) {
+    errno = -fd;
+    return std::nullopt;
+  }
   DosTextReader reader;
-  reader.file_.reset(std::fopen(hostPath.c_str(), "rb"));
-  if (!reader.file_) return std::nullopt;
-  struct ::stat info {};
-  int error = 0;
-  if (::fstat(::fileno(reader.file_.get()), &info) != 0)
-    error = errno;
-  else if (S_ISDIR(info.st_mode))
-    error = EISDIR;
-  if (error == 0) return reader;
-  reader.file_.reset();
-  errno = error;
-  return std::nullopt;
+  reader.file_.reset(::fdopen(fd, "rb"));
+  if (!reader.file_) {
+    int error = errno;
+    ::close(fd);
+    errno = error;
+    return std::nullopt;
+  }
+  return reader;
 }
 
 bool DosTextReader::ReadLine(std::string& line, std::size_t maxChars) {

@@ -14,64 +14,51 @@ constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace
 
 std::optional<DosTextWriter> DosTextWriter::Create(DosFileSystem& dos, std::string_view dosName) {
-  auto host = dos.HostPath(dosName, true);
-  if (!host) return std::nullopt;
-  auto writer = CreateHost(*host);
+  HeldFile held;
+  if (!dos.HoldPath(dosName, true, held)) return std::nullopt;
+  auto writer = CreateHeld(std::move(held));
   if (!writer) dos.setLastError(DosErrorFromErrno(errno));
   return writer;
 }
 
 // None with errno set when the file cannot be created.
 std::optional<DosTextWriter> DosTextWriter::CreateHost(const std::filesystem::path& hostPath) {
+  HeldFile held;
+  if (int error = HoldHostFile(hostPath, true, held)) {
+    errno = error;
+    return std::nullopt;
+  }
+  return CreateHeld(std::move(held));
+}
+
+std::optional<DosTextWriter> DosTextWriter::CreateHeld(HeldFile held) {
   DosTextWriter writer;
-  writer.target_ = hostPath;
-  if (int error = BeginReplacement(writer.target_, writer.temporary_, writer.file_)) {
+  if (int error = writer.replacement_.Begin(std::move(held))) {
     errno = error;
     return std::nullopt;
   }
   return writer;
 }
 
-DosTextWriter::DosTextWriter(DosTextWriter&& other) noexcept
-    : target_(std::move(other.target_)),
-      temporary_(std::exchange(other.temporary_, {})),
-      file_(std::exchange(other.file_, nullptr)),
-      failed_(other.failed_) {}
-
-DosTextWriter& DosTextWriter::operator=(DosTextWriter&& other) noexcept {
-  if (this != &other) {
-    AbandonReplacement(temporary_, file_);
-    target_ = std::move(other.target_);
-    temporary_ = std::exchange(other.temporary_, {});
-    file_ = std::exchange(other.file_, nullptr);
-    failed_ = other.failed_;
-  }
-  return *this;
-}
-
-DosTextWriter::~DosTextWriter() {
-  AbandonReplacement(temporary_, file_);
-}
-
 bool DosTextWriter::Write(std::string_view text) {
-  if (!file_ || failed_) return false;
+  if (!replacement_.open() || failed_) return false;
   while (!text.empty() && !failed_) {
     std::size_t end = text.find('\n');
-    failed_ = WriteReplacement(file_, text.substr(0, end)) != 0;
+    failed_ = replacement_.Write(text.substr(0, end)) != 0;
     if (end == std::string_view::npos) break;
-    if (!failed_) failed_ = WriteReplacement(file_, kLineEnd) != 0;
+    if (!failed_) failed_ = replacement_.Write(kLineEnd) != 0;
     text.remove_prefix(end + 1);
   }
   return !failed_;
 }
 
 bool DosTextWriter::Commit() {
-  if (!file_) return false;
+  if (!replacement_.open()) return false;
   if (failed_) {
-    AbandonReplacement(temporary_, file_);
+    replacement_.Abandon();
     return false;
   }
-  failed_ = FinishReplacement(target_, temporary_, file_) != 0;
+  failed_ = replacement_.Finish() != 0;
   return !failed_;
 }
 

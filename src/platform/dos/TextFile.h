@@ -3,6 +3,9 @@
 // "\n", as text mode does) and stops at a byte 1Ah. Writing turns every
 // "\n" into CR LF, into a temporary file that Commit() renames over the old
 // one, so a failed write never leaves a half-written file in its place.
+// A DOS name is checked and opened in one step, through its held folder
+// (HeldFolder.h); only regular files are read or written, never a FIFO or a
+// device.
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/dos/AtomicReplace.h"
 
 namespace corvane {
 
@@ -20,7 +25,10 @@ class DosTextReader {
   // Opens a DOS file name (relative names against the current directory of
   // their drive). None, with the file system's lastError(), when it cannot.
   static std::optional<DosTextReader> Open(DosFileSystem& dos, std::string_view dosName);
+  // A host file the program was told of; a symbolic link leads to its file.
   static std::optional<DosTextReader> OpenHost(const std::filesystem::path& hostPath);
+  // None with errno set when held's entry cannot be read.
+  static std::optional<DosTextReader> OpenHeld(const HeldFile& held);
 
   // Reads like fgets with room for maxChars characters: up to and including
   // the next "\n", or maxChars characters, whichever comes first; the rest
@@ -43,11 +51,10 @@ class DosTextWriter {
   // Creates (or will replace) a DOS file. None, with lastError(), when the
   // file cannot be created.
   static std::optional<DosTextWriter> Create(DosFileSystem& dos, std::string_view dosName);
+  // A host file the program was told of; a symbolic link leads to its file.
   static std::optional<DosTextWriter> CreateHost(const std::filesystem::path& hostPath);
 
-  DosTextWriter(DosTextWriter&&) noexcept;
-  DosTextWriter& operator=(DosTextWriter&&) noexcept;
-  ~DosTextWriter();  // without Commit: the temporary file is removed
+  // Without Commit the temporary file is removed.
 
   // Text mode: each "\n" is written as CR LF. False once any write failed.
   bool Write(std::string_view text);
@@ -57,9 +64,8 @@ class DosTextWriter {
 
  private:
   DosTextWriter() = default;
-  std::filesystem::path target_;
-  std::filesystem::path temporary_;
-  std::FILE* file_ = nullptr;
+  static std::optional<DosTextWriter> CreateHeld(HeldFile held);
+  Replacement replacement_;
   bool failed_ = false;
 };
 

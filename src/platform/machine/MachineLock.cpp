@@ -17,7 +17,8 @@ namespace corvane {
 MachineResult<std::optional<MachineLock>> MachineLock::TryAcquire(
     const std::filesystem::path& machineFolder) {
   const std::filesystem::path file = machineFolder / kInstanceLockName;
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Never through a link: a link in its place could make any file the lock.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     return MachineError{"Cannot open the lock file " + file.string() + ": " + std::strerror(errno)};
   }

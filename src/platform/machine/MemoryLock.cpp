@@ -12,7 +12,8 @@ namespace corvane {
 
 MachineResult<MemoryLock> MemoryLock::Open(const std::filesystem::path& machineFolder) {
   const auto file = machineFolder / kMemoryLockName;
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Never through a link: a link in its place could make any file the lock.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     return MachineError{file.string() + ": cannot be opened: " + std::strerror(errno)};
   }

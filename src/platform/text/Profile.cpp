@@ -1,12 +1,14 @@
 #include "platform/text/Profile.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/AtomicReplace.h"
@@ -119,15 +121,21 @@ struct FileCloser {
 // replaced.
 constexpr std::size_t kMostProfileBytes = 1024 * 1024;
 
-// The whole file and its stat; a device is read as empty (it may never end).
-// 0, or the host errno (EFBIG for a file above kMostProfileBytes).
+// The whole file and its stat; a FIFO or a device is refused (EACCES: it may
+// never end). 0, or the host errno (EFBIG for a file above kMostProfileBytes).
 int ReadWhole(const std::filesystem::path& file, std::string& content, struct ::stat& info) {
   content.clear();
-  std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
-  if (!in) return errno;
+  HeldFile held;
+  if (int error = HoldHostFile(file, true, held)) return error;
+  int fd = OpenRegularForReading(held);
+  if (fd < 0) return -fd;
+  std::unique_ptr<std::FILE, FileCloser> in(::fdopen(fd, "rb"));
+  if (!in) {
+    int error = errno;
+    ::close(fd);
+    return error;
+  }
   if (::fstat(::fileno(in.get()), &info) != 0) return errno;
-  if (S_ISDIR(info.st_mode)) return EISDIR;
-  if (!S_ISREG(info.st_mode)) return 0;
   char buffer[4096];
   std::size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) {
@@ -248,16 +256,11 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key,
   }
   if (error == 0 && updated == content) return true;
 
-  std::filesystem::path target = file_;
-  std::filesystem::path temporary;
-  std::FILE* out = nullptr;
-  bool written = BeginReplacement(target, temporary, out) == 0;
-  if (written && WriteReplacement(out, updated) != 0) {
-    AbandonReplacement(temporary, out);
-    written = false;
-  }
-  if (written) written = FinishReplacement(target, temporary, out) == 0;
-  if (!written) return false;
+  HeldFile target;
+  Replacement replacement;
+  if (HoldHostFile(file_, true, target) != 0 || replacement.Begin(std::move(target)) != 0 ||
+      replacement.Write(updated) != 0 || replacement.Finish() != 0)
+    return false;
   // The copy is what the file now holds; written just now, its stamp cannot
   // tell a change in this tick, so the next write reads the file again.
   content_ = std::move(updated);

@@ -1,0 +1,124 @@
+#include "platform/dos/HeldFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+namespace corvane {
+namespace {
+
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+struct FreeDeleter {
+  void operator()(char* text) const { std::free(text); }
+};
+
+// The path with every link resolved; empty (errno set) when it cannot be.
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, FreeDeleter> real(::realpath(path.c_str(), nullptr));
+  return real ? std::string(real.get()) : std::string();
+}
+
+// Whether path is folder or lies below it; both are resolved paths.
+bool Beneath(std::string_view folder, std::string_view path) {
+  if (folder == "/") return true;
+  return path.substr(0, folder.size()) == folder &&
+         (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+}  // namespace
+
+UniqueFd::UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int UniqueFd::release() {
+  return std::exchange(fd_, -1);
+}
+
+int HoldHostFile(const std::filesystem::path& file, bool followLink, HeldFile& held) {
+  std::filesystem::path target = file;
+  struct ::stat info {};
+  if (followLink && ::lstat(file.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    std::string real = RealPath(file.string());
+    if (real.empty()) return errno;
+    target = real;
+  }
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  UniqueFd fd(::open(folder.c_str(), kFolderFlags));
+  if (!fd) return errno;
+  held.folder = std::move(fd);
+  held.path = folder;
+  held.name = target.filename().string();
+  return held.name.empty() ? EISDIR : 0;
+}
+
+int HoldBeneath(const std::string& root, const std::string& path, HeldFile& held) {
+  const std::string realRoot = RealPath(root);
+  if (realRoot.empty()) return errno;
+  std::string real = RealPath(path);
+  if (real.empty()) {
+    if (errno != ENOENT) return errno;
+    // A new entry: its folder must resolve, the name itself is taken as it is.
+    const std::filesystem::path asked(path);
+    std::string folder = RealPath(asked.parent_path().string());
+    if (folder.empty()) return errno;
+    real = (std::filesystem::path(folder) / asked.filename()).string();
+  }
+  if (!Beneath(realRoot, real)) return EXDEV;
+  std::string_view rest = std::string_view(real).substr(realRoot.size());
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  if (rest.empty()) return EISDIR;
+
+  UniqueFd folder(::open(realRoot.c_str(), kFolderFlags));
+  if (!folder) return errno;
+  for (std::size_t slash = rest.find('/'); slash != std::string_view::npos;
+       slash = rest.find('/')) {
+    const std::string component(rest.substr(0, slash));
+    UniqueFd next(::openat(folder.get(), component.c_str(), kFolderFlags | O_NOFOLLOW));
+    if (!next) return errno;
+    folder = std::move(next);
+    rest.remove_prefix(slash + 1);
+  }
+  held.folder = std::move(folder);
+  held.path = std::filesystem::path(real).parent_path();
+  held.name = std::string(rest);
+  return 0;
+}
+
+int MakeHeldFolder(const HeldFile& held) {
+  return ::mkdirat(held.folder.get(), held.name.c_str(), 0777) == 0 ? 0 : errno;
+}
+
+int OpenRegularForReading(const HeldFile& held) {
+  // Without waiting: a FIFO opened for reading would wait for a writer.
+  UniqueFd fd(::openat(held.folder.get(), held.name.c_str(),
+                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return -errno;
+  struct ::stat info {};
+  if (::fstat(fd.get(), &info) != 0) return -errno;
+  if (S_ISDIR(info.st_mode)) return -EISDIR;
+  if (!S_ISREG(info.st_mode)) return -EACCES;
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return -errno;
+  return fd.release();
+}
+
+}  // namespace corvane

@@ -1,0 +1,61 @@
+#pragma once
+// Files reached through a held folder handle, so that the check of a path
+// and the open of its file are one step: a folder is opened once, and every
+// open, create, rename and remove of an entry in it is made relative to that
+// handle (openat, renameat, unlinkat, mkdirat) without following a symbolic
+// link. A folder swapped for a link after the check is then refused instead
+// of being followed out of the drive.
+
+#include <filesystem>
+#include <string>
+
+namespace corvane {
+
+// An owned file descriptor, closed with its owner.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept;
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release();
+
+ private:
+  int fd_ = -1;
+};
+
+// A folder held open and the name of one entry in it (which need not exist).
+struct HeldFile {
+  UniqueFd folder;
+  std::filesystem::path path;  // the folder's host path when it was opened, for notes
+  std::string name;
+};
+
+// A host file the program was told of (a machine's own files): its folder
+// held as named. With followLink a symbolic link there stands for the file it
+// leads to; without, the entry itself is used and never followed. 0 or the
+// host errno.
+int HoldHostFile(const std::filesystem::path& file, bool followLink, HeldFile& held);
+
+// A host path that must lie beneath root once every link in it is resolved:
+// its folder is then opened from a handle of root one component at a time,
+// none of them followed if it is a link. A path that leads out of root gives
+// EXDEV, one changed into a link meanwhile ELOOP or ENOTDIR; root itself has
+// no entry (EISDIR). 0 or the host errno.
+int HoldBeneath(const std::string& root, const std::string& path, HeldFile& held);
+
+// Makes the folder's entry a folder. 0 or the host errno.
+int MakeHeldFolder(const HeldFile& held);
+
+// Opens the entry for reading, without following a link and without waiting:
+// a folder is refused with EISDIR, anything else that is no regular file (a
+// FIFO, a device) with EACCES. The descriptor, or -errno.
+int OpenRegularForReading(const HeldFile& held);
+
+}  // namespace corvane
