@@ -172,7 +172,9 @@ Application::StartOutcome Application::Start() {
 
   if (!main_.RegisterClasses()) return Fail(kNoClassesText, kStartupCaption);
   dos_ = std::make_unique<DosFileSystem>(machine_->drives());
-  LoadSettings(settings_, machine_->settingsFile(), *dos_, options_.programPath);
+  if (std::optional<std::string> problem =
+          LoadSettings(settings_, machine_->settingsFile(), *dos_, options_.programPath))
+    window_.MessageBox(false, *problem, kStartupCaption, MB_ICONEXCLAMATION | MB_OK);
 
   if (LocateMasterEnvironment(*kernel_, main_, location_) != 0) {
     startupError_ = std::string(kLocateFailedText);

@@ -1,8 +1,10 @@
 // Load and store of the settings in the private profile file.
 
 #include <array>
+#include <cstring>
 
 #include "platform/dos/DosFileSystem.h"
+#include "platform/text/Format.h"
 #include "platform/text/Profile.h"
 #include "settings/SettingsStore.h"
 
@@ -58,10 +60,14 @@ void WriteEditableKeys(const SettingsStore& settings, ProfileFile& file) {
 
 }  // namespace
 
-void LoadSettings(SettingsStore& settings, const std::filesystem::path& profileFile,
-                  DosFileSystem& dos, std::string_view programPath) {
+std::optional<std::string> LoadSettings(SettingsStore& settings,
+                                        const std::filesystem::path& profileFile,
+                                        DosFileSystem& dos, std::string_view programPath) {
   // Read and parsed once for the whole load.
   ProfileFile profile(profileFile);
+  std::optional<std::string> problem;
+  if (int error = profile.problem())
+    problem = FormatUnbounded(kSettingsUnusableText, {profileFile.string(), std::strerror(error)});
   for (std::size_t i = 0; i < kStartupModeKey; ++i) ReadKey(settings, kEditableKeys[i], profile);
   settings.pathStyleValue = PathStyleValueFromText(settings.pathStyle);
 
@@ -81,6 +87,7 @@ void LoadSettings(SettingsStore& settings, const std::filesystem::path& profileF
   settings.undoLimit = UndoLimitFromText(settings.undoBuffer);
   dos.ChangeDirectory(settings.defaultDirectory);  // a failure is ignored
   settings.helpFilePath = HelpFilePathFor(programPath);
+  return problem;
 }
 
 void StoreSettings(SettingsStore& settings, const std::filesystem::path& profileFile) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -47,12 +48,20 @@ struct SettingsStore {
   bool RedundantOn() const;
 };
 
+// A settings file that is there but cannot be read (%s the file, %s why).
+constexpr std::string_view kSettingsUnusableText =
+    "The settings file %s cannot be used: %s. Corvane runs with the default settings and "
+    "leaves the file as it is.";
+
 // Loads every key from the profile file, applies the derived values, writes
 // the ten editable keys back, works out UndoLimit, changes directory to
 // DefaultDirectory (failure ignored) and builds the help file path from the
-// program's own path. Cannot fail.
-void LoadSettings(SettingsStore& settings, const std::filesystem::path& profileFile,
-                  DosFileSystem& dos, std::string_view programPath);
+// program's own path. A file that is there but cannot be read gives the
+// defaults, is left alone, and its problem (kSettingsUnusableText) is the
+// result, for the caller to show once; none otherwise.
+std::optional<std::string> LoadSettings(SettingsStore& settings,
+                                        const std::filesystem::path& profileFile,
+                                        DosFileSystem& dos, std::string_view programPath);
 
 // Writes the ten editable keys and works out UndoLimit again.
 void StoreSettings(SettingsStore& settings, const std::filesystem::path& profileFile);

@@ -107,6 +107,23 @@ TEST_F(ApplicationTest, AMachineOfAnEarlierBuildIsPutRightOnceWithANote) {
   ASSERT_TRUE(kept && kept.value());
 }
 
+TEST_F(ApplicationTest, ASettingsFileThatCannotBeReadIsReportedOnceInABox) {
+  std::filesystem::remove(machine.machine().settingsFile());
+  std::filesystem::create_directory(machine.machine().settingsFile());
+  BatchFrontend frontend;
+  auto app = Make(frontend);
+  ASSERT_EQ(app->Start(), Application::StartOutcome::Running);
+  ASSERT_EQ(frontend.boxes().size(), 1u);
+  EXPECT_EQ(frontend.boxes()[0].caption, "Corvane");
+  EXPECT_NE(frontend.boxes()[0].text.find(machine.machine().settingsFile().string() +
+                                          " cannot be used: Is a directory"),
+            std::string::npos)
+      << frontend.boxes()[0].text;
+  // The run goes on with the defaults.
+  EXPECT_EQ(app->settings().autowinPth, "INSERT");
+  EXPECT_TRUE(app->switchedOn());
+}
+
 TEST_F(ApplicationTest, TheEndOfTheSessionIsFinal) {
   machine.WriteSetting("RestoreOnExit", "0");
   machine.WriteSetting("LowerCase", "OFF");

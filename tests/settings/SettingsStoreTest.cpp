@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,13 +52,14 @@ class SettingsFileTest : public ::testing::Test {
   SettingsStore Load() {
     SettingsStore settings;
     DosFileSystem dos(DriveMap{{'C', driveC_}, {'D', root_ / "drive_d"}});
-    LoadSettings(settings, profile_, dos, "/opt/corvane/bin/corvane");
+    problem_ = LoadSettings(settings, profile_, dos, "/opt/corvane/bin/corvane");
     currentC_ = dos.CurrentDirectory(3).value_or("<none>");
     currentD_ = dos.CurrentDirectory(4).value_or("<none>");
     currentDrive_ = dos.CurrentDrive();
     return settings;
   }
 
+  std::optional<std::string> problem_;  // of the last Load
   corvane::testing::TempFolder folder_;
   fs::path root_;
   fs::path driveC_;
@@ -135,6 +138,38 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"poll 3", "WXPriority=3\r\n", "Norm", "Norm", 0, 10, 300},
         // 700 x 100 does not fit 16 bits: 70000 - 65536.
         LoadCase{"poll wraps", "WXPriority=700\r\n", "Norm", "Norm", 0, 10, 4464}));
+
+// A file that is there but cannot be read is said to be so, once, and left
+// alone; the defaults are in effect. A missing one is no problem.
+TEST_F(SettingsFileTest, AFileThatCannotBeReadIsReportedAndLeftAlone) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"too large",
+       [&] { WriteProfile("PathStyle=LIST\r\n" + std::string(2 * 1024 * 1024, ';')); },
+       "File too large"},
+      {"a folder", [&] { fs::create_directory(profile_); }, "Is a directory"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(profile_.c_str(), 0600), 0); }, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(profile_);
+    c.make();
+    const auto sizeBefore = fs::is_regular_file(profile_) ? fs::file_size(profile_) : 0;
+    SettingsStore settings = Load();
+    ASSERT_TRUE(problem_);
+    EXPECT_EQ(*problem_, "The settings file " + profile_.string() + " cannot be used: " + c.reason +
+                             ". Corvane runs with the default settings and leaves the file as it is.");
+    EXPECT_EQ(settings.pathStyle, "DOS");
+    EXPECT_EQ(fs::is_regular_file(profile_) ? fs::file_size(profile_) : 0, sizeBefore);
+  }
+  fs::remove_all(profile_);
+  Load();
+  EXPECT_FALSE(problem_);
+}
 
 TEST_F(SettingsFileTest, ValuesAreCutToTheirRoomAndStoredCut) {
   std::string longDirectory = "C:\\" + std::string(200, 'D');

@@ -3,6 +3,7 @@
 // compared without regard to case; writes keep every other line, comment
 // and section byte for byte and replace the file atomically.
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +31,12 @@ class ProfileFile {
                         std::string_view defaultValue, std::size_t room) const;
   int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+
+  // Why the file as last read cannot be used as a profile (the host errno:
+  // EFBIG for one far beyond any profile's size, EISDIR, EACCES for a FIFO, a
+  // device or a file without read permission, ...), or 0 when it can or is
+  // missing.
+  int problem() const { return error_ == ENOENT ? 0 : error_; }
 
   // How often the file was read: the tests' window on reuse.
   std::size_t reads() const { return reads_; }
