@@ -12,18 +12,13 @@
 #include "platform/machine/MachineHeader.h"
 #include "platform/machine/ScratchSelector.h"
 #include "platform/machine/SelectorTable.h"
+#include "platform/text/Format.h"
 
 namespace corvane {
 namespace {
 
 // WIN386's word lies in its PSP, right behind the PSP's MCB.
 constexpr uint32_t kPspEnvironmentFromMcb = McbView::kSize + PspView::kEnvironment;
-
-std::string Hex(uint32_t value, int digits) {
-  std::array<char, 16> text{};
-  std::snprintf(text.data(), text.size(), "%0*X", digits, static_cast<unsigned>(value));
-  return std::string(text.data());
-}
 
 std::string Number(uint32_t value) {
   return std::to_string(value);
@@ -46,23 +41,23 @@ std::optional<std::string> MasterMismatch(std::span<uint8_t> megabyte,
   }
   const uint32_t start = ParagraphAddress(record.masterSegment);
   if (record.masterSegment == 0 || start + record.capacity > megabyte.size()) {
-    return "its master block at paragraph " + Hex(record.masterSegment, 4) +
+    return "its master block at paragraph " + HexText(record.masterSegment, 4) +
            " lies outside the first megabyte";
   }
   const auto mcb = McbView::At(megabyte, record.masterSegment - 1u);
   if (!mcb || !IsMcbSignature(mcb->signature())) {
     return "no memory control block stands before its master block at paragraph " +
-           Hex(record.masterSegment, 4);
+           HexText(record.masterSegment, 4);
   }
   if (uint32_t{mcb->size()} * 16 != record.capacity) {
-    return "the master block at paragraph " + Hex(record.masterSegment, 4) + " holds " +
+    return "the master block at paragraph " + HexText(record.masterSegment, 4) + " holds " +
            Number(uint32_t{mcb->size()} * 16) + " bytes, the journal says " +
            Number(record.capacity);
   }
   const auto psp =
       mcb->owner() != 0 ? PspView::At(megabyte, ParagraphAddress(mcb->owner())) : std::nullopt;
   if (!psp || psp->environment() != record.masterSegment) {
-    return "the block at paragraph " + Hex(record.masterSegment, 4) +
+    return "the block at paragraph " + HexText(record.masterSegment, 4) +
            " is no longer the environment of the program that owns it";
   }
   return std::nullopt;
@@ -74,7 +69,7 @@ std::optional<std::string> Win386Mismatch(std::span<uint8_t> megabyte,
                                           const JournalRecord& record) {
   if (!record.win386EnvAddress) return std::nullopt;
   const uint32_t address = *record.win386EnvAddress;
-  const std::string where = Hex(address, 5);
+  const std::string where = HexText(address, 5);
   if (address < kPspEnvironmentFromMcb || (address - kPspEnvironmentFromMcb) % 16 != 0 ||
       uint64_t{address} + 2 > megabyte.size()) {
     return "WIN386's environment word at " + where + " is no PSP's environment word";
@@ -86,9 +81,9 @@ std::optional<std::string> Win386Mismatch(std::span<uint8_t> megabyte,
   }
   const uint16_t now = Read16le(megabyte, address);
   if (now != record.masterSegment && now != record.win386SavedEnv) {
-    return "WIN386's environment word holds " + Hex(now, 4) + ", neither the master block " +
-           Hex(record.masterSegment, 4) + " nor its own environment " +
-           Hex(record.win386SavedEnv, 4);
+    return "WIN386's environment word holds " + HexText(now, 4) + ", neither the master block " +
+           HexText(record.masterSegment, 4) + " nor its own environment " +
+           HexText(record.win386SavedEnv, 4);
   }
   return std::nullopt;
 }
@@ -97,7 +92,7 @@ std::optional<std::string> Win386Mismatch(std::span<uint8_t> megabyte,
 // names, and it names the dead run's master block or Windows' environment.
 std::optional<std::string> WindowsMismatch(Kernel& kernel, const JournalRecord& record) {
   if (!IsLdtSelector(record.masterSelector) || record.masterSelector == record.windowsEnvSelector) {
-    return "its master selector " + Hex(record.masterSelector, 4) + " is no selector of a run";
+    return "its master selector " + HexText(record.masterSelector, 4) + " is no selector of a run";
   }
   const uint16_t module = kernel.GetModuleHandle("KERNEL");
   const uint32_t thhook = module != 0 ? kernel.GetProcAddress(module, "THHOOK") : 0;
@@ -105,23 +100,23 @@ std::optional<std::string> WindowsMismatch(Kernel& kernel, const JournalRecord& 
                                                     (thhook & 0xFFFF) + ThhookView::kTopPdb)
                                   : std::nullopt;
   if (!topPdb || *topPdb != record.topPdb) {
-    return "Windows' top PDB is " + (topPdb ? Hex(*topPdb, 4) : std::string("not known")) +
-           ", the journal names " + Hex(record.topPdb, 4);
+    return "Windows' top PDB is " + (topPdb ? HexText(*topPdb, 4) : std::string("not known")) +
+           ", the journal names " + HexText(record.topPdb, 4);
   }
   const auto environment = kernel.ReadWord(record.topPdb, PspView::kEnvironment);
-  if (!environment) return "the top PDB " + Hex(record.topPdb, 4) + " cannot be read";
+  if (!environment) return "the top PDB " + HexText(record.topPdb, 4) + " cannot be read";
   if (*environment != record.masterSelector && *environment != record.windowsEnvSelector) {
-    return "the top PDB's environment word holds " + Hex(*environment, 4) +
-           ", neither the master selector " + Hex(record.masterSelector, 4) +
-           " nor Windows' environment " + Hex(record.windowsEnvSelector, 4);
+    return "the top PDB's environment word holds " + HexText(*environment, 4) +
+           ", neither the master selector " + HexText(record.masterSelector, 4) +
+           " nor Windows' environment " + HexText(record.windowsEnvSelector, 4);
   }
   const auto base = kernel.GetSelectorBase(record.windowsEnvSelector);
   if (!base || !kernel.Bytes(record.windowsEnvSelector, 0, 2)) {
-    return "Windows' environment selector " + Hex(record.windowsEnvSelector, 4) +
+    return "Windows' environment selector " + HexText(record.windowsEnvSelector, 4) +
            " is not in the descriptor table or lies outside memory";
   }
   if (*base == ParagraphAddress(record.masterSegment)) {
-    return "Windows' environment selector " + Hex(record.windowsEnvSelector, 4) +
+    return "Windows' environment selector " + HexText(record.windowsEnvSelector, 4) +
            " names the master block itself";
   }
   return std::nullopt;

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <cstdio>
 #include <ostream>
 #include <vector>
 
 #include "env/MasterEnvLocator.h"
+#include "platform/Version.h"
+#include "platform/dos/DosFileSystem.h"
+#include "platform/dos/HostDirectory.h"
 #include "platform/machine/DefaultMachine.h"
 #include "platform/machine/DumpImport.h"
 #include "platform/machine/GuestEnvironment.h"
@@ -19,9 +22,7 @@
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineKernel.h"
 #include "platform/ports/Frontend.h"
-#include "platform/Version.h"
-#include "platform/dos/DosFileSystem.h"
-#include "platform/dos/HostDirectory.h"
+#include "platform/text/Format.h"
 #include "tool/MachineReboot.h"
 #include "tool/ToolFrontend.h"
 
@@ -76,23 +77,15 @@ namespace {
 
 constexpr uint32_t kSegmentBytes = 0x10000;
 
-std::string Hex4(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-  return text;
-}
-
 std::string SignedHex(int16_t value) {
-  return value < 0 ? "-" + Hex4(static_cast<uint32_t>(-int32_t{value})) : Hex4(value);
+  return value < 0 ? "-" + HexText(static_cast<uint32_t>(-int32_t{value}), 4) : HexText(value, 4);
 }
-
 
 std::string Printable(std::string_view text) {
   std::string shown;
   for (char c : text) shown += (c >= 0x20 && c < 0x7F) ? c : '.';
   return shown;
 }
-
 
 int Usage(std::ostream& err, const std::string& problem) {
   err << "corvane-machine: " << problem << "\n"
@@ -127,8 +120,8 @@ constexpr std::string_view kNoDefaultPlace =
     "the default machine has no place: neither XDG_DATA_HOME nor HOME names an absolute folder; "
     "name one with --machine DIR";
 
-int New(const std::vector<std::string>& args, std::optional<std::string> folder,
-        std::ostream& out, std::ostream& err) {
+int New(const std::vector<std::string>& args, std::optional<std::string> folder, std::ostream& out,
+        std::ostream& err) {
   DefaultMachineOptions options;
   const bool named = folder.has_value();
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -161,7 +154,8 @@ int New(const std::vector<std::string>& args, std::optional<std::string> folder,
     } else if (!folder) {
       folder = arg;
     } else {
-      return Usage(err, named ? "new takes one folder, given by --machine" : "new takes one folder");
+      return Usage(err,
+                   named ? "new takes one folder, given by --machine" : "new takes one folder");
     }
   }
   if (auto problem = CheckDefaultMachineOptions(options)) return Usage(err, *problem);
@@ -197,13 +191,14 @@ int Mcb(MachineFolder& machine, std::ostream& out, std::ostream& err) {
         kind += " " + Printable(*path);
       }
     } else if (block.kind == McbKind::Environment) {
-      kind += " of " + Hex4(block.owner);
+      kind += " of " + HexText(block.owner, 4);
     }
     std::string name = Printable(block.name);
     name.resize(8, ' ');
-    out << Hex4(block.paragraph) << " "
-        << Printable(std::string(1, static_cast<char>(block.signature))) << " " << Hex4(block.owner)
-        << " " << Hex4(block.size) << " " << name << " " << kind << "\n";
+    out << HexText(block.paragraph, 4) << " "
+        << Printable(std::string(1, static_cast<char>(block.signature))) << " "
+        << HexText(block.owner, 4) << " " << HexText(block.size, 4) << " " << name << " " << kind
+        << "\n";
   }
   if (!chain.problem().empty()) {
     return Failed(err, machine.image().file().string() + ": " + chain.problem());
@@ -216,18 +211,18 @@ int Locate(MachineFolder& machine, std::ostream& out) {
   ToolFrontend frontend;
   MasterEnvLocation location;
   const uint16_t result = LocateMasterEnvironment(kernel, frontend, location);
-  out << "topPdb=" << Hex4(location.topPdb) << "\n"
-      << "windowsEnvSelector=" << Hex4(location.windowsEnvSelector) << "\n"
+  out << "topPdb=" << HexText(location.topPdb, 4) << "\n"
+      << "windowsEnvSelector=" << HexText(location.windowsEnvSelector, 4) << "\n"
       << "windowsEnvLength=" << SignedHex(location.windowsEnvLength) << "\n"
-      << "masterSegment=" << Hex4(location.masterSegment) << "\n"
-      << "masterSelector=" << Hex4(location.masterSelector) << "\n"
+      << "masterSegment=" << HexText(location.masterSegment, 4) << "\n"
+      << "masterSelector=" << HexText(location.masterSelector, 4) << "\n"
       << "capacity=" << SignedHex(location.capacity) << "\n"
       << "win386EnvWord="
-      << (location.win386EnvWord
-              ? Hex4(location.win386EnvWord->selector) + ":" + Hex4(location.win386EnvWord->offset)
-              : std::string("none"))
+      << (location.win386EnvWord ? HexText(location.win386EnvWord->selector, 4) + ":" +
+                                       HexText(location.win386EnvWord->offset, 4)
+                                 : std::string("none"))
       << "\n"
-      << "win386SavedEnv=" << Hex4(location.win386SavedEnv) << "\n"
+      << "win386SavedEnv=" << HexText(location.win386SavedEnv, 4) << "\n"
       << "found=" << (location.found ? 1 : 0) << "\n"
       << "result=" << result << "\n";
   for (const auto& line : frontend.lines) out << line << "\n";
@@ -246,15 +241,17 @@ std::string ReadTasks(const Kernel& kernel, std::vector<TaskEntry>& tasks) {
   std::vector<bool> visited(0x10000, false);
   auto task = static_cast<uint16_t>(kernel.GetCurrentTask() >> 16);
   while (task != 0) {
-    if (visited[task]) return "the task list comes back to TDB " + Hex4(task);
+    if (visited[task]) return "the task list comes back to TDB " + HexText(task, 4);
     visited[task] = true;
     const auto bytes = kernel.Bytes(task, 0, TdbView::kSize);
-    if (!bytes) return "TDB " + Hex4(task) + " cannot be read";
+    if (!bytes) return "TDB " + HexText(task, 4) + " cannot be read";
     const auto tdb = TdbView::At(*bytes, 0);
-    if (tdb->signature() != kTdbSignature) return "TDB " + Hex4(task) + " has no \"TD\" signature";
+    if (tdb->signature() != kTdbSignature)
+      return "TDB " + HexText(task, 4) + " has no \"TD\" signature";
     const auto environment = kernel.ReadWord(tdb->pdb(), PspView::kEnvironment);
     if (!environment)
-      return "the PDB " + Hex4(tdb->pdb()) + " of TDB " + Hex4(task) + " cannot be read";
+      return "the PDB " + HexText(tdb->pdb(), 4) + " of TDB " + HexText(task, 4) +
+             " cannot be read";
     tasks.push_back({task, tdb->pdb(), *environment, tdb->moduleName()});
     task = tdb->next();
   }
@@ -269,8 +266,8 @@ int Tasks(MachineFolder& machine, std::ostream& out, std::ostream& err) {
   out << "N TDB  PDB  ENV  NAME\n";
   for (std::size_t i = 0; i < tasks.size(); ++i) {
     std::string name = Printable(tasks[i].name);
-    out << i + 1 << " " << Hex4(tasks[i].tdb) << " " << Hex4(tasks[i].pdb) << " "
-        << Hex4(tasks[i].environment) << " " << name
+    out << i + 1 << " " << HexText(tasks[i].tdb, 4) << " " << HexText(tasks[i].pdb, 4) << " "
+        << HexText(tasks[i].environment, 4) << " " << name
         << (tasks[i].tdb == current ? " (current)" : "") << "\n";
   }
   if (!problem.empty()) return Failed(err, machine.image().file().string() + ": " + problem);
@@ -342,7 +339,6 @@ int Env(MachineFolder& machine, const std::vector<std::string>& args, std::ostre
   }
   return Usage(err, "env: unknown block " + which + " (master, windows, win386 or task N)");
 }
-
 
 int Dir(MachineFolder& machine, const std::vector<std::string>& args, std::ostream& out,
         std::ostream& err) {
@@ -447,10 +443,10 @@ int RunMachineTool(const std::vector<std::string>& args, std::ostream& out, std:
   // cannot be taken for it.
   if (!folder && !rest.empty()) {
     std::error_code error;
-    const bool takeIt = command == "env"   ? !IsBlockName(rest[0])
-                        : command == "dir" ? rest.size() == 2 ||
-                                                 std::filesystem::is_directory(rest[0], error)
-                                           : true;
+    const bool takeIt = command == "env" ? !IsBlockName(rest[0])
+                        : command == "dir"
+                            ? rest.size() == 2 || std::filesystem::is_directory(rest[0], error)
+                            : true;
     if (takeIt) {
       folder = rest[0];
       rest.erase(rest.begin());

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 
+#include "platform/text/Format.h"
+
 namespace corvane {
 namespace {
 
@@ -17,9 +19,7 @@ constexpr uint32_t kLastByteCharacter = 0xFF;
 constexpr double kLargestExactInteger = 9007199254740992.0;
 
 std::string CharacterName(uint32_t codePoint) {
-  char text[16];
-  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(codePoint));
-  return text;
+  return "U+" + HexText(codePoint, 4);
 }
 
 std::string AtByte(std::size_t position) {
@@ -85,12 +85,9 @@ std::string ParseErrorText(const std::string& message) {
     std::string_view ours;
   };
   static constexpr Mapping kStringErrors[] = {
-      {"ill-formed UTF-8", "invalid UTF-8"},
-      {"control character", "control character in a string"},
-      {"surrogate", "unpaired surrogate"},
-      {"4 hex digits", "bad \\u escape"},
-      {"after backslash", "bad escape"},
-      {"missing closing quote", "unterminated string"},
+      {"ill-formed UTF-8", "invalid UTF-8"}, {"control character", "control character in a string"},
+      {"surrogate", "unpaired surrogate"},   {"4 hex digits", "bad \\u escape"},
+      {"after backslash", "bad escape"},     {"missing closing quote", "unterminated string"},
   };
   static constexpr Mapping kWanted[] = {
       {"end of input", "unexpected text after the value"},
@@ -249,8 +246,8 @@ Ordered ToOrdered(const JsonValue& value) {
     case JsonValue::Kind::Object: {
       Ordered object = Ordered::object();
       // Our members are distinct already: appended without the map's search.
-      auto& members = static_cast<Ordered::object_t::Container&>(
-          object.get_ref<Ordered::object_t&>());
+      auto& members =
+          static_cast<Ordered::object_t::Container&>(object.get_ref<Ordered::object_t&>());
       members.reserve(value.Members().size());
       for (const JsonValue::Member& member : value.Members())
         members.emplace_back(WritableString(member.first), ToOrdered(member.second));

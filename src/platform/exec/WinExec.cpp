@@ -12,6 +12,7 @@
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineTasks.h"
 #include "platform/text/AsciiCase.h"
+#include "platform/text/Format.h"
 
 namespace corvane {
 
@@ -53,12 +54,6 @@ bool IsDosPathArgument(std::string_view word) {
   return HasDrive(word) || word.find('\\') != std::string_view::npos;
 }
 
-std::string Hex4(uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", value);
-  return text;
-}
-
 }  // namespace
 
 Launcher::Launcher(MachineFolder& machine, DosFileSystem& dos,
@@ -66,7 +61,7 @@ Launcher::Launcher(MachineFolder& machine, DosFileSystem& dos,
     : machine_(machine), dos_(dos), searchPath_(std::move(searchPath)) {}
 
 std::filesystem::path Launcher::RecordFile(uint16_t tdb) const {
-  return machine_.folder() / kProgramRecordsFolder / Hex4(tdb);
+  return machine_.folder() / kProgramRecordsFolder / HexText(tdb, 4);
 }
 
 Launcher::Found Launcher::Search(std::string_view program) {

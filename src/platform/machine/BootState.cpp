@@ -11,6 +11,7 @@
 #include "platform/machine/GuestPsp.h"
 #include "platform/machine/GuestTdb.h"
 #include "platform/machine/GuestThhook.h"
+#include "platform/text/Format.h"
 
 namespace corvane {
 namespace {
@@ -27,12 +28,6 @@ constexpr std::size_t kChecksumSize = 4;
 static_assert(kBootStateOffset + kTasks + kMaxBootTasks * kTaskSize + kChecksumSize <=
               kMachineHeaderSize);
 static_assert(kBootStateOffset >= MachineHeader::kUsed);
-
-std::string Hex4(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
-  return text;
-}
 
 std::span<uint8_t> Area(const MachineImage& image) {
   return image.Bytes().subspan(kBootStateOffset, kMachineHeaderSize - kBootStateOffset);
@@ -71,16 +66,16 @@ MachineResult<std::vector<BootTask>> ReadTasks(const MachineImage& image) {
   std::unordered_set<uint16_t> visited;
   for (uint16_t tdb = image.Header().firstTask(); tdb != 0;) {
     if (!visited.insert(tdb).second) {
-      return MachineError{"the task list comes back to TDB " + Hex4(tdb)};
+      return MachineError{"the task list comes back to TDB " + HexText(tdb, 4)};
     }
     const auto next = ReadWord(image, tdb, TdbView::kNext);
     const auto pdb = ReadWord(image, tdb, TdbView::kPdb);
     const auto signature = ReadWord(image, tdb, TdbView::kSignature);
     if (!next || !pdb || signature != kTdbSignature) {
-      return MachineError{"TDB " + Hex4(tdb) + " cannot be read or has no \"TD\""};
+      return MachineError{"TDB " + HexText(tdb, 4) + " cannot be read or has no \"TD\""};
     }
     const auto environment = ReadWord(image, *pdb, PspView::kEnvironment);
-    if (!environment) return MachineError{"the PDB " + Hex4(*pdb) + " cannot be read"};
+    if (!environment) return MachineError{"the PDB " + HexText(*pdb, 4) + " cannot be read"};
     tasks.push_back({tdb, *pdb, *environment});
     tdb = *next;
   }
@@ -115,7 +110,7 @@ MachineResult<BootState> ReadBootWords(const MachineImage& image) {
   BootState state;
   if (const auto win386 = FindWin386(image)) {
     if (!win386->own) {
-      return MachineError{"WIN386's environment word names block " + Hex4(win386->value) +
+      return MachineError{"WIN386's environment word names block " + HexText(win386->value, 4) +
                           ", which is not its own"};
     }
     state.win386EnvAddress = win386->address;
@@ -123,9 +118,9 @@ MachineResult<BootState> ReadBootWords(const MachineImage& image) {
   }
   if (const auto topPdb = TopPdb(image)) {
     const auto environment = ReadWord(image, *topPdb, PspView::kEnvironment);
-    if (!environment) return MachineError{"the top PDB " + Hex4(*topPdb) + " cannot be read"};
+    if (!environment) return MachineError{"the top PDB " + HexText(*topPdb, 4) + " cannot be read"};
     if (SessionOwner(image, *environment)) {
-      return MachineError{"the top PDB names selector " + Hex4(*environment) +
+      return MachineError{"the top PDB names selector " + HexText(*environment, 4) +
                           ", which a program allocated"};
     }
     state.topPdb = *topPdb;
@@ -139,8 +134,8 @@ MachineResult<BootState> ReadBootWords(const MachineImage& image) {
   }
   for (const auto& task : tasks.value()) {
     if (SessionOwner(image, task.environment)) {
-      return MachineError{"task " + Hex4(task.tdb) + " names selector " + Hex4(task.environment) +
-                          ", which a program allocated"};
+      return MachineError{"task " + HexText(task.tdb, 4) + " names selector " +
+                          HexText(task.environment, 4) + ", which a program allocated"};
     }
   }
   state.tasks = std::move(tasks).value();
@@ -191,8 +186,7 @@ MachineResult<std::optional<BootState>> LoadBootState(const MachineImage& image)
   state.windowsEnvironment = Read16le(area, kWindowsEnvironment);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = kTasks + i * kTaskSize;
-    state.tasks.push_back(
-        {Read16le(area, at), Read16le(area, at + 2), Read16le(area, at + 4)});
+    state.tasks.push_back({Read16le(area, at), Read16le(area, at + 2), Read16le(area, at + 4)});
   }
   return std::optional<BootState>(std::move(state));
 }
@@ -212,7 +206,7 @@ std::optional<std::string> SwitchedByARun(const MachineImage& image) {
   if (const auto topPdb = TopPdb(image)) {
     if (const auto environment = ReadWord(image, *topPdb, PspView::kEnvironment)) {
       if (const auto owner = SessionOwner(image, *environment)) {
-        return "Windows' top PDB names selector " + Hex4(*environment) + " of process " +
+        return "Windows' top PDB names selector " + HexText(*environment, 4) + " of process " +
                std::to_string(SelectorTable::ProcessOf(*owner));
       }
     }
@@ -220,7 +214,7 @@ std::optional<std::string> SwitchedByARun(const MachineImage& image) {
   if (auto tasks = ReadTasks(image)) {
     for (const auto& task : tasks.value()) {
       if (const auto owner = SessionOwner(image, task.environment)) {
-        return "task " + Hex4(task.tdb) + " names selector " + Hex4(task.environment) +
+        return "task " + HexText(task.tdb, 4) + " names selector " + HexText(task.environment, 4) +
                " of process " + std::to_string(SelectorTable::ProcessOf(*owner));
       }
     }
@@ -238,9 +232,9 @@ std::optional<std::string> SwitchedByARun(const MachineImage& image) {
     if (value != boot.value()->win386Environment && mcb &&
         (mcb->signature() == kMcbMiddle || mcb->signature() == kMcbLast) && mcb->owner() != 0 &&
         mcb->owner() != psp) {
-      return "WIN386's environment word names block " + Hex4(value) + " of program " +
-             Hex4(mcb->owner()) + ", not its own environment " +
-             Hex4(boot.value()->win386Environment);
+      return "WIN386's environment word names block " + HexText(value, 4) + " of program " +
+             HexText(mcb->owner(), 4) + ", not its own environment " +
+             HexText(boot.value()->win386Environment, 4);
     }
   }
   return std::nullopt;
@@ -258,7 +252,7 @@ MachineResult<std::size_t> RestoreBootWords(const MachineImage& image, const Boo
   }
   if (state.topPdb != 0 &&
       !WriteWord(image, state.topPdb, PspView::kEnvironment, state.windowsEnvironment)) {
-    return MachineError{file + "the top PDB " + Hex4(state.topPdb) + " cannot be reached"};
+    return MachineError{file + "the top PDB " + HexText(state.topPdb, 4) + " cannot be reached"};
   }
   // Each task in the list now: a boot task its own word as made, one
   // started since Windows' environment, as a switch-off gives it. A boot
@@ -268,12 +262,12 @@ MachineResult<std::size_t> RestoreBootWords(const MachineImage& image, const Boo
   for (const auto& task : tasks.value()) {
     const auto boot = std::find_if(state.tasks.begin(), state.tasks.end(),
                                    [&](const BootTask& b) { return b.tdb == task.tdb; });
-    const uint16_t environment =
-        boot != state.tasks.end() && boot->pdb == task.pdb ? boot->environment
-                                                           : state.windowsEnvironment;
+    const uint16_t environment = boot != state.tasks.end() && boot->pdb == task.pdb
+                                     ? boot->environment
+                                     : state.windowsEnvironment;
     if (!WriteWord(image, task.pdb, PspView::kEnvironment, environment)) {
-      return MachineError{file + "the PDB " + Hex4(task.pdb) + " of task " + Hex4(task.tdb) +
-                          " cannot be reached"};
+      return MachineError{file + "the PDB " + HexText(task.pdb, 4) + " of task " +
+                          HexText(task.tdb, 4) + " cannot be reached"};
     }
   }
   return tasks.value().size();

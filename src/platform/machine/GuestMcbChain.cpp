@@ -7,6 +7,7 @@
 #include "platform/machine/GuestMcb.h"
 #include "platform/machine/GuestPsp.h"
 #include "platform/machine/MachineHeader.h"
+#include "platform/text/Format.h"
 
 namespace corvane {
 
@@ -14,12 +15,6 @@ namespace {
 
 constexpr uint32_t kLastParagraph = 0xFFFF;       // the last MCB of the first megabyte
 constexpr uint32_t kEnvironmentWindow = 0x10000;  // what a real-mode segment reaches
-
-std::string Hex4(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%04X", value);
-  return text;
-}
 
 // The first megabyte, or less when memory is smaller.
 std::span<uint8_t> FirstMegabyte(std::span<uint8_t> linear) {
@@ -94,7 +89,7 @@ GuestMcbChain GuestMcbChain::Read(std::span<uint8_t> linear) {
   while (true) {
     const auto mcb = McbView::At(memory, paragraph);
     if (!mcb) {
-      chain.problem_ = "the block at " + Hex4(paragraph) + " lies outside memory";
+      chain.problem_ = "the block at " + HexText(paragraph, 4) + " lies outside memory";
       return chain;
     }
     McbEntry entry{static_cast<uint16_t>(paragraph),
@@ -104,8 +99,8 @@ GuestMcbChain GuestMcbChain::Read(std::span<uint8_t> linear) {
                    mcb->name(),
                    McbKind::Other};
     if (entry.signature != kMcbMiddle && entry.signature != kMcbLast) {
-      chain.problem_ = "the block at " + Hex4(paragraph) + " has signature " +
-                       Hex4(entry.signature).substr(2) + "h, neither M nor Z";
+      chain.problem_ = "the block at " + HexText(paragraph, 4) + " has signature " +
+                       HexText(entry.signature, 2) + "h, neither M nor Z";
       return chain;
     }
     if (entry.owner == kMcbOwnerFree) {
@@ -125,7 +120,7 @@ GuestMcbChain GuestMcbChain::Read(std::span<uint8_t> linear) {
     const bool last = entry.signature == kMcbLast;
     chain.blocks_.push_back(std::move(entry));
     if (end > kLastParagraph + 1 || (!last && end > kLastParagraph)) {
-      chain.problem_ = "the block at " + Hex4(paragraph) + " reaches past the first megabyte";
+      chain.problem_ = "the block at " + HexText(paragraph, 4) + " reaches past the first megabyte";
       return chain;
     }
     if (last) return chain;

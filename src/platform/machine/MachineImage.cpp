@@ -1,7 +1,5 @@
 #include "platform/machine/MachineImage.h"
 
-#include "platform/machine/ImageGuard.h"
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -15,14 +13,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/machine/ImageGuard.h"
+#include "platform/text/Format.h"
+
 namespace corvane {
 
 namespace {
 
 std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%llXh", static_cast<unsigned long long>(value));
-  return text;
+  return HexText(value) + "h";
 }
 
 MachineError FileError(const std::filesystem::path& file, const std::string& what) {
@@ -196,8 +195,8 @@ std::optional<std::string> MachineImage::CheckHeader(std::span<const uint8_t> by
   return std::nullopt;
 }
 
-MachineResult<MachineImage> MachineImage::Map(std::filesystem::path file, int fd,
-                                              std::size_t size, bool readOnly) {
+MachineResult<MachineImage> MachineImage::Map(std::filesystem::path file, int fd, std::size_t size,
+                                              bool readOnly) {
   const int flags = fd < 0 ? MAP_SHARED | MAP_ANONYMOUS : readOnly ? MAP_PRIVATE : MAP_SHARED;
   void* data = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, flags, fd, 0);
   if (data == MAP_FAILED) {
@@ -221,8 +220,7 @@ void MachineImage::Unmap(uint8_t* data, std::size_t size) {
 MachineResult<MachineImage> MachineImage::Create(const std::filesystem::path& file,
                                                  const MachineImageSizes& sizes) {
   const uint64_t size = FileSizeFor(sizes);
-  FileDescriptor fd(
-      ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (fd.get() < 0) {
     return FileError(file, std::string("cannot be created: ") + std::strerror(errno));
   }

@@ -77,4 +77,16 @@ std::string FormatUnbounded(std::string_view format, std::initializer_list<Forma
   return Format(format, args, std::string::npos);
 }
 
+std::string HexText(uint64_t value, int minDigits) {
+  constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[value & 0xF]);
+    value >>= 4;
+  } while (value != 0);
+  if (static_cast<int>(text.size()) < minDigits)
+    text.insert(0, static_cast<std::size_t>(minDigits) - text.size(), '0');
+  return text;
+}
+
 }  // namespace corvane

@@ -33,6 +33,9 @@ class FormatArg {
 // formatted as that kind would show an empty or zero value.
 std::string Wsprintf(std::string_view format, std::initializer_list<FormatArg> args);
 
+// value in upper-case hexadecimal digits, zeros in front up to minDigits.
+std::string HexText(uint64_t value, int minDigits = 1);
+
 // The same without the 511-character cut, for texts that are shown
 // whole (a listing longer than the message buffer).
 std::string FormatUnbounded(std::string_view format, std::initializer_list<FormatArg> args);
