@@ -7,7 +7,6 @@
 #include "platform/machine/GuestBytes.h"
 #include "platform/machine/GuestMcb.h"
 #include "platform/machine/GuestPsp.h"
-#include "platform/machine/GuestThhook.h"
 #include "platform/machine/Kernel.h"
 #include "platform/machine/MachineHeader.h"
 #include "platform/machine/ScratchSelector.h"
@@ -94,11 +93,7 @@ std::optional<std::string> WindowsMismatch(Kernel& kernel, const JournalRecord& 
   if (!IsLdtSelector(record.masterSelector) || record.masterSelector == record.windowsEnvSelector) {
     return "its master selector " + HexText(record.masterSelector, 4) + " is no selector of a run";
   }
-  const uint16_t module = kernel.GetModuleHandle("KERNEL");
-  const uint32_t thhook = module != 0 ? kernel.GetProcAddress(module, "THHOOK") : 0;
-  const auto topPdb = thhook != 0 ? kernel.ReadWord(static_cast<uint16_t>(thhook >> 16),
-                                                    (thhook & 0xFFFF) + ThhookView::kTopPdb)
-                                  : std::nullopt;
+  const std::optional<uint16_t> topPdb = LookUpTopPdb(kernel).topPdb;
   if (!topPdb || *topPdb != record.topPdb) {
     return "Windows' top PDB is " + (topPdb ? HexText(*topPdb, 4) : std::string("not known")) +
            ", the journal names " + HexText(record.topPdb, 4);

@@ -7,8 +7,8 @@
 #include "platform/machine/GuestEnvironment.h"
 #include "platform/machine/GuestMcb.h"
 #include "platform/machine/GuestPsp.h"
-#include "platform/machine/GuestThhook.h"
 #include "platform/machine/Kernel.h"
+#include "platform/ports/Frontend.h"
 
 namespace corvane {
 
@@ -27,12 +27,9 @@ enum class Outcome { Sound, Damaged };
 enum class WindowsFound { Found, NoThhook, Damaged };
 
 WindowsFound FindWindows(Kernel& kernel, MasterEnvLocation& location) {
-  const uint16_t module = kernel.GetModuleHandle("KERNEL");
-  const uint32_t thhook = module != 0 ? kernel.GetProcAddress(module, "THHOOK") : 0;
-  if (thhook == 0) return WindowsFound::NoThhook;
-  const auto selector = static_cast<uint16_t>(thhook >> 16);
-  const uint32_t offset = thhook & 0xFFFF;
-  const auto topPdb = kernel.ReadWord(selector, offset + ThhookView::kTopPdb);
+  const TopPdbLookup lookup = LookUpTopPdb(kernel);
+  if (lookup.noThhook) return WindowsFound::NoThhook;
+  const std::optional<uint16_t> topPdb = lookup.topPdb;
   if (!topPdb) return WindowsFound::Damaged;
   const auto environment = kernel.ReadWord(*topPdb, PspView::kEnvironment);
   if (!environment) return WindowsFound::Damaged;

@@ -303,9 +303,9 @@ int Env(MachineFolder& machine, const std::vector<std::string>& args, std::ostre
   }
   if (which == "windows") {
     if (args.size() > 1) return Usage(err, "env windows takes no more arguments");
-    const uint32_t thhook = kernel.GetProcAddress(kernel.GetModuleHandle("KERNEL"), "THHOOK");
-    if (thhook == 0) return Failed(err, file + ": KERNEL exports no THHOOK");
-    const auto topPdb = kernel.ReadWord(static_cast<uint16_t>(thhook >> 16), (thhook & 0xFFFF) + 8);
+    const TopPdbLookup lookup = LookUpTopPdb(kernel);
+    if (lookup.noThhook) return Failed(err, file + ": KERNEL exports no THHOOK");
+    const std::optional<uint16_t> topPdb = lookup.topPdb;
     const auto environment =
         topPdb ? kernel.ReadWord(*topPdb, PspView::kEnvironment) : std::nullopt;
     if (!environment) return Failed(err, file + ": the top PDB cannot be read");

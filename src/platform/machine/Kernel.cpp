@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/machine/GuestBytes.h"
+#include "platform/machine/GuestThhook.h"
 
 namespace corvane {
 
@@ -42,6 +43,14 @@ std::span<uint8_t> Kernel::BytesUpTo(uint16_t selector, uint32_t offset, uint32_
       {uint64_t{maxLength}, uint64_t{*limit} - offset + 1, uint64_t{MemorySize()} - start});
   if (auto bytes = Bytes(selector, offset, static_cast<uint32_t>(length))) return *bytes;
   return {};
+}
+
+TopPdbLookup LookUpTopPdb(const Kernel& kernel) {
+  const uint16_t module = kernel.GetModuleHandle("KERNEL");
+  const uint32_t thhook = module != 0 ? kernel.GetProcAddress(module, "THHOOK") : 0;
+  if (thhook == 0) return {true, std::nullopt};
+  return {false, kernel.ReadWord(static_cast<uint16_t>(thhook >> 16),
+                                 (thhook & 0xFFFF) + ThhookView::kTopPdb)};
 }
 
 }  // namespace corvane

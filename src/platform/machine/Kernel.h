@@ -70,4 +70,12 @@ class Kernel {
   std::span<uint8_t> BytesUpTo(uint16_t selector, uint32_t offset, uint32_t maxLength) const;
 };
 
+// Windows' top PDB: the word at ThhookView::kTopPdb of the THHOOK data that
+// KERNEL exports.
+struct TopPdbLookup {
+  bool noThhook = false;           // KERNEL exports no THHOOK
+  std::optional<uint16_t> topPdb;  // none: no THHOOK, or its word cannot be read
+};
+TopPdbLookup LookUpTopPdb(const Kernel& kernel);
+
 }  // namespace corvane
