@@ -16,9 +16,6 @@
 namespace corvane {
 namespace {
 
-// WIN386's word lies in its PSP, right behind the PSP's MCB.
-constexpr uint32_t kPspEnvironmentFromMcb = McbView::kSize + PspView::kEnvironment;
-
 std::string Number(uint32_t value) {
   return std::to_string(value);
 }

@@ -14,11 +14,7 @@ namespace corvane {
 
 namespace {
 
-constexpr uint32_t kLastParagraph = 0xFFFF;  // the last paragraph of the first megabyte
 constexpr uint32_t kSegmentBytes = 0x10000;  // what one real-mode segment reaches
-// The PSP of a program's block lies right behind its MCB, so its words are
-// read through a selector based at that MCB.
-constexpr uint32_t kPspEnvironmentFromMcb = McbView::kSize + PspView::kEnvironment;
 constexpr std::size_t kWin386NameBytes = 6;
 
 enum class Outcome { Sound, Damaged };

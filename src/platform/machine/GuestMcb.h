@@ -17,6 +17,8 @@ constexpr uint8_t kMcbMiddle = 0x4D;  // 'M': another block follows
 constexpr uint8_t kMcbLast = 0x5A;    // 'Z': the last block of the chain
 constexpr uint16_t kMcbOwnerFree = 0x0000;
 constexpr uint16_t kMcbOwnerDos = 0x0008;
+// The last paragraph of the first megabyte, where a walk of the chain ends.
+constexpr uint32_t kLastParagraph = 0xFFFF;
 
 class McbView {
  public:

@@ -13,7 +13,6 @@ namespace corvane {
 
 namespace {
 
-constexpr uint32_t kLastParagraph = 0xFFFF;       // the last MCB of the first megabyte
 constexpr uint32_t kEnvironmentWindow = 0x10000;  // what a real-mode segment reaches
 
 // The first megabyte, or less when memory is smaller.

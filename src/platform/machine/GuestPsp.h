@@ -8,6 +8,7 @@
 #include <span>
 
 #include "platform/machine/GuestBytes.h"
+#include "platform/machine/GuestMcb.h"
 
 namespace corvane {
 
@@ -50,5 +51,9 @@ class PspView {
   explicit PspView(std::span<uint8_t> bytes) : bytes_(bytes) {}
   std::span<uint8_t> bytes_;
 };
+
+// The PSP of a program's block lies right behind its MCB, so its
+// environment word lies this far past the MCB.
+constexpr uint32_t kPspEnvironmentFromMcb = McbView::kSize + PspView::kEnvironment;
 
 }  // namespace corvane
