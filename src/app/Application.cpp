@@ -13,10 +13,10 @@
 #include "env/TaskEnvSwitch.h"
 #include "path/PathEngine.h"
 #include "platform/dde/Ddeml.h"
-#include "platform/machine/BootState.h"
 #include "platform/dos/DosFileSystem.h"
 #include "platform/exec/WinExec.h"
 #include "platform/loop/MessageLoop.h"
+#include "platform/machine/BootState.h"
 #include "platform/machine/DefaultMachine.h"
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineKernel.h"
@@ -173,8 +173,11 @@ Application::StartOutcome Application::Start() {
   if (!main_.RegisterClasses()) return Fail(kNoClassesText, kStartupCaption);
   dos_ = std::make_unique<DosFileSystem>(machine_->drives());
   if (std::optional<std::string> problem =
-          LoadSettings(settings_, machine_->settingsFile(), *dos_, options_.programPath))
+          LoadSettings(settings_, machine_->settingsFile(), options_.programPath))
     window_.MessageBox(false, *problem, kStartupCaption, MB_ICONEXCLAMATION | MB_OK);
+  // The default .pth directory becomes the current directory of its drive
+  // (the current drive stays); a failure is ignored.
+  dos_->ChangeDirectory(settings_.defaultDirectory);
 
   if (LocateMasterEnvironment(*kernel_, main_, location_) != 0) {
     startupError_ = std::string(kLocateFailedText);

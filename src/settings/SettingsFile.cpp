@@ -3,7 +3,6 @@
 #include <array>
 #include <cstring>
 
-#include "platform/dos/DosFileSystem.h"
 #include "platform/text/Format.h"
 #include "platform/text/Profile.h"
 #include "settings/SettingsStore.h"
@@ -62,7 +61,7 @@ void WriteEditableKeys(const SettingsStore& settings, ProfileFile& file) {
 
 std::optional<std::string> LoadSettings(SettingsStore& settings,
                                         const std::filesystem::path& profileFile,
-                                        DosFileSystem& dos, std::string_view programPath) {
+                                        std::string_view programPath) {
   // Read and parsed once for the whole load.
   ProfileFile profile(profileFile);
   std::optional<std::string> problem;
@@ -85,7 +84,6 @@ std::optional<std::string> LoadSettings(SettingsStore& settings,
 
   WriteEditableKeys(settings, profile);
   settings.undoLimit = UndoLimitFromText(settings.undoBuffer);
-  dos.ChangeDirectory(settings.defaultDirectory);  // a failure is ignored
   settings.helpFilePath = HelpFilePathFor(programPath);
   return problem;
 }

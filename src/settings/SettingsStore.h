@@ -13,8 +13,6 @@
 
 namespace corvane {
 
-class DosFileSystem;
-
 constexpr std::string_view kSettingsFileName = "quillon.ini";
 constexpr std::string_view kSettingsSection = "Corvane";
 
@@ -54,14 +52,14 @@ constexpr std::string_view kSettingsUnusableText =
     "leaves the file as it is.";
 
 // Loads every key from the profile file, applies the derived values, writes
-// the ten editable keys back, works out UndoLimit, changes directory to
-// DefaultDirectory (failure ignored) and builds the help file path from the
-// program's own path. A file that is there but cannot be read gives the
+// the ten editable keys back, works out UndoLimit and builds the help file
+// path from the program's own path. (The start-up then makes DefaultDirectory
+// the current directory.) A file that is there but cannot be read gives the
 // defaults, is left alone, and its problem (kSettingsUnusableText) is the
 // result, for the caller to show once; none otherwise.
 std::optional<std::string> LoadSettings(SettingsStore& settings,
                                         const std::filesystem::path& profileFile,
-                                        DosFileSystem& dos, std::string_view programPath);
+                                        std::string_view programPath);
 
 // Writes the ten editable keys and works out UndoLimit again.
 void StoreSettings(SettingsStore& settings, const std::filesystem::path& profileFile);

@@ -11,8 +11,8 @@
 #include "app/AppMachine.h"
 #include "app/Application.h"
 #include "app/InstanceLock.h"
-#include "platform/machine/BootState.h"
 #include "app/ProgramOptions.h"
+#include "platform/machine/BootState.h"
 #include "support/PollLoop.h"
 #include "support/ServeWhile.h"
 #include "ui/BatchFrontend.h"
@@ -83,9 +83,9 @@ TEST_F(ApplicationTest, ARunThatNobodyEndedIsPutBackWhenItGoes) {
 // A machine of an earlier build: its folder as the umask made it, no boot
 // state in its image. The first start puts both right and says so once.
 TEST_F(ApplicationTest, AMachineOfAnEarlierBuildIsPutRightOnceWithANote) {
-  std::filesystem::permissions(machine.folder(), std::filesystem::perms::group_read |
-                                                     std::filesystem::perms::others_read,
-                               std::filesystem::perm_options::add);
+  std::filesystem::permissions(
+      machine.folder(), std::filesystem::perms::group_read | std::filesystem::perms::others_read,
+      std::filesystem::perm_options::add);
   auto header = machine.machine().image().Bytes().subspan(kBootStateOffset, 0x200);
   std::fill(header.begin(), header.end(), uint8_t{0});
   for (const bool first : {true, false}) {
@@ -122,6 +122,26 @@ TEST_F(ApplicationTest, ASettingsFileThatCannotBeReadIsReportedOnceInABox) {
   // The run goes on with the defaults.
   EXPECT_EQ(app->settings().autowinPth, "INSERT");
   EXPECT_TRUE(app->switchedOn());
+}
+
+// The start-up makes DefaultDirectory the current directory ('+.' adds it);
+// one that is missing leaves the root.
+TEST_F(ApplicationTest, TheStartupEntersTheDefaultDirectory) {
+  const std::pair<const char*, const char*> cases[] = {{"C:\\PTH", "C:\\PTH"},
+                                                       {"C:\\NOWHERE", "C:\\"}};
+  for (const auto& [directory, entered] : cases) {
+    SCOPED_TRACE(directory);
+    machine.WriteSetting("DefaultDirectory", directory);
+    machine.WriteSetting("AutowinPth", "OFF");
+    machine.WriteSetting("Invalid", "OFF");
+    BatchFrontend frontend;
+    auto app = Make(frontend, "/X +.");
+    ASSERT_EQ(app->Start(), Application::StartOutcome::Running);
+    const std::vector<std::string> strings = app->EnvironmentStrings();
+    EXPECT_NE(std::find(strings.begin(), strings.end(), std::string("PATH=") + entered),
+              strings.end());
+    app->QuitWithoutQuestion();
+  }
 }
 
 TEST_F(ApplicationTest, TheEndOfTheSessionIsFinal) {

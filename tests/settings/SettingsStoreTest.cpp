@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/DosFileSystem.h"
 #include "platform/text/Profile.h"
 #include "settings/SettingsStore.h"
 #include "support/TempFolder.h"
@@ -29,7 +28,6 @@ class SettingsFileTest : public ::testing::Test {
         profile_(driveC_ / "WINDOWS" / "quillon.ini") {
     fs::create_directories(driveC_ / "PTH");
     fs::create_directories(driveC_ / "WINDOWS");
-    fs::create_directories(root_ / "drive_d" / "TOOLS");
   }
 
   void WriteProfile(const std::string& body) {
@@ -51,11 +49,7 @@ class SettingsFileTest : public ::testing::Test {
   }
   SettingsStore Load() {
     SettingsStore settings;
-    DosFileSystem dos(DriveMap{{'C', driveC_}, {'D', root_ / "drive_d"}});
-    problem_ = LoadSettings(settings, profile_, dos, "/opt/corvane/bin/corvane");
-    currentC_ = dos.CurrentDirectory(3).value_or("<none>");
-    currentD_ = dos.CurrentDirectory(4).value_or("<none>");
-    currentDrive_ = dos.CurrentDrive();
+    problem_ = LoadSettings(settings, profile_, "/opt/corvane/bin/corvane");
     return settings;
   }
 
@@ -64,8 +58,6 @@ class SettingsFileTest : public ::testing::Test {
   fs::path root_;
   fs::path driveC_;
   fs::path profile_;
-  std::string currentC_, currentD_;
-  int currentDrive_ = -1;
 };
 
 const std::vector<std::string> kEditableKeys = {
@@ -95,7 +87,6 @@ TEST_F(SettingsFileTest, AMissingFileIsCreatedWithTheTenKeysAndTheirDefaults) {
   EXPECT_EQ(settings.captive, 0);
   EXPECT_EQ(settings.restoreOnExit, 1);
   EXPECT_EQ(settings.helpFilePath, "/opt/corvane/bin/Corvane.hlp");
-  EXPECT_EQ(currentC_, "C:\\PTH");
 }
 
 struct LoadCase {
@@ -148,8 +139,7 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsReportedAndLeftAlone) {
     const char* reason;
   };
   const Case cases[] = {
-      {"too large",
-       [&] { WriteProfile("PathStyle=LIST\r\n" + std::string(2 * 1024 * 1024, ';')); },
+      {"too large", [&] { WriteProfile("PathStyle=LIST\r\n" + std::string(2 * 1024 * 1024, ';')); },
        "File too large"},
       {"a folder", [&] { fs::create_directory(profile_); }, "Is a directory"},
       {"a FIFO", [&] { ASSERT_EQ(::mkfifo(profile_.c_str(), 0600), 0); }, "Permission denied"},
@@ -161,8 +151,9 @@ TEST_F(SettingsFileTest, AFileThatCannotBeReadIsReportedAndLeftAlone) {
     const auto sizeBefore = fs::is_regular_file(profile_) ? fs::file_size(profile_) : 0;
     SettingsStore settings = Load();
     ASSERT_TRUE(problem_);
-    EXPECT_EQ(*problem_, "The settings file " + profile_.string() + " cannot be used: " + c.reason +
-                             ". Corvane runs with the default settings and leaves the file as it is.");
+    EXPECT_EQ(*problem_,
+              "The settings file " + profile_.string() + " cannot be used: " + c.reason +
+                  ". Corvane runs with the default settings and leaves the file as it is.");
     EXPECT_EQ(settings.pathStyle, "DOS");
     EXPECT_EQ(fs::is_regular_file(profile_) ? fs::file_size(profile_) : 0, sizeBefore);
   }
@@ -184,21 +175,6 @@ TEST_F(SettingsFileTest, ValuesAreCutToTheirRoomAndStoredCut) {
   EXPECT_EQ(settings.exitWarning, "off");
   // Integer keys are never written, so they stay as they were.
   EXPECT_EQ(Stored("Captive"), "1");
-}
-
-TEST_F(SettingsFileTest, ChangesTheDirectoryOfTheDriveTheDefaultDirectoryNames) {
-  WriteProfile("DefaultDirectory=D:\\TOOLS\r\n");
-  Load();
-  EXPECT_EQ(currentD_, "D:\\TOOLS");
-  EXPECT_EQ(currentC_, "C:\\");
-  EXPECT_EQ(currentDrive_, 2);  // still C:
-}
-
-TEST_F(SettingsFileTest, AMissingDefaultDirectoryIsIgnored) {
-  WriteProfile("DefaultDirectory=C:\\NOWHERE\r\n");
-  SettingsStore settings = Load();
-  EXPECT_EQ(settings.defaultDirectory, "C:\\NOWHERE");
-  EXPECT_EQ(currentC_, "C:\\");
 }
 
 TEST_F(SettingsFileTest, StoreWritesTheTenKeysAndWorksOutUndoLimitAgain) {
