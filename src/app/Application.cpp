@@ -174,7 +174,7 @@ Application::StartOutcome Application::Start() {
   dos_ = std::make_unique<DosFileSystem>(machine_->drives());
   if (std::optional<std::string> problem =
           LoadSettings(settings_, machine_->settingsFile(), options_.programPath))
-    window_.MessageBox(false, *problem, kStartupCaption, MB_ICONEXCLAMATION | MB_OK);
+    main_.MessageBox(false, *problem, kStartupCaption, MB_ICONEXCLAMATION | MB_OK);
   // The default .pth directory becomes the current directory of its drive
   // (the current drive stays); a failure is ignored.
   dos_->ChangeDirectory(settings_.defaultDirectory);
