@@ -151,6 +151,7 @@ class Application : public FrontendHost, private DdeServerWindow {
   std::vector<UndoEntry> UndoEntries() const override;
   bool Exited() const override;
   std::string StartupError() const override { return startupError_; }
+  DosFileSystem* DosFiles() override { return dos_.get(); }
   void TimerTick() override;
   std::vector<LaunchedProgram> Launches() const override;
   void ForgetLaunches() override;

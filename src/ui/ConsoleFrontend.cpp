@@ -1,18 +1,25 @@
 #include "ui/ConsoleFrontend.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "command/CommandBuffer.h"
+#include "platform/dos/DosFileSystem.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/ports/Alerts.h"
+#include "ui/DosCompletion.h"
 #include "ui/Json.h"
 #include "ui/LineSource.h"
 #include "ui/SignalPipe.h"
+#include "ui/TerminalLineEditor.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/StatusBar.h"
 #include "ui/window/ListBoxControl.h"
@@ -37,6 +44,22 @@ static_assert(kCommandRoom == 1023, "kConsoleLineTooLong names the room");
 // with.
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kControlSequenceIntroducer = 0x9B;
+
+// The lines of a text, split at LF, CR LF and a lone CR.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    if (start == text.size()) return lines;
+  }
+}
 
 bool HoldsEscapeSequence(std::string_view bytes) {
   return std::any_of(bytes.begin(), bytes.end(), [](char c) {
@@ -132,7 +155,27 @@ ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
       inputFd_(inputFd),
       outputFd_(outputFd),
       signals_(signals),
-      reader_(inputFd, signals) {}
+      reader_(inputFd, signals) {
+  commands_.Add(":mode", "click the Mode button (PATH <-> SET); Alt+M",
+                [this](FrontendHost& host, auto) {
+                  host.ClickMode();
+                  host.Settle();
+                  ShowListIfRefilled();
+                  if (host.CurrentMode() == Mode::Path) ShowStatus();
+                });
+  commands_.Add(":undo", "list the undo history, newest first",
+                [this](FrontendHost& host, auto) { ShowUndo(host); });
+  commands_.Add(":env", "list the strings of the master environment",
+                [this](FrontendHost& host, auto) { ShowEnvironment(host); });
+  commands_.Add(":quit", "the exit command (with the exit question)",
+                [](FrontendHost& host, auto) { host.Exit(); });
+  commands_.Add(":help", "this list", [this](FrontendHost&, auto) {
+    Write(commands_.HelpText());
+    Write(kConsoleWindowHelp);
+    Write(kConsoleDialogHelp);
+    Write(kConsoleHelpTail);
+  });
+}
 
 ConsoleFrontend::~ConsoleFrontend() {
   Detach();
@@ -218,6 +261,20 @@ std::string ConsoleFrontend::StatusLine() const {
 
 void ConsoleFrontend::Write(std::string_view text) {
   if (text.empty()) return;
+  // Output while a person edits a line (a DDE command, say) goes above the
+  // line, which comes back once the loop is idle.
+  if (editor_ && editor_->editing()) {
+    editor_->Hide();
+    if (!showPosted_ && loop_) {
+      showPosted_ = true;
+      loop_->Post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        showPosted_ = false;
+        EndLine();
+        if (editor_) editor_->Show();
+      });
+    }
+  }
   if (!outputFailed_ && !signalWhileWriting_) {
     WriteResult written = WriteAllUnlessSignalled(outputFd_, text, signals_);
     if (written.status == WriteResult::Status::Failed) outputFailed_ = true;
@@ -296,6 +353,20 @@ int ConsoleFrontend::AskBox(std::string_view text, std::string_view caption, boo
   // piped input is not taken for an answer.
   if (!question && !isatty(inputFd_)) return IDOK;
   for (;;) {
+    if (editor_) {
+      std::optional<std::string> answer =
+          AnswerAtTerminal(yesNo ? kAskYesNo : question ? kAskOkCancel : kAskOk);
+      if (!answer) return question ? declined : IDOK;
+      std::string word = Lowered(Trimmed(*answer));
+      if (yesNo) {
+        if (word.empty() || word == "y" || word == "yes") return IDYES;
+        if (word == "n" || word == "no") return IDNO;
+        continue;
+      }
+      if (word.empty() || word == "o" || word == "ok") return IDOK;
+      if (question && (word == "c" || word == "cancel")) return IDCANCEL;
+      continue;
+    }
     Write(yesNo ? kAskYesNo : question ? kAskOkCancel : kAskOk);
     LineReader::Result next = reader_.Next();
     if (next.status == LineReader::Status::Signal) {
@@ -403,7 +474,9 @@ void ConsoleFrontend::ShowEnvironment(const FrontendHost& host) {
   Write(out);
 }
 
-bool ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) {
+void ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) {
+  // The window's buttons, keys and list first (ConsoleWindowCommands.h),
+  // then the console's own table.
   std::string command = Lowered(Trimmed(line));
   std::string argument;
   if (std::size_t blank = command.find_first_of(" \t"); blank != std::string::npos) {
@@ -423,25 +496,10 @@ bool ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) 
     host.Settle();
     ShowListIfRefilled();
     if (command != ":list" && command != ":select" && command != ":edit") ShowStatus();
-  } else if (command == ":mode") {
-    host.ClickMode();
-    host.Settle();
-    ShowListIfRefilled();
-    if (host.CurrentMode() == Mode::Path) ShowStatus();
-  } else if (command == ":undo") {
-    ShowUndo(host);
-  } else if (command == ":env") {
-    ShowEnvironment(host);
-  } else if (command == ":quit") {
-    host.Exit();
-  } else if (command == ":help") {
-    Write(std::string(kConsoleHelp) + std::string(kConsoleWindowHelp) +
-          std::string(kConsoleDialogHelp) + std::string(kConsoleHelpEnd));
-  } else {
+  } else if (!commands_.Run(host, line)) {
     Write(std::string(kConsoleUnknown) + ShownLine(Trimmed(line)) + "\n");
   }
   EndLine();
-  return !host.Exited();
 }
 
 void ConsoleFrontend::EnterLine(FrontendHost& host, std::string_view line) {
@@ -464,7 +522,9 @@ void ConsoleFrontend::EnterLine(FrontendHost& host, std::string_view line) {
 }
 
 void ConsoleFrontend::Prompt(FrontendHost& host) {
-  Write(std::string(ModeName(host.CurrentMode())) + std::string(kPromptSuffix));
+  std::string prompt = std::string(ModeName(host.CurrentMode())) + std::string(kPromptSuffix);
+  if (editor_) return editor_->Begin(prompt);
+  Write(prompt);
 }
 
 bool ConsoleFrontend::TakeInput(FrontendHost& host, LineReader::Result next) {
@@ -486,6 +546,10 @@ bool ConsoleFrontend::TakeInput(FrontendHost& host, LineReader::Result next) {
       host.QuitWithoutQuestion();
       return false;
   }
+  return PromptAgain(host);
+}
+
+bool ConsoleFrontend::PromptAgain(FrontendHost& host) {
   if (host.Exited()) {
     EndLine();
     return false;
@@ -502,6 +566,7 @@ void ConsoleFrontend::Run(FrontendHost& host, MessageLoop& loop) {
   if (host.Exited()) return EndLine();
   ShowStatus();
   if (outputFailed_) return host.QuitWithoutQuestion();
+  if (isatty(inputFd_) && isatty(outputFd_)) return RunAtTerminal(host, loop);
   Prompt(host);
   host_ = &host;
   std::optional<LineSource> source;
@@ -518,6 +583,113 @@ void ConsoleFrontend::CommandFromOutside() {
   if (!host_ || host_->Exited()) return;
   ShowStatus();
   Prompt(*host_);
+}
+
+std::optional<std::string> ConsoleFrontend::AnswerAtTerminal(std::string_view question) {
+  EndLine();
+  editor_->Begin(question);
+  for (;;) {
+    if (std::optional<int> signal = reader_.TakeSignal()) {
+      editor_->Abandon();
+      atLineStart_ = true;
+      if (*signal != SIGINT) reader_.PutBackSignal(*signal);
+      return std::nullopt;
+    }
+    struct pollfd fds[2] = {{inputFd_, POLLIN, 0}, {signals_ ? signals_->fd() : -1, POLLIN, 0}};
+    if (poll(fds, signals_ ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      editor_->Abandon();
+      atLineStart_ = true;
+      return std::nullopt;
+    }
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+    editor_->ReadKeys();
+    if (std::optional<TerminalLineEditor::Accepted> accepted = editor_->TakeAccepted()) {
+      atLineStart_ = !accepted->end;
+      if (accepted->end) return std::nullopt;
+      return std::move(accepted->line);
+    }
+  }
+}
+
+DosCompletion ConsoleFrontend::CompleteTyped(FrontendHost& host, std::string_view typed) const {
+  DosCompletion completion;
+  if (typed.starts_with(':') && typed.find(' ') == std::string_view::npos) {
+    completion.candidates = commands_.NamesStartingWith(typed);
+    return completion;
+  }
+  DosFileSystem* dos = host.DosFiles();
+  std::optional<std::string> bytes = Utf8ToBytes(typed);
+  if (!dos || !bytes) return completion;
+  completion = CompleteDosPath(*dos, *bytes);
+  // Back from DOS bytes to what the terminal shows.
+  completion.start = BytesToUtf8(std::string_view(*bytes).substr(0, completion.start)).size();
+  for (std::string& candidate : completion.candidates) candidate = BytesToUtf8(candidate);
+  return completion;
+}
+
+void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop) {
+  TerminalLineEditor editor(
+      inputFd_, outputFd_, ConsoleHistoryFile(),
+      [this, &host](std::string_view typed) { return CompleteTyped(host, typed); });
+  editor_ = &editor;
+  loop_ = &loop;
+  int inputWatch = -1;
+  int signalWatch = -1;
+  bool finished = false;
+  auto finish = [&] {
+    if (std::exchange(finished, true)) return;
+    loop.Unwatch(inputWatch);
+    if (signalWatch >= 0) loop.Unwatch(signalWatch);
+    loop.PostQuit(0);
+  };
+  // Signals, and those handed back while a command ran: Ctrl-C at the
+  // prompt empties the line (one that came while a command ran was spent
+  // on it); any other ends the program.
+  auto actOnSignals = [&]() -> bool {
+    while (std::optional<int> signal = reader_.TakeSignal()) {
+      if (*signal == SIGINT) {
+        editor.ClearLine();
+        continue;
+      }
+      LineReader::Result next;
+      next.status = LineReader::Status::Signal;
+      next.signalNumber = *signal;
+      TakeInput(host, std::move(next));
+      return false;
+    }
+    return true;
+  };
+  inputWatch = loop.WatchReadable(inputFd_, [&] {
+    editor.ReadKeys();
+    std::optional<TerminalLineEditor::Accepted> accepted = editor.TakeAccepted();
+    if (!accepted) return;
+    if (accepted->end) {
+      TakeInput(host, LineReader::Result{});
+      return finish();
+    }
+    // A paste of several lines runs them one after the other.
+    for (std::string_view line : LinesOf(accepted->line)) {
+      editor.Remember(line);
+      atLineStart_ = true;
+      EnterLine(host, line);
+      if (host.Exited() || outputFailed_ || reader_.pendingSignal() != 0) break;
+    }
+    if (!actOnSignals() || !PromptAgain(host)) finish();
+  });
+  if (signals_) {
+    signalWatch = loop.WatchReadable(signals_->fd(), [&] {
+      if (!actOnSignals()) finish();
+    });
+  }
+  Prompt(host);
+  // A signal handed back before the run is not left waiting.
+  loop.Post([&] {
+    if (!actOnSignals()) finish();
+  });
+  loop.Run();
+  editor_ = nullptr;
+  loop_ = nullptr;
 }
 
 }  // namespace corvane

@@ -15,12 +15,16 @@
 // for byte; control characters are shown in caret form (^[) so that the
 // environment's bytes can never drive the terminal.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "ui/ConsoleCommands.h"
 #include "ui/ConsoleDialogCommands.h"
 #include "ui/ConsoleWindowCommands.h"
+#include "ui/DosCompletion.h"
 #include "ui/FrontendHost.h"
 #include "ui/FrontendView.h"
 #include "ui/LineReader.h"
@@ -30,19 +34,17 @@ namespace corvane {
 
 class MessageLoop;
 class SignalPipe;
+class TerminalLineEditor;
 
 constexpr std::string_view kConsoleBanner =
     "Corvane v1.31 console. Commands of the path language (PATH mode) or NAME=value\n"
     "(SET mode); :help lists the console's own commands.\n";
-constexpr std::string_view kConsoleHelp =
-    "  :mode   click the Mode button (PATH <-> SET); Alt+M\n"
-    "  :undo   list the undo history, newest first\n"
-    "  :env    list the strings of the master environment\n"
-    "  :quit   the exit command (with the exit question)\n"
-    "  :help   this list\n";
-constexpr std::string_view kConsoleHelpEnd =
+// What :help shows after the commands' own lines.
+constexpr std::string_view kConsoleHelpTail =
     "  Any other line runs as typed into the command edit box, then Enter.\n"
-    "  End of input (Ctrl-D) or Ctrl-C quits without the question; either way\n"
+    "  At a terminal: line editing, Up and Down for the history, Tab completes\n"
+    "  DOS paths and console commands; Ctrl-C empties the line, or stops a\n"
+    "  running script. End of input (Ctrl-D) quits without the question, and\n"
     "  the start-up environment is put back.\n";
 constexpr std::string_view kConsoleUnknown = "Unknown console command (type :help): ";
 constexpr std::string_view kConsoleNotText = "The line is not text of U+0000..U+00FF: ";
@@ -60,6 +62,8 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   // null.
   ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals);
   ~ConsoleFrontend() override;
+  ConsoleFrontend(const ConsoleFrontend&) = delete;
+  ConsoleFrontend& operator=(const ConsoleFrontend&) = delete;
 
   // Screen.
   DialogUnits SystemFontUnits() const override { return {8, 16}; }
@@ -89,9 +93,17 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   // What start-up showed is already on the terminal; then prompt and
   // command until the program has ended, the input ends or a signal ends it.
   // The lines and signals are sources on the loop, which runs meanwhile.
+  // When input and output are a terminal, lines are edited with readline
+  // (TerminalLineEditor.h); otherwise they are read as they come.
   void Run(FrontendHost& host, MessageLoop& loop);
   // After a DDE execute: its figures, and the prompt again.
   void CommandFromOutside() override;
+
+  // The console's own commands; more may be added before Run.
+  ConsoleCommands& commands() { return commands_; }
+  // What Tab offers for the line typed up to the cursor (UTF-8): the
+  // console's commands for a ':' word, else DOS paths (DosCompletion.h).
+  DosCompletion CompleteTyped(FrontendHost& host, std::string_view typed) const;
 
   // How a text shows on the terminal: CR LF (or a lone CR or LF) as "\n",
   // tabs kept, other control characters in caret form (80h to 9Fh as M-^@
@@ -110,10 +122,17 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   bool TakeInput(FrontendHost& host, LineReader::Result next);
   void Appended(std::string_view text);
   void Cleared();
+  // The next prompt, unless the program has ended or its output failed
+  // (false).
+  bool PromptAgain(FrontendHost& host);
+  void RunAtTerminal(FrontendHost& host, MessageLoop& loop);
+  // The answer to a box's question, edited at the terminal; none when the
+  // input ended or a signal came (Ctrl-C answers Cancel; any other signal
+  // is kept to be acted on).
+  std::optional<std::string> AnswerAtTerminal(std::string_view question);
   void Write(std::string_view text);
   void EndLine();
-  // False when the program should stop reading (it has ended).
-  bool ConsoleCommand(FrontendHost& host, std::string_view line);
+  void ConsoleCommand(FrontendHost& host, std::string_view line);
   void ShowUndo(const FrontendHost& host);
   void ShowEnvironment(const FrontendHost& host);
   void ShowStatus();
@@ -142,6 +161,14 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   bool paneFresh_ = true;
   // A CR was printed as a line end; an LF right after it belongs to it.
   bool afterCr_ = false;
+  ConsoleCommands commands_;
+  // While Run edits at a terminal.
+  TerminalLineEditor* editor_ = nullptr;
+  MessageLoop* loop_ = nullptr;
+  // The edited line comes back once what was written meanwhile is out.
+  bool showPosted_ = false;
+  // Posted messages that outlive the console find it gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace corvane

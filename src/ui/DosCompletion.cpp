@@ -60,12 +60,8 @@ DosCompletion CompleteDosPath(DosFileSystem& dos, std::string_view lineToCursor)
        found = dos.FindNext(state, entry)) {
     if (entry.name == "." || entry.name == "..") continue;
     if (!StartsWithIgnoringCase(entry.name, name)) continue;
-    const bool directory = (entry.attributes & ATTR_DIRECTORY) != 0;
-    if (directory) {
-      completion.candidates.push_back(kept + entry.name + "\\");
-    } else if (namesFile) {
+    if ((entry.attributes & ATTR_DIRECTORY) != 0 || namesFile)
       completion.candidates.push_back(kept + entry.name);
-    }
   }
   dos.setLastError(lastError);
 

@@ -8,9 +8,10 @@
 // for every form that takes a path: +DIR, -DIR, ^DIR, ^^NEW,REF, @FILE,
 // /S=FILE, /SCR=FILE, &+@FILE, NAME=value.
 //
-// Directories are offered with their '\' so that the next level can follow;
-// plain files only where the argument names a file (after '@' or '=').
-// Hidden entries are not offered, as DIR does not show them.
+// Directories are offered without a closing '\', as a PATH entry is
+// written ('\' leads on to the next level); plain files only where the
+// argument names a file (after '@' or '='). Hidden entries are not offered,
+// as DIR does not show them.
 
 #include <cstddef>
 #include <string>

@@ -16,6 +16,7 @@ namespace corvane {
 
 class DialogCommands;
 class MainWindow;
+class DosFileSystem;
 
 // PATH mode (at start) or SET mode.
 enum class Mode { Path, Set };
@@ -96,6 +97,9 @@ class FrontendHost {
   }
   // Whether this copy forwarded its command line to one running already.
   virtual ForwardState Forwarding() const { return ForwardState::None; }
+  // The program's DOS drives with their current directories, for the
+  // completion of paths; none before start-up has made them.
+  virtual DosFileSystem* DosFiles() { return nullptr; }
 
   // One tick of the launch timer now (WM_TIMER), besides those of the timer.
   virtual void TimerTick() {}

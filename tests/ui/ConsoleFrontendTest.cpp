@@ -259,6 +259,39 @@ TEST(ConsoleRunTest, TheBannerComesWhenStartUpHasSucceeded) {
   EXPECT_EQ(run.Output(), "C:\\A inserted in path.\n" + std::string(kConsoleBanner));
 }
 
+TEST(ConsoleRunTest, ConsoleCommandsAreNamedWithoutRegardToCaseAndTakeNoArguments) {
+  ConsoleRun run;
+  FakeHost host;
+  run.Type(":MODE\n:Mode  \n:mode now\n:help\n");
+  run.EndInput();
+  testing::PollLoop loop;
+  run.console->Run(host, loop);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"mode", "mode", "quit-without-question"}));
+  const std::string& out = run.Output();
+  EXPECT_NE(out.find(std::string(kConsoleUnknown) + ":mode now\n"), std::string::npos) << out;
+  // :help lists the table's commands in the order they were added.
+  EXPECT_NE(out.find("  :mode   click the Mode button (PATH <-> SET); Alt+M\n"
+                     "  :undo   list the undo history, newest first\n"
+                     "  :env    list the strings of the master environment\n"
+                     "  :quit   the exit command (with the exit question)\n"
+                     "  :help   this list\n" +
+                     std::string(kConsoleWindowHelp) + std::string(kConsoleHelpTail)),
+            std::string::npos)
+      << out;
+}
+
+TEST(ConsoleRunTest, TabOffersTheConsolesCommandsForAColonWord) {
+  ConsoleRun run;
+  FakeHost host;
+  run.console->commands().Add(":keys", "press a key", [](FrontendHost&, std::string_view) {});
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(run.console->CompleteTyped(host, ":").candidates,
+            (Names{":mode", ":undo", ":env", ":quit", ":help", ":keys"}));
+  EXPECT_EQ(run.console->CompleteTyped(host, ":K").candidates, Names{":keys"});
+  // Paths need the program's drives, which this host has not.
+  EXPECT_TRUE(run.console->CompleteTyped(host, "+C:\\").candidates.empty());
+}
+
 TEST(ConsoleRunTest, TheSetModeListIsInTheListBoxOrder) {
   ConsoleRun run;
   MainWindow& main = run.Window();

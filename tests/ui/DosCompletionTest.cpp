@@ -39,25 +39,25 @@ TEST_F(DosCompletionTest, CompletesTheWordAtTheCursorAsDosShowsIt) {
   };
   const Case cases[] = {
       // Case-blind, upper case as DOS shows names; the typed part is kept.
-      {R"(+c:\w)", {R"(+c:\WINDOWS\)"}},
-      {R"(+C:\WINDOWS\s)", {R"(+C:\WINDOWS\SYSTEM\)"}},
+      {R"(+c:\w)", {R"(+c:\WINDOWS)"}},
+      {R"(+C:\WINDOWS\s)", {R"(+C:\WINDOWS\SYSTEM)"}},
       // The ~n alias of a host name that is no 8.3 name.
-      {R"(-c:\lo)", {R"(-c:\LONGFO~1\)"}},
+      {R"(-c:\lo)", {R"(-c:\LONGFO~1)"}},
       // Directories only for a directory argument; no hidden entries.
-      {R"(+C:\)", {R"(+C:\DOS\)", R"(+C:\LONGFO~1\)", R"(+C:\WINDOWS\)"}},
+      {R"(+C:\)", {R"(+C:\DOS)", R"(+C:\LONGFO~1)", R"(+C:\WINDOWS)"}},
       // Files too where the argument names a file.
       {R"(@c:\a)", {R"(@c:\AUTOEXEC.BAT)"}},
-      {R"(/S=C:\WINDOWS\)", {R"(C:\WINDOWS\SYSTEM\)", R"(C:\WINDOWS\WIN.INI)"}},
+      {R"(/S=C:\WINDOWS\)", {R"(C:\WINDOWS\SYSTEM)", R"(C:\WINDOWS\WIN.INI)"}},
       {R"(&+@c:\windows\w)", {R"(&+@c:\windows\WIN.INI)"}},
       // The word begins after a blank, ';', ',' or '='.
-      {R"(+C:\DOS ^^C:\DOS,c:\w)", {R"(c:\WINDOWS\)"}},
-      {R"(+C:\DOS;c:\d)", {R"(c:\DOS\)"}},
-      {R"(LIB=C:\W)", {R"(C:\WINDOWS\)"}},
+      {R"(+C:\DOS ^^C:\DOS,c:\w)", {R"(c:\WINDOWS)"}},
+      {R"(+C:\DOS;c:\d)", {R"(c:\DOS)"}},
+      {R"(LIB=C:\W)", {R"(C:\WINDOWS)"}},
       // Drive letters, and the current directory of the drive named.
-      {"+", {R"(+C:\)", R"(+D:\)", R"(+DOS\)", R"(+LONGFO~1\)", R"(+WINDOWS\)"}},
-      {"+d", {R"(+D:\)", R"(+DOS\)"}},
-      {"+d:", {R"(+d:TOOLS\)"}},
-      {R"(+c:\windows\..\d)", {R"(+c:\windows\..\DOS\)"}},
+      {"+", {R"(+C:\)", R"(+D:\)", R"(+DOS)", R"(+LONGFO~1)", R"(+WINDOWS)"}},
+      {"+d", {R"(+D:\)", R"(+DOS)"}},
+      {"+d:", {R"(+d:TOOLS)"}},
+      {R"(+c:\windows\..\d)", {R"(+c:\windows\..\DOS)"}},
       // Nothing: a missing drive or folder, a switch, no match.
       {R"(+X:\)", {}},
       {R"(+C:\NOSUCH\)", {}},
@@ -77,10 +77,10 @@ TEST_F(DosCompletionTest, CompletesTheWordAtTheCursorAsDosShowsIt) {
 
 TEST_F(DosCompletionTest, RelativePathsFollowTheProgramsCurrentDirectory) {
   ASSERT_TRUE(dos.ChangeDirectory(R"(C:\WINDOWS)"));
-  EXPECT_EQ(CompleteDosPath(dos, "+s").candidates, Candidates{R"(+SYSTEM\)"});
-  EXPECT_EQ(CompleteDosPath(dos, R"(+..\d)").candidates, Candidates{R"(+..\DOS\)"});
+  EXPECT_EQ(CompleteDosPath(dos, "+s").candidates, Candidates{"+SYSTEM"});
+  EXPECT_EQ(CompleteDosPath(dos, R"(+..\d)").candidates, Candidates{R"(+..\DOS)"});
   dos.SelectDisk(3);  // D:
-  EXPECT_EQ(CompleteDosPath(dos, "+t").candidates, Candidates{R"(+TOOLS\)"});
+  EXPECT_EQ(CompleteDosPath(dos, "+t").candidates, Candidates{"+TOOLS"});
 }
 
 TEST_F(DosCompletionTest, LeavesTheLastErrorNumberAsItWas) {
