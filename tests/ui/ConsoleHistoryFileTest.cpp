@@ -2,39 +2,17 @@
 // under HOME.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <optional>
 #include <string>
 
+#include "support/ScopedVariable.h"
 #include "ui/TerminalLineEditor.h"
 
 namespace corvane {
 namespace {
 
-// Sets a variable for one scope (or unsets it) and puts it back after.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value) {
-      setenv(name, value, 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      setenv(name_, old_->c_str(), 1);
-    } else {
-      unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedVariable;
 
 TEST(ConsoleHistoryFile, FollowsTheXdgStateFolderOrHome) {
   struct Case {
