@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -596,14 +597,17 @@ std::optional<std::string> ConsoleFrontend::AnswerAtTerminal(std::string_view qu
       return std::nullopt;
     }
     struct pollfd fds[2] = {{inputFd_, POLLIN, 0}, {signals_ ? signals_->fd() : -1, POLLIN, 0}};
-    if (poll(fds, signals_ ? 2 : 1, -1) < 0) {
+    // Keys typed ahead answer first.
+    if (editor_->HasKeys()) {
+      editor_->FeedKeys();
+    } else if (poll(fds, signals_ ? 2 : 1, -1) < 0) {
       if (errno == EINTR) continue;
       editor_->Abandon();
       atLineStart_ = true;
       return std::nullopt;
+    } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      editor_->ReadKeys();
     }
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
-    editor_->ReadKeys();
     if (std::optional<TerminalLineEditor::Accepted> accepted = editor_->TakeAccepted()) {
       atLineStart_ = !accepted->end;
       if (accepted->end) return std::nullopt;
@@ -634,6 +638,8 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop) {
       [this, &host](std::string_view typed) { return CompleteTyped(host, typed); });
   editor_ = &editor;
   loop_ = &loop;
+  // What is posted finds the run gone once it has ended.
+  auto running = std::make_shared<bool>(true);
   int inputWatch = -1;
   int signalWatch = -1;
   bool finished = false;
@@ -660,8 +666,15 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop) {
     }
     return true;
   };
-  inputWatch = loop.WatchReadable(inputFd_, [&] {
-    editor.ReadKeys();
+  // Keys from the terminal (read now, or left from a line before) until a
+  // line is accepted; then the line, and the next prompt.
+  std::function<void(bool)> takeKeys = [&](bool read) {
+    if (!actOnSignals()) return finish();
+    if (read) {
+      editor.ReadKeys();
+    } else {
+      editor.FeedKeys();
+    }
     std::optional<TerminalLineEditor::Accepted> accepted = editor.TakeAccepted();
     if (!accepted) return;
     if (accepted->end) {
@@ -675,8 +688,15 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop) {
       EnterLine(host, line);
       if (host.Exited() || outputFailed_ || reader_.pendingSignal() != 0) break;
     }
-    if (!actOnSignals() || !PromptAgain(host)) finish();
-  });
+    if (!actOnSignals() || !PromptAgain(host)) return finish();
+    // Keys typed ahead go to the new line, in a turn of their own.
+    if (editor.HasKeys()) {
+      loop.Post([&, running = std::weak_ptr<bool>(running)] {
+        if (!running.expired()) takeKeys(false);
+      });
+    }
+  };
+  inputWatch = loop.WatchReadable(inputFd_, [&] { takeKeys(true); });
   if (signals_) {
     signalWatch = loop.WatchReadable(signals_->fd(), [&] {
       if (!actOnSignals()) finish();
@@ -684,8 +704,8 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop) {
   }
   Prompt(host);
   // A signal handed back before the run is not left waiting.
-  loop.Post([&] {
-    if (!actOnSignals()) finish();
+  loop.Post([&, running = std::weak_ptr<bool>(running)] {
+    if (!running.expired() && !actOnSignals()) finish();
   });
   loop.Run();
   editor_ = nullptr;

@@ -9,9 +9,11 @@
 
 #include <fcntl.h>
 #include <langinfo.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,11 @@ constexpr std::string_view kUtf8Codeset = "UTF-8";
 constexpr char kUtf8Locale[] = "C.UTF-8";
 constexpr char kHistoryFolder[] = "corvane";
 constexpr char kHistoryName[] = "history";
+// How long a key sequence cut in two may take to come whole; past it, the
+// sequence is ended as if by its final byte.
+constexpr int kSequenceWaitMs = 500;
+constexpr int kSequenceEnd = '~';
+constexpr std::size_t kReadChunk = 4096;
 
 // The one editor readline's callbacks reach.
 TerminalLineEditor* liveEditor = nullptr;
@@ -113,6 +120,8 @@ TerminalLineEditor::TerminalLineEditor(int inputFd, int outputFd,
   rl_catch_sigwinch = 1;
   rl_persistent_signal_handlers = 1;
   rl_change_environment = 0;
+  rl_getc_function = NextKey;
+  rl_input_available_hook = KeysWaiting;
   rl_attempted_completion_function = OnComplete;
   rl_completion_display_matches_hook = ShowCandidates;
   rl_completer_word_break_characters = kWordBreaks;
@@ -134,6 +143,8 @@ TerminalLineEditor::~TerminalLineEditor() {
   if (editing_) rl_callback_handler_remove();
   if (historyFile_) history_truncate_file(historyFile_->c_str(), kHistoryLines);
   clear_history();
+  rl_getc_function = rl_getc;
+  rl_input_available_hook = nullptr;
   rl_attempted_completion_function = nullptr;
   rl_completion_display_matches_hook = nullptr;
   rl_instream = nullptr;
@@ -169,8 +180,59 @@ void TerminalLineEditor::Begin(std::string_view prompt) {
   rl_callback_handler_install(prompt_.c_str(), OnLine);
 }
 
+bool TerminalLineEditor::TakeInput() {
+  if (inputEnded_) return false;
+  // Non-blocking for this one read only: the descriptor is shared with
+  // whoever started the program.
+  int flags = fcntl(inputFd_, F_GETFL);
+  if (flags >= 0) fcntl(inputFd_, F_SETFL, flags | O_NONBLOCK);
+  char chunk[kReadChunk];
+  ssize_t got = read(inputFd_, chunk, sizeof chunk);
+  int error = errno;
+  if (flags >= 0) fcntl(inputFd_, F_SETFL, flags);
+  if (got > 0) {
+    keys_.append(chunk, static_cast<std::size_t>(got));
+  } else if (got == 0 || (error != EAGAIN && error != EWOULDBLOCK && error != EINTR)) {
+    // The end, or the terminal gone (EIO).
+    inputEnded_ = true;
+  }
+  return !inputEnded_;
+}
+
 void TerminalLineEditor::ReadKeys() {
-  if (editing_) rl_callback_read_char();
+  TakeInput();
+  FeedKeys();
+}
+
+void TerminalLineEditor::FeedKeys() {
+  while (editing_ && !keys_.empty()) rl_callback_read_char();
+  if (editing_ && keys_.empty() && inputEnded_) {
+    rl_callback_read_char();  // readline is told of the end
+    // A line readline keeps after the end is given up.
+    if (editing_) {
+      rl_callback_handler_remove();
+      editing_ = false;
+      accepted_ = Accepted{true, std::string()};
+    }
+  }
+}
+
+int TerminalLineEditor::NextKey(std::FILE*) {
+  TerminalLineEditor& editor = *liveEditor;
+  if (editor.keys_.empty() && !editor.inputEnded_) {
+    // Readline wants the rest of a key sequence that came cut in two.
+    struct pollfd fd = {editor.inputFd_, POLLIN, 0};
+    if (poll(&fd, 1, kSequenceWaitMs) <= 0 || !editor.TakeInput() || editor.keys_.empty())
+      return editor.inputEnded_ ? EOF : kSequenceEnd;
+  }
+  if (editor.keys_.empty()) return EOF;
+  auto key = static_cast<unsigned char>(editor.keys_.front());
+  editor.keys_.erase(0, 1);
+  return key;
+}
+
+int TerminalLineEditor::KeysWaiting() {
+  return liveEditor->keys_.empty() ? 0 : 1;
 }
 
 std::optional<TerminalLineEditor::Accepted> TerminalLineEditor::TakeAccepted() {

@@ -1,9 +1,11 @@
 #pragma once
 // Line editing at a terminal with GNU Readline, through its callback
 // interface: the program keeps serving its message loop while a person sits
-// at the prompt; each time the input is readable, ReadKeys hands readline
-// what has come. Readline's emacs keys, a history kept between runs, and
-// completion of DOS paths (Tab) on the program's drives.
+// at the prompt; each time the input is readable, ReadKeys takes what has
+// come (without ever waiting: a Ctrl-C empties the terminal's input between
+// the loop's poll and the read) and hands it to readline key by key.
+// Readline's emacs keys, a history kept between runs, and completion of DOS
+// paths (Tab) on the program's drives.
 //
 // Readline's state belongs to the process: only one editor may live at a
 // time. Readline catches no signal itself (the program's signal pipe sees
@@ -51,8 +53,12 @@ class TerminalLineEditor {
   // Shows the prompt and takes a line; the terminal is readline's until the
   // line is accepted.
   void Begin(std::string_view prompt);
-  // The input is readable: readline takes a key.
+  // The input is readable: what has come is taken, and readline edits with
+  // it until the line is accepted (what follows waits for the next line).
   void ReadKeys();
+  // Hands readline the keys taken before and not used yet.
+  void FeedKeys();
+  bool HasKeys() const { return !keys_.empty(); }
   // The line once it is accepted (Enter, Ctrl-D, the end); the terminal is
   // then the program's again.
   std::optional<Accepted> TakeAccepted();
@@ -72,11 +78,15 @@ class TerminalLineEditor {
 
  private:
   static void OnLine(char* line);
+  static int NextKey(std::FILE* stream);
+  static int KeysWaiting();
   static char** OnComplete(const char* text, int start, int end);
   static char* NextCandidate(const char* text, int state);
   static void ShowCandidates(char** matches, int count, int longest);
 
   void LoadHistory();
+  // Reads what the input holds without waiting; false at its end.
+  bool TakeInput();
   // Shows "^C" behind the line and moves to a new line.
   void ShowInterrupt();
 
@@ -90,6 +100,9 @@ class TerminalLineEditor {
   bool editing_ = false;
   bool hidden_ = false;
   std::optional<Accepted> accepted_;
+  // Keys read and not yet given to readline; the input has ended.
+  std::string keys_;
+  bool inputEnded_ = false;
   // LC_CTYPE before the editor set its own.
   std::string savedLocale_;
   // The candidates of the completion that runs.

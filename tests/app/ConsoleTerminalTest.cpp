@@ -59,8 +59,8 @@ class ConsoleTerminalTest : public ::testing::Test {
   // Types a line and waits for what it shows, then for the next prompt.
   void Enter(TerminalSession& session, const std::string& keys, std::string_view shows) {
     session.Type(keys + kEnter);
-    EXPECT_TRUE(session.ReadUntil(shows)) << "typed " << keys << "\n" << session.Unread();
-    EXPECT_TRUE(session.ReadUntil(kPrompt)) << session.Unread();
+    EXPECT_TRUE(session.ReadUntil(shows)) << "typed " << keys << "\n" << session.Tail();
+    EXPECT_TRUE(session.ReadUntil(kPrompt)) << session.Tail();
   }
 
   AppMachine machine;
@@ -79,7 +79,7 @@ TEST_F(ConsoleTerminalTest, APersonEditsCompletesAndInterrupts) {
   // Ctrl-C at the prompt drops the line: C:\DOS stays.
   session->Type("-C:\\DOS");
   session->Type(kCtrlC);
-  ASSERT_TRUE(session->ReadUntil("^C")) << session->Unread();
+  ASSERT_TRUE(session->ReadUntil("^C")) << session->Tail();
   Enter(*session, "", "C:\\A;C:\\B;C:\\DOS;C:\\LONGFO~1\r\n");
 
   // Ctrl-C while a script runs stops it at its next line; the console goes
@@ -87,19 +87,24 @@ TEST_F(ConsoleTerminalTest, APersonEditsCompletesAndInterrupts) {
   AppMachine::WriteHostFile(machine.machine().drives().at('C') / "LOOP.TXT",
                             "/SCR=C:\\LOOP.TXT\r\n/SCR=C:\\LOOP.TXT\r\n/SCR=C:\\LOOP.TXT\r\n");
   session->Type(std::string("/SCR=C:\\LOOP.TXT") + kEnter);
-  ASSERT_TRUE(session->ReadUntil("Processing Script...C:\\LOOP.TXT")) << session->Unread();
+  ASSERT_TRUE(session->ReadUntil("Processing Script...C:\\LOOP.TXT")) << session->Tail();
   session->Type(kCtrlC);
   std::string_view interrupted = kScriptInterrupted.substr(2);  // without its CR LF
-  ASSERT_TRUE(session->ReadUntil(interrupted)) << session->Unread().substr(0, 2000);
+  ASSERT_TRUE(session->ReadUntil(interrupted)) << session->Tail();
   ASSERT_TRUE(session->ReadUntil(kPrompt));
   Enter(*session, "+C:\\TEMP", "C:\\TEMP added to path.");
 
   // Ctrl-C at a box's question answers Cancel, and the program goes on.
   session->Type(std::string(":quit") + kEnter);
-  ASSERT_TRUE(session->ReadUntil("[O]K or [C]ancel? ")) << session->Unread();
+  ASSERT_TRUE(session->ReadUntil("[O]K or [C]ancel? ")) << session->Tail();
   session->Type(kCtrlC);
-  ASSERT_TRUE(session->ReadUntil(kPrompt)) << session->Unread();
+  ASSERT_TRUE(session->ReadUntil(kPrompt)) << session->Tail();
   Enter(*session, "-C:\\TEMP", "C:\\TEMP removed from path.");
+
+  // Keys typed ahead of the program go to the box and the next line in turn.
+  session->Type(std::string(":quit") + kEnter + "c" + kEnter + "+C:\\TEMP" + kEnter);
+  ASSERT_TRUE(session->ReadUntil("C:\\TEMP added to path.")) << session->Tail();
+  ASSERT_TRUE(session->ReadUntil(kPrompt)) << session->Tail();
 
   // Ctrl-D quits without the question and puts the machine back.
   session->Type(kCtrlD);

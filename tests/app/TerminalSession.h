@@ -90,10 +90,12 @@ class TerminalSession {
     return *exitCode_;
   }
 
-  // Everything the program wrote so far, and what follows what ReadUntil
-  // found last.
+  // Everything the program wrote so far.
   const std::string& output() const { return output_; }
-  std::string Unread() const { return output_.substr(seen_); }
+  // The last of the output, for a failure's message.
+  std::string Tail(std::size_t count = 800) const {
+    return output_.substr(output_.size() > count ? output_.size() - count : 0);
+  }
 
  private:
   bool ReadSome(int timeoutMs) {
