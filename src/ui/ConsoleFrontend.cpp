@@ -583,7 +583,9 @@ void ConsoleFrontend::Run(FrontendHost& host, MessageLoop& loop) {
 void ConsoleFrontend::CommandFromOutside() {
   if (!host_ || host_->Exited()) return;
   ShowStatus();
-  Prompt(*host_);
+  // At a terminal the line being edited comes back by itself once the
+  // output is out (Write).
+  if (!editor_) Prompt(*host_);
 }
 
 std::optional<std::string> ConsoleFrontend::AnswerAtTerminal(std::string_view question) {
@@ -638,6 +640,7 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop) {
       [this, &host](std::string_view typed) { return CompleteTyped(host, typed); });
   editor_ = &editor;
   loop_ = &loop;
+  host_ = &host;
   // What is posted finds the run gone once it has ended.
   auto running = std::make_shared<bool>(true);
   int inputWatch = -1;
@@ -710,6 +713,7 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop) {
   loop.Run();
   editor_ = nullptr;
   loop_ = nullptr;
+  host_ = nullptr;
 }
 
 }  // namespace corvane

@@ -55,6 +55,7 @@ TEST(ConsoleAtTerminal, OutputWhileALineIsEditedGoesAboveIt) {
     if (shown.find("+C:\\TE") == std::string::npos) return;
     loop.KillTimer(1, 1);
     console.Append("\r\nWritten meanwhile.");
+    console.CommandFromOutside();
     loop.Post([&] { ASSERT_EQ(write(terminal, "MP\r\x04", 4), 4); });
   });
   console.Run(host, loop);
@@ -72,7 +73,11 @@ TEST(ConsoleAtTerminal, OutputWhileALineIsEditedGoesAboveIt) {
   ASSERT_NE(typed, std::string::npos) << shown;
   std::string between = shown.substr(typed, written - typed);
   EXPECT_NE(between.find("\r\x1b[K"), std::string::npos) << between;
-  EXPECT_NE(shown.find("\nPATH> +C:\\TE", written), std::string::npos) << shown;
+  // The figures follow what was written, and the line comes back once.
+  std::size_t figures = shown.find("EnvSize", written);
+  std::size_t back = shown.find("\nPATH> +C:\\TE", written);
+  EXPECT_LT(figures, back) << shown;
+  EXPECT_EQ(shown.find("PATH> ", written), back + 1) << shown;
 }
 
 }  // namespace
