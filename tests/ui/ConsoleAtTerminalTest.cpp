@@ -15,6 +15,7 @@
 #include "support/TempFolder.h"
 #include "ui/ConsoleFrontend.h"
 #include "ui/FakeHost.h"
+#include "ui/TestWindow.h"
 
 namespace corvane::testing {
 namespace {
@@ -43,6 +44,8 @@ TEST(ConsoleAtTerminal, OutputWhileALineIsEditedGoesAboveIt) {
 
   FakeHost host;
   ConsoleFrontend console(program, program, nullptr);
+  TestWindow window(console);
+  host.window = &window.main;
   PollLoop loop;
   std::string shown;
   // The person has typed half a line when the program writes (as a DDE
@@ -54,7 +57,7 @@ TEST(ConsoleAtTerminal, OutputWhileALineIsEditedGoesAboveIt) {
     Drain(terminal, shown);
     if (shown.find("+C:\\TE") == std::string::npos) return;
     loop.KillTimer(1, 1);
-    console.Append("\r\nWritten meanwhile.");
+    window.main.Append("\r\nWritten meanwhile.");
     console.CommandFromOutside();
     loop.Post([&] { ASSERT_EQ(write(terminal, "MP\r\x04", 4), 4); });
   });
