@@ -28,9 +28,10 @@ void DirectoryRun::Remove(std::string_view text) {
     PathRemove(engine_, text);
     return;
   }
-  if (!index_ && !BuildIndex()) {
-    // Without room for the index the removal walks the list, as a single
-    // removal does.
+  // One text is removed by a walk of the list; an index pays from the
+  // second on. Without room for the index the removal walks the list too.
+  if (!index_ && (!walkedOnce_ || !BuildIndex())) {
+    walkedOnce_ = true;
     Sweep();
     path_detail::RemoveExact(engine_, text);
     return;

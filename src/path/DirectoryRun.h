@@ -41,6 +41,7 @@ class DirectoryRun {
   std::unique_ptr<DirNode>* tail_ = nullptr;  // the list's last link, once known
   // Text to its nodes still in the list, in list order; built at the first
   // exact removal. A text's entry goes when its nodes are removed.
+  bool walkedOnce_ = false;  // an exact removal walked the list already
   std::unique_ptr<Index> index_;
   std::vector<const DirNode*> removed_;  // still linked until Sweep
 };

@@ -229,6 +229,7 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
 
   if (fields_.Wants("boxes")) {
     JsonValue boxes = JsonValue::MakeArray();
+    boxes.Reserve(boxes_.size());
     for (const BoxRecord& box : boxes_) {
       JsonValue entry = JsonValue::MakeObject();
       entry.Set("caption", JsonValue(box.caption));
@@ -236,7 +237,7 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
       entry.Set("answer", JsonValue(NameOfAnswer(box.answer)));
       boxes.Push(std::move(entry));
     }
-    result.Set("boxes", std::move(boxes));
+    result.AddNew("boxes", std::move(boxes));
   }
 
   if (fields_.Wants("beeps")) {
@@ -248,30 +249,33 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
   if (fields_.Wants("requests")) {
     JsonValue requests = JsonValue::MakeArray();
     for (WindowRequest request : requests_) requests.Push(JsonValue(RequestName(request)));
-    result.Set("requests", std::move(requests));
+    result.AddNew("requests", std::move(requests));
   }
 
-  if (fields_.Wants("mode")) result.Set("mode", JsonValue(ModeName(host.CurrentMode())));
+  if (fields_.Wants("mode")) result.AddNew("mode", JsonValue(ModeName(host.CurrentMode())));
 
   if (fields_.Wants("environment")) {
     JsonValue environment = JsonValue::MakeArray();
-    for (std::string& text : host.EnvironmentStrings())
-      environment.Push(JsonValue(std::move(text)));
-    result.Set("environment", std::move(environment));
+    std::vector<std::string> strings = host.EnvironmentStrings();
+    environment.Reserve(strings.size());
+    for (std::string& text : strings) environment.Push(JsonValue(std::move(text)));
+    result.AddNew("environment", std::move(environment));
   }
 
   if (fields_.Wants("undo")) {
     JsonValue undo = JsonValue::MakeArray();
-    for (UndoEntry& entry : host.UndoEntries()) {
+    std::vector<UndoEntry> entries = host.UndoEntries();
+    undo.Reserve(entries.size());
+    for (UndoEntry& entry : entries) {
       JsonValue item = JsonValue::MakeObject();
-      item.Set("command", JsonValue(std::move(entry.command)));
-      item.Set("inverse", JsonValue(std::move(entry.inverse)));
+      item.AddNew("command", JsonValue(std::move(entry.command)));
+      item.AddNew("inverse", JsonValue(std::move(entry.inverse)));
       undo.Push(std::move(item));
     }
-    result.Set("undo", std::move(undo));
+    result.AddNew("undo", std::move(undo));
   }
 
-  if (fields_.Wants("exited")) result.Set("exited", JsonValue(host.Exited()));
+  if (fields_.Wants("exited")) result.AddNew("exited", JsonValue(host.Exited()));
   if (fields_.Wants("launches")) {
     JsonValue launches = JsonValue::MakeArray();
     for (LaunchedProgram& program : host.Launches()) {
@@ -410,8 +414,8 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
   // A signal that comes while the reader of the results takes nothing is
   // acted on at once: it must not wait for a reader that may never read.
   int signalWhileWriting = 0;
-  auto emit = [&](const JsonValue& result) {
-    std::string line = WriteJson(result);
+  auto emit = [&](JsonValue result) {
+    std::string line = WriteJson(std::move(result));
     line.push_back('\n');
     WriteResult written = WriteAllUnlessSignalled(outputFd, line, signals);
     if (written.status == WriteResult::Status::Signal) signalWhileWriting = written.signalNumber;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 #include <unordered_set>
 
 #include "platform/text/Format.h"
@@ -14,6 +15,8 @@ namespace {
 using Ordered = nlohmann::ordered_json;
 
 constexpr uint32_t kLastByteCharacter = 0xFF;
+constexpr std::size_t kMembersAtFirst = 12;
+constexpr std::size_t kMembersLookedThrough = 16;
 // Doubles up to this size hold every integer exactly; they are written as
 // integers.
 constexpr double kLargestExactInteger = 9007199254740992.0;
@@ -151,7 +154,7 @@ class ValueBuilder {
     std::optional<std::string> bytes = Bytes(name);
     if (!bytes) return false;
     Frame& frame = open_.back();
-    if (!frame.names.insert(*bytes).second) return Fail("member \"" + *bytes + "\" given twice");
+    if (frame.Has(*bytes)) return Fail("member \"" + *bytes + "\" given twice");
     frame.pendingName = std::move(*bytes);
     return true;
   }
@@ -173,7 +176,17 @@ class ValueBuilder {
   struct Frame {
     JsonValue value;
     std::string pendingName;
+    // The names of a large object, once it is large.
     std::unordered_set<std::string> names;
+
+    // Whether the object has a member of that name; a small one is looked
+    // through, a large one kept in a set.
+    bool Has(const std::string& name) {
+      if (value.Members().size() < kMembersLookedThrough) return value.Find(name) != nullptr;
+      if (names.empty())
+        for (const JsonValue::Member& member : value.Members()) names.insert(member.first);
+      return !names.insert(name).second;
+    }
   };
 
   bool Fail(std::string what) {
@@ -217,51 +230,76 @@ class ValueBuilder {
   std::string error_;
 };
 
-Ordered::string_t WritableString(const std::string& bytes) {
-  return IsAscii(bytes) ? bytes : BytesToUtf8(bytes);
-}
+}  // namespace
 
-Ordered ToOrdered(const JsonValue& value) {
-  switch (value.kind()) {
-    case JsonValue::Kind::Null:
-      return nullptr;
-    case JsonValue::Kind::Bool:
-      return value.AsBool();
-    case JsonValue::Kind::Number: {
-      double number = value.AsNumber();
-      if (!std::isfinite(number)) return nullptr;
-      if (number == std::trunc(number) && std::fabs(number) < kLargestExactInteger)
-        return static_cast<Ordered::number_integer_t>(number);
-      return number;
-    }
-    case JsonValue::Kind::String:
-      return WritableString(value.AsString());
-    case JsonValue::Kind::Array: {
-      Ordered array = Ordered::array();
-      auto& items = array.get_ref<Ordered::array_t&>();
-      items.reserve(value.Items().size());
-      for (const JsonValue& item : value.Items()) items.push_back(ToOrdered(item));
-      return array;
-    }
-    case JsonValue::Kind::Object: {
-      Ordered object = Ordered::object();
-      // Our members are distinct already: appended without the map's search.
-      auto& members =
-          static_cast<Ordered::object_t::Container&>(object.get_ref<Ordered::object_t&>());
-      members.reserve(value.Members().size());
-      for (const JsonValue::Member& member : value.Members())
-        members.emplace_back(WritableString(member.first), ToOrdered(member.second));
-      return object;
+// The library's value of ours, strings as UTF-8 of their bytes; with
+// Taking, the strings of ours are moved rather than copied where they can be.
+struct JsonWriter {
+  template <bool Taking>
+  static Ordered::string_t Writable(
+      std::conditional_t<Taking, std::string&, const std::string&> bytes) {
+    if (!IsAscii(bytes)) return BytesToUtf8(bytes);
+    if constexpr (Taking) {
+      return std::move(bytes);
+    } else {
+      return bytes;
     }
   }
-  return nullptr;
-}
 
-}  // namespace
+  template <bool Taking>
+  static Ordered Convert(std::conditional_t<Taking, JsonValue&, const JsonValue&> value) {
+    switch (value.kind_) {
+      case JsonValue::Kind::Null:
+        return nullptr;
+      case JsonValue::Kind::Bool:
+        return value.bool_;
+      case JsonValue::Kind::Number: {
+        const double number = value.number_;
+        if (!std::isfinite(number)) return nullptr;
+        if (number == std::trunc(number) && std::fabs(number) < kLargestExactInteger)
+          return static_cast<Ordered::number_integer_t>(number);
+        return number;
+      }
+      case JsonValue::Kind::String:
+        return Writable<Taking>(value.string_);
+      case JsonValue::Kind::Array: {
+        Ordered array = Ordered::array();
+        auto& items = array.get_ref<Ordered::array_t&>();
+        items.reserve(value.items_.size());
+        for (auto& item : value.items_) items.push_back(Convert<Taking>(item));
+        return array;
+      }
+      case JsonValue::Kind::Object: {
+        Ordered object = Ordered::object();
+        // Our members are distinct already: appended without the map's search.
+        auto& members =
+            static_cast<Ordered::object_t::Container&>(object.get_ref<Ordered::object_t&>());
+        members.reserve(value.members_.size());
+        for (auto& member : value.members_)
+          members.emplace_back(Writable<Taking>(member.first), Convert<Taking>(member.second));
+        return object;
+      }
+    }
+    return nullptr;
+  }
+
+  static std::string Dump(const Ordered& value) {
+    // Every string is UTF-8 by now, so the strict writer cannot refuse one.
+    return value.dump(-1, ' ', false, Ordered::error_handler_t::strict);
+  }
+};
 
 JsonValue& JsonValue::Push(JsonValue value) {
   items_.push_back(std::move(value));
   return items_.back();
+}
+
+void JsonValue::Reserve(std::size_t count) {
+  if (kind_ == Kind::Object) {
+    members_.reserve(count);
+  } else {
+    items_.reserve(count);
+  }
 }
 
 JsonValue& JsonValue::Set(std::string_view name, JsonValue value) {
@@ -275,6 +313,8 @@ JsonValue& JsonValue::Set(std::string_view name, JsonValue value) {
 }
 
 JsonValue& JsonValue::AddNew(std::string name, JsonValue value) {
+  // A result's objects have a dozen members at most: one allocation.
+  if (members_.capacity() == 0) members_.reserve(kMembersAtFirst);
   members_.emplace_back(std::move(name), std::move(value));
   return members_.back().second;
 }
@@ -292,8 +332,11 @@ JsonParseResult ParseJson(std::string_view text) {
 }
 
 std::string WriteJson(const JsonValue& value) {
-  // Every string is UTF-8 by now, so the strict writer cannot refuse one.
-  return ToOrdered(value).dump(-1, ' ', false, Ordered::error_handler_t::strict);
+  return JsonWriter::Dump(JsonWriter::Convert<false>(value));
+}
+
+std::string WriteJson(JsonValue&& value) {
+  return JsonWriter::Dump(JsonWriter::Convert<true>(value));
 }
 
 std::string BytesToUtf8(std::string_view bytes) {

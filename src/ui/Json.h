@@ -52,6 +52,8 @@ class JsonValue {
 
   // Arrays: appends an item.
   JsonValue& Push(JsonValue value);
+  // Arrays: room for so many items; objects: for so many members.
+  void Reserve(std::size_t count);
   // Objects: sets a member, replacing one of the same name; members keep
   // the order in which they were first set.
   JsonValue& Set(std::string_view name, JsonValue value);
@@ -61,6 +63,7 @@ class JsonValue {
   const JsonValue* Find(std::string_view name) const;
 
  private:
+  friend struct JsonWriter;  // moves strings out of a value it writes
   explicit JsonValue(Kind kind) : kind_(kind) {}
 
   Kind kind_ = Kind::Null;
@@ -83,8 +86,10 @@ constexpr std::size_t kJsonDepthLimit = 64;
 // their bytes as above.
 JsonParseResult ParseJson(std::string_view text);
 
-// The compact JSON text of a value, on one line.
+// The compact JSON text of a value, on one line; a value given up is taken
+// apart on the way, which saves copying its texts.
 std::string WriteJson(const JsonValue& value);
+std::string WriteJson(JsonValue&& value);
 
 // The byte mapping on its own: bytes to UTF-8 of U+0000..U+00FF, and back.
 std::string BytesToUtf8(std::string_view bytes);

@@ -73,6 +73,9 @@ TEST(JsonParse, RefusesWithAMessage) {
       {R"({"t":1,"t":1})", "member \"t\" given twice"},
       {R"({"a":{"t":1},"b":{"t":1,"u":[{"t":2,"t":3}]}})", "member \"t\" given twice"},
       {R"({"t":"\u12"})", "bad \\u escape"},
+      {R"({"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10,"k":11,"l":12,)"
+       R"("m":13,"n":14,"o":15,"p":16,"q":17,"r":18,"c":19})",
+       "member \"c\" given twice"},
       {R"({"t":"abc)", "unterminated string"},
       {R"({"t":-})", "bad number"},
       {R"({1:2})", "expected a member name"},
