@@ -1,7 +1,7 @@
 #pragma once
 // The usual console table, keeping for each benchmark the real time per
-// iteration of its fastest run, so that a program can print how a benchmark
-// compares with its baseline at the end.
+// iteration of its fastest run (in seconds, whatever unit the table shows),
+// so that a program can compare a benchmark with its baseline at the end.
 
 #include <benchmark/benchmark.h>
 
@@ -19,23 +19,32 @@ class TimesReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      const std::string& name = run.run_name.function_name;
-      const double time = run.GetAdjustedRealTime();
+      const std::string name = run.run_name.str();
+      const double time = run.real_accumulated_time / static_cast<double>(run.iterations);
       const auto known = times_.find(name);
       if (known == times_.end() || time < known->second) times_[name] = time;
+      for (const auto& [counter, value] : run.counters) counters_[name + ":" + counter] = value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // The fastest run's time of a benchmark; none when it did not run.
+  // The fastest run's seconds per iteration of a benchmark (its name with
+  // its arguments, "Name/10"); none when it did not run.
   std::optional<double> Time(const std::string& name) const {
     const auto known = times_.find(name);
     if (known == times_.end()) return std::nullopt;
     return known->second;
   }
+  // A counter a benchmark set, of its last run.
+  std::optional<double> Counter(const std::string& name, const std::string& counter) const {
+    const auto known = counters_.find(name + ":" + counter);
+    if (known == counters_.end()) return std::nullopt;
+    return known->second;
+  }
 
  private:
   std::map<std::string, double> times_;
+  std::map<std::string, double> counters_;
 };
 
 }  // namespace corvane

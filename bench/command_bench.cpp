@@ -1,11 +1,14 @@
 // The command interpreter's own cost: one command line of 50 arguments over a
 // PATH of 200 directories, against the same edit operations called directly
-// (LoadList, the 50 operations, StoreList). Both start every iteration from
-// the same block; the difference is the interpreter's overhead, printed at
-// the end of the run.
+// (LoadList, the 50 operations, StoreList). Both start every round from the
+// same block; the difference is the interpreter's overhead (target: under
+// 25%). Each round runs both, one right after the other, and each side's
+// fastest round counts (Interleaved.h), so that the noise stays far narrower
+// than the target.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -15,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "Interleaved.h"
 #include "NullFrontend.h"
+#include "Targets.h"
 #include "TimesReporter.h"
 #include "command/CommandInterpreter.h"
 #include "command/UndoHistory.h"
@@ -35,6 +40,7 @@ constexpr int kRemoves = 20;
 constexpr int kInserts = 5;
 constexpr int kInsertsAfter = 5;
 constexpr std::size_t kCapacity = 16384;
+constexpr int kRounds = 300;
 
 std::string Dir(int number) {
   return "C:\\DIR" + std::to_string(number);
@@ -104,80 +110,78 @@ std::size_t EditedLength(const std::string& path) {
   return length;
 }
 
-void InterpreterCommandLine(benchmark::State& state) {
-  Machine machine;
-  UndoHistory history(machine.master, machine.settings);
-  CommandInterpreter interpreter(machine.engine, history);
-  const std::string line = CommandLine();
-  for (auto _ : state) {
-    machine.Reset();
-    std::string commandBuffer = line;
-    interpreter.TokenizeCommand(commandBuffer);
-  }
-  std::string name = "PATH";
-  if (machine.master.ValueOf(name).value_or("").size() != EditedLength(machine.path_)) {
-    state.SkipWithError("the command line did not make its edits");
-  }
-}
-
-void DirectOperations(benchmark::State& state) {
-  Machine machine;
+void DirectOperations(Machine& machine) {
   EngineState& engineState = machine.engine.state;
-  for (auto _ : state) {
-    machine.Reset();
-    engineState.checkInvalid = 1;
-    engineState.checkRedundant = 1;
-    engineState.targetName = "PATH";
-    ClearList(machine.engine);
-    LoadList(machine.engine);
-    int next = kPathDirectories;
-    for (int i = 0; i < kAdds; ++i) PathAdd(machine.engine, Dir(next++));
-    for (int i = 0; i < kRemoves; ++i) PathRemove(machine.engine, Dir(i));
-    for (int i = 0; i < kInserts; ++i) {
-      // Insert at the front: the new entry collects in an empty list and the
-      // old list is hung behind it.
-      std::unique_ptr<DirNode> kept = std::move(engineState.dirList);
-      engineState.insertMode = 1;
-      PathAdd(machine.engine, Dir(next++));
-      if (engineState.dirList) {
-        engineState.dirList->next = std::move(kept);
-      } else {
-        engineState.dirList = std::move(kept);
-      }
-      engineState.insertMode = 0;
+  machine.Reset();
+  engineState.checkInvalid = 1;
+  engineState.checkRedundant = 1;
+  engineState.targetName = "PATH";
+  ClearList(machine.engine);
+  LoadList(machine.engine);
+  int next = kPathDirectories;
+  for (int i = 0; i < kAdds; ++i) PathAdd(machine.engine, Dir(next++));
+  for (int i = 0; i < kRemoves; ++i) PathRemove(machine.engine, Dir(i));
+  for (int i = 0; i < kInserts; ++i) {
+    // Insert at the front: the new entry collects in an empty list and the
+    // old list is hung behind it.
+    std::unique_ptr<DirNode> kept = std::move(engineState.dirList);
+    engineState.insertMode = 1;
+    PathAdd(machine.engine, Dir(next++));
+    if (engineState.dirList) {
+      engineState.dirList->next = std::move(kept);
+    } else {
+      engineState.dirList = std::move(kept);
     }
-    for (int i = 0; i < kInsertsAfter; ++i) {
-      engineState.insertMode = 1;
-      PathInsertAfter(machine.engine, Dir(next++), Dir(100 + i));
-      engineState.insertMode = 0;
-    }
-    StoreList(machine.engine);
+    engineState.insertMode = 0;
   }
-  std::string name = "PATH";
-  if (machine.master.ValueOf(name).value_or("").size() != EditedLength(machine.path_)) {
-    state.SkipWithError("the command line did not make its edits");
+  for (int i = 0; i < kInsertsAfter; ++i) {
+    engineState.insertMode = 1;
+    PathInsertAfter(machine.engine, Dir(next++), Dir(100 + i));
+    engineState.insertMode = 0;
   }
+  StoreList(machine.engine);
 }
 
-// Repeated, so that the overhead is taken from the least disturbed run of each.
-BENCHMARK(DirectOperations)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(InterpreterCommandLine)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+bool Edited(Machine& machine) {
+  std::string name = "PATH";
+  return machine.master.ValueOf(name).value_or("").size() == EditedLength(machine.path_);
+}
+
+void BM_InterpreterOverhead(benchmark::State& state) {
+  Machine direct;
+  Machine interpreted;
+  UndoHistory history(interpreted.master, interpreted.settings);
+  CommandInterpreter interpreter(interpreted.engine, history);
+  const std::string line = CommandLine();
+  std::vector<double> fastest;
+  for (auto _ : state) {
+    fastest = FastestRounds(kRounds, {[&] { DirectOperations(direct); },
+                                      [&] {
+                                        interpreted.Reset();
+                                        std::string commandBuffer = line;
+                                        interpreter.TokenizeCommand(commandBuffer);
+                                      }});
+  }
+  if (!Edited(direct) || !Edited(interpreted))
+    state.SkipWithError("the command line did not make its edits");
+  state.counters["direct"] = fastest[0];
+  state.counters["interpreter"] = fastest[1];
+}
+BENCHMARK(BM_InterpreterOverhead)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace corvane
 
 int main(int argc, char** argv) {
+  using namespace corvane;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // The overhead is taken from the fastest repetition of each.
-  corvane::TimesReporter reporter;
+  TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const auto direct = reporter.Time("DirectOperations");
-  const auto interpreter = reporter.Time("InterpreterCommandLine");
-  if (direct && interpreter && *direct > 0) {
-    const double overhead = (*interpreter / *direct - 1.0) * 100.0;
-    std::printf("interpreter overhead: %.1f%% (target: under 25%%)\n", overhead);
-  }
-  return 0;
+  Targets targets(reporter);
+  targets.Compare("interpreter, 50 arguments / direct operations",
+                  reporter.Counter("BM_InterpreterOverhead/iterations:1", "interpreter"),
+                  reporter.Counter("BM_InterpreterOverhead/iterations:1", "direct"), 1.25);
+  return targets.ExitCode();
 }

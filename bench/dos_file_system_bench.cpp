@@ -1,83 +1,190 @@
-// The attribute query that verifies every directory of a long PATH, against
-// plain stat calls on the same host folders (the baseline). Drive folders
-// hold upper-case names, as a machine's drives do, so a DOS path resolves
-// with its exact spelling; the mixed-case case shows the cost of the
-// case-insensitive fallback.
+// The attribute query that verifies directories, against plain stat calls on
+// the same host folders (the baselines), all measured in the same run.
+//
+// Each comparison runs its sides one right after the other in every round,
+// each side's fastest round counting (Interleaved.h).
+//
+// A PATH of 500 directories three levels deep: drive folders hold upper-case
+// names, as a machine's drives do, so a DOS path resolves with its exact
+// spelling; with mixed-case host names every level needs the folder's
+// listing, which the lookup keeps while the folder is unchanged (at most 2x
+// the exact spelling). The exact spelling takes one lstat a level, so it is
+// measured against one stat of the whole path (at most 4x for 3 levels).
+//
+// A missing directory whose folder (upper-case, as on a machine's drives)
+// holds E = 10 .. 4000 entries of mixed case, checked again as on every
+// command line: from the second check on, the kept listing answers, so the
+// cost does not grow with E (at most 2x a failed stat of the same host path,
+// whatever E).
+//
+// The folders are made first and left to settle before anything is measured:
+// a listing read in the clock window of a folder's last change is never kept.
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "Interleaved.h"
+#include "Targets.h"
+#include "TimesReporter.h"
 #include "platform/dos/DosFileSystem.h"
+#include "platform/dos/HostStamp.h"
 
+namespace corvane {
 namespace {
 
 constexpr int kDirectories = 500;
+const std::vector<int> kFolderSizes = {10, 100, 1000, 4000};
 
-struct PathMachine {
-  explicit PathMachine(bool mixedCase) {
-    std::random_device random;
-    root = std::filesystem::temp_directory_path() /
-           ("corvane-bench-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-    std::string apps = mixedCase ? "Apps" : "APPS";
-    for (int i = 0; i < kDirectories; ++i) {
-      std::string number = std::to_string(1000 + i).substr(1);
-      std::string app = (mixedCase ? "App" : "APP") + number;
-      std::string bin = mixedCase ? "Bin" : "BIN";
-      std::filesystem::create_directories(root / "drive_c" / apps / app / bin);
-      hostPaths.push_back((root / "drive_c" / apps / app / bin).string());
-      dosPaths.push_back("C:\\APPS\\APP" + number + "\\BIN");
+std::filesystem::path MakeRoot() {
+  std::random_device random;
+  std::filesystem::path root =
+      std::filesystem::temp_directory_path() /
+      ("corvane-bench-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+  std::filesystem::create_directories(root / "drive_c");
+  return root;
+}
+
+struct Drive {
+  Drive() : root(MakeRoot()) {
+    for (bool mixedCase : {false, true}) {
+      std::string apps = mixedCase ? "Apps" : "APPS";
+      for (int i = 0; i < kDirectories; ++i) {
+        std::string number = std::to_string(1000 + i).substr(1);
+        std::string app = (mixedCase ? "App" : "APP") + number;
+        std::string bin = mixedCase ? "Bin" : "BIN";
+        std::filesystem::create_directories(root / "drive_c" / apps / app / bin);
+        if (!mixedCase) hostPaths.push_back((root / "drive_c" / apps / app / bin).string());
+        dosPaths[mixedCase].push_back("C:\\" + std::string(mixedCase ? "MIXED" : "APPS") + "\\APP" +
+                                      number + "\\BIN");
+      }
+    }
+    // DOS sees the mixed-case tree under its own name.
+    std::filesystem::rename(root / "drive_c" / "Apps", root / "drive_c" / "Mixed");
+    for (int entries : kFolderSizes) {
+      const std::string folder = "BIG" + std::to_string(entries);
+      for (int i = 0; i < entries; ++i)
+        std::filesystem::create_directories(root / "drive_c" / folder /
+                                            ("Entry" + std::to_string(i)));
+      missingHost[entries] = (root / "drive_c" / folder / "MISSING").string();
+      missingDos[entries] = "C:\\BIG" + std::to_string(entries) + "\\MISSING";
     }
   }
-  ~PathMachine() {
+  ~Drive() {
     std::error_code error;
     std::filesystem::remove_all(root, error);
   }
+  DosFileSystem MakeDos() const { return DosFileSystem(DriveMap{{'C', root / "drive_c"}}); }
+
   std::filesystem::path root;
-  std::vector<std::string> hostPaths;
-  std::vector<std::string> dosPaths;
+  std::vector<std::string> hostPaths;                 // the upper-case tree
+  std::map<bool, std::vector<std::string>> dosPaths;  // by mixed case
+  std::map<int, std::string> missingHost;
+  std::map<int, std::string> missingDos;
 };
 
-void StatBaseline(benchmark::State& state) {
-  PathMachine machine(false);
-  for (auto _ : state) {
-    for (const std::string& path : machine.hostPaths) {
-      struct ::stat info {};
-      benchmark::DoNotOptimize(::stat(path.c_str(), &info));
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kDirectories);
+Drive& TheDrive() {
+  static Drive drive;
+  return drive;
 }
 
-void VerifyPath(benchmark::State& state, bool mixedCase) {
-  PathMachine machine(mixedCase);
-  corvane::DosFileSystem dos(corvane::DriveMap{{'C', machine.root / "drive_c"}});
-  for (auto _ : state) {
-    for (const std::string& path : machine.dosPaths) {
-      auto attributes = dos.GetFileAttributes(path);
-      if (!attributes) state.SkipWithError("a directory did not resolve");
-      benchmark::DoNotOptimize(attributes);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kDirectories);
-}
+constexpr int kPathRounds = 40;
+constexpr int kMissingRounds = 400;
+constexpr int kChecksPerRound = 50;
 
-void GetFileAttributesExactCase(benchmark::State& state) {
-  VerifyPath(state, false);
+void BM_VerifyPath(benchmark::State& state) {
+  Drive& drive = TheDrive();
+  DosFileSystem exact = drive.MakeDos();
+  DosFileSystem mixed = drive.MakeDos();
+  bool resolved = true;
+  auto verify = [&](DosFileSystem& dos, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) resolved = dos.GetFileAttributes(path) && resolved;
+  };
+  // The first command line reads what the later ones reuse.
+  verify(exact, drive.dosPaths[false]);
+  verify(mixed, drive.dosPaths[true]);
+  std::vector<double> fastest;
+  for (auto _ : state) {
+    fastest = FastestRounds(kPathRounds, {[&] {
+                                            for (const std::string& path : drive.hostPaths) {
+                                              struct ::stat info {};
+                                              benchmark::DoNotOptimize(::stat(path.c_str(), &info));
+                                            }
+                                          },
+                                          [&] { verify(exact, drive.dosPaths[false]); },
+                                          [&] { verify(mixed, drive.dosPaths[true]); }});
+  }
+  if (!resolved) state.SkipWithError("a directory did not resolve");
+  state.counters["stat"] = fastest[0];
+  state.counters["exact"] = fastest[1];
+  state.counters["mixed"] = fastest[2];
 }
-void GetFileAttributesMixedCase(benchmark::State& state) {
-  VerifyPath(state, true);
+BENCHMARK(BM_VerifyPath)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_MissingDirectory(benchmark::State& state) {
+  const int entries = static_cast<int>(state.range(0));
+  const std::string& host = TheDrive().missingHost[entries];
+  const std::string& path = TheDrive().missingDos[entries];
+  DosFileSystem dos = TheDrive().MakeDos();
+  bool missing = !dos.GetFileAttributes(path);  // the first command line
+  std::vector<double> fastest;
+  for (auto _ : state) {
+    fastest = FastestRounds(kMissingRounds, {[&] {
+                                               for (int i = 0; i < kChecksPerRound; ++i) {
+                                                 struct ::stat info {};
+                                                 missing =
+                                                     ::stat(host.c_str(), &info) != 0 && missing;
+                                               }
+                                             },
+                                             [&] {
+                                               for (int i = 0; i < kChecksPerRound; ++i)
+                                                 missing = !dos.GetFileAttributes(path) && missing;
+                                             }});
+  }
+  if (!missing) state.SkipWithError("the directory is there");
+  state.counters["stat"] = fastest[0] / kChecksPerRound;
+  state.counters["lookup"] = fastest[1] / kChecksPerRound;
 }
+BENCHMARK(BM_MissingDirectory)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
+}  // namespace corvane
 
-BENCHMARK(StatBaseline);
-BENCHMARK(GetFileAttributesExactCase);
-BENCHMARK(GetFileAttributesMixedCase);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace corvane;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TheDrive();
+  std::this_thread::sleep_for(std::chrono::nanoseconds(kSettleNanoseconds) +
+                              std::chrono::milliseconds(100));
+  TimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  Targets targets(reporter);
+  const std::string path = "BM_VerifyPath/iterations:1";
+  targets.Compare("exact-case PATH of 500 / 500 stat calls", reporter.Counter(path, "exact"),
+                  reporter.Counter(path, "stat"), 4.0);
+  targets.Compare("mixed-case PATH of 500 / exact-case", reporter.Counter(path, "mixed"),
+                  reporter.Counter(path, "exact"), 2.0);
+  for (int entries : kFolderSizes) {
+    const std::string name = "BM_MissingDirectory/" + std::to_string(entries) + "/iterations:1";
+    targets.Compare("missing directory, folder of " + std::to_string(entries) + " / failed stat",
+                    reporter.Counter(name, "lookup"), reporter.Counter(name, "stat"), 2.0);
+  }
+  return targets.ExitCode();
+}

@@ -1,6 +1,8 @@
 // The environment block's scans on a full block of 32 752 bytes, each against
 // a baseline that walks the same strings with memchr: FindVariable of a name
-// near the end, SetVariable replacing the string at the front, FreeSpace.
+// near the end and FreeSpace at most 1.5x the walk (a scan is the walk plus
+// a comparison of each string's name), SetVariable replacing the string at
+// the front at most 2x (a scan, then the block moved down by one string).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Targets.h"
+#include "TimesReporter.h"
 #include "env/EnvironmentBlock.h"
 #include "settings/SettingsStore.h"
 
@@ -117,4 +121,18 @@ BENCHMARK(BM_FreeSpace);
 }  // namespace
 }  // namespace corvane
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace corvane;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  Targets targets(reporter);
+  targets.AtMost("FindVariable near the end / memchr walk", "BM_FindVariable_NearTheEnd",
+                 "BM_Baseline_MemchrWalk", 1.5);
+  targets.AtMost("SetVariable replacing the first / memchr walk", "BM_SetVariable_ReplaceTheFirst",
+                 "BM_Baseline_MemchrWalk", 2.0);
+  targets.AtMost("FreeSpace / memchr walk", "BM_FreeSpace", "BM_Baseline_MemchrWalk", 1.5);
+  return targets.ExitCode();
+}

@@ -1,9 +1,12 @@
 // Start-up plus shut-down of the corvane program: `corvane --batch` on a
 // machine made once in a temporary folder, running one command line and
-// quitting at the end of its input, against starting /bin/true, a program
-// that does nothing, in the same run. Both are started the same way
-// (posix_spawn with the same pipes) and waited for. The target: corvane
-// stays under 10 times the cost of /bin/true; the ratio is printed at the end.
+// quitting at the end of its input, against the floor (floor/startup_floor:
+// the exec of a program with a Qt Core application object, the journal's
+// write with its fsyncs and rename, the store and the msync of the image),
+// on the same machine. Both are started the same way (posix_spawn with the
+// same pipes) and waited for, side by side (Interleaved.h); a busy machine
+// disturbs every start, so the ratio is the median of each round's ratio. The target: at most 1.25
+// times the floor.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -12,12 +15,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "Interleaved.h"
+#include "Targets.h"
 #include "TimesReporter.h"
 #include "platform/machine/DefaultMachine.h"
 
@@ -26,9 +32,8 @@ extern char** environ;
 namespace corvane {
 namespace {
 
-constexpr double kTargetRatio = 10.0;
-constexpr char kBaselineName[] = "BM_Baseline_StartTrue";
-constexpr char kCorvaneName[] = "BM_CorvaneBatch_StartCommandQuit";
+constexpr double kTargetRatio = 1.25;
+constexpr int kRounds = 150;
 
 std::filesystem::path& MachineFolderPath() {
   static std::filesystem::path folder;
@@ -40,14 +45,17 @@ std::filesystem::path& CorvanePath() {
   return path;
 }
 
-// The corvane program beside this benchmark's build folder.
-std::filesystem::path FindCorvane() {
+std::filesystem::path& FloorPath() {
+  static std::filesystem::path path;
+  return path;
+}
+
+// A program of the build, relative to this benchmark's folder.
+std::filesystem::path FindProgram(const char* relative) {
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  for (const char* relative : {"../apps/corvane", "apps/corvane"}) {
-    std::filesystem::path candidate = self.parent_path() / relative;
-    if (std::filesystem::exists(candidate, error)) return std::filesystem::canonical(candidate);
-  }
+  std::filesystem::path candidate = self.parent_path() / relative;
+  if (std::filesystem::exists(candidate, error)) return std::filesystem::canonical(candidate);
   return {};
 }
 
@@ -81,31 +89,30 @@ bool RunProgram(const std::vector<std::string>& arguments, const std::string& in
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_Baseline_StartTrue(benchmark::State& state) {
-  for (auto _ : state) {
-    if (!RunProgram({"/bin/true"}, "+C:\\TEMP\n")) {
-      state.SkipWithError("/bin/true failed");
-      break;
-    }
-  }
-}
-BENCHMARK(BM_Baseline_StartTrue)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-void BM_CorvaneBatch_StartCommandQuit(benchmark::State& state) {
-  if (CorvanePath().empty()) {
-    state.SkipWithError("the corvane program is not built beside this benchmark");
+void BM_StartCommandQuit(benchmark::State& state) {
+  if (CorvanePath().empty() || FloorPath().empty()) {
+    state.SkipWithError("corvane or the floor is not built beside this benchmark");
     return;
   }
-  std::vector<std::string> arguments = {CorvanePath().string(), "--batch", "--machine",
-                                        MachineFolderPath().string()};
+  const std::vector<std::string> corvane = {CorvanePath().string(), "--batch", "--machine",
+                                            MachineFolderPath().string()};
+  const std::vector<std::string> floor = {FloorPath().string(), MachineFolderPath().string()};
+  bool ok = true;
+  std::vector<std::vector<double>> times;
   for (auto _ : state) {
-    if (!RunProgram(arguments, "+C:\\TEMP\n")) {
-      state.SkipWithError("corvane failed");
-      break;
-    }
+    times = RoundTimes(kRounds, {[&] { ok = RunProgram(floor, "") && ok; },
+                                 [&] { ok = RunProgram(corvane, "+C:\\TEMP\n") && ok; }});
   }
+  if (!ok) state.SkipWithError("a program failed");
+  // The floor's median round, and corvane's as the median of its ratios to
+  // the floor's round beside it.
+  const double floorTime = Median(times[0]);
+  state.counters["floor"] = floorTime;
+  state.counters["corvane"] = floorTime * MedianRatio(times[1], times[0]);
+  state.counters["floorFastest"] = *std::min_element(times[0].begin(), times[0].end());
+  state.counters["corvaneFastest"] = *std::min_element(times[1].begin(), times[1].end());
 }
-BENCHMARK(BM_CorvaneBatch_StartCommandQuit)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StartCommandQuit)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace corvane
@@ -124,25 +131,23 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  CorvanePath() = FindCorvane();
-  // /bin/true ends without reading its input.
+  CorvanePath() = FindProgram("../apps/corvane");
+  FloorPath() = FindProgram("floor/startup_floor");
+  // A program that ends before it has read its input must not end this one.
   signal(SIGPIPE, SIG_IGN);
 
   benchmark::Initialize(&argc, argv);
   TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  const auto baseline = reporter.Time(kBaselineName);
-  const auto corvane = reporter.Time(kCorvaneName);
-  if (baseline && corvane && *baseline > 0) {
-    const double ratio = *corvane / *baseline;
-    std::printf(
-        "\nStart-up plus shut-down of corvane --batch: %.2f times starting /bin/true "
-        "(target: below %.0f) -- %s\n",
-        ratio, kTargetRatio, ratio < kTargetRatio ? "met" : "NOT MET");
-  }
+  Targets targets(reporter);
+  const std::string name = "BM_StartCommandQuit/iterations:1/real_time";
+  targets.Compare("corvane --batch, one command, quit / the floor",
+                  reporter.Counter(name, "corvane"), reporter.Counter(name, "floor"), kTargetRatio);
+  targets.Show("the same, fastest rounds", reporter.Counter(name, "corvaneFastest"),
+               reporter.Counter(name, "floorFastest"), "the least disturbed starts");
 
   std::error_code error;
   std::filesystem::remove_all(root, error);
-  return 0;
+  return targets.ExitCode();
 }
