@@ -415,13 +415,14 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
   // acted on at once: it must not wait for a reader that may never read.
   int signalWhileWriting = 0;
   auto emit = [&](JsonValue result) {
+    const bool reportsLaunches = result.Find("launches") != nullptr;
+    // The result is taken apart as it is written.
     std::string line = WriteJson(std::move(result));
     line.push_back('\n');
     WriteResult written = WriteAllUnlessSignalled(outputFd, line, signals);
     if (written.status == WriteResult::Status::Signal) signalWhileWriting = written.signalNumber;
     // The programs reported are not reported again.
-    if (written.status == WriteResult::Status::Written && result.Find("launches"))
-      host.ForgetLaunches();
+    if (written.status == WriteResult::Status::Written && reportsLaunches) host.ForgetLaunches();
     return written.status == WriteResult::Status::Written;
   };
   // The reader of the results has gone (or a signal came while it took
