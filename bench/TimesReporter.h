@@ -47,4 +47,14 @@ class TimesReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> counters_;
 };
 
+// Runs the program's benchmarks into the reporter; false when the command
+// line holds arguments the library does not know (it has said so).
+inline bool RunBenchmarks(int& argc, char** argv, TimesReporter& reporter) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return true;
+}
+
 }  // namespace corvane

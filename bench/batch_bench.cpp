@@ -18,11 +18,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "Interleaved.h"
 #include "Targets.h"
+#include "TempRoot.h"
 #include "TimesReporter.h"
 #include "app/Application.h"
 #include "platform/machine/DefaultMachine.h"
@@ -51,10 +51,7 @@ std::string Request(std::string_view text, std::string_view fields) {
 class Run {
  public:
   explicit Run(int undoBuffer) {
-    std::random_device random;
-    folder_ =
-        std::filesystem::temp_directory_path() /
-        ("corvane-batch-bench-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+    folder_ = MakeTempRoot("corvane-batch-bench");
     if (!CreateDefaultMachine(folder_)) std::abort();
     auto machine = MachineFolder::Open(folder_);
     if (!machine) std::abort();
@@ -137,11 +134,8 @@ BENCHMARK(BM_ResultBuilding)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   using namespace corvane;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!RunBenchmarks(argc, argv, reporter)) return 1;
   Targets targets(reporter);
   const std::string growth = "BM_HistoryGrowth/iterations:1";
   const std::string building = "BM_ResultBuilding/iterations:1";

@@ -174,11 +174,8 @@ BENCHMARK(BM_InterpreterOverhead)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   using namespace corvane;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!RunBenchmarks(argc, argv, reporter)) return 1;
   Targets targets(reporter);
   targets.Compare("interpreter, 50 arguments / direct operations",
                   reporter.Counter("BM_InterpreterOverhead/iterations:1", "interpreter"),

@@ -28,13 +28,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Interleaved.h"
 #include "Targets.h"
+#include "TempRoot.h"
 #include "TimesReporter.h"
 #include "platform/dos/DosFileSystem.h"
 #include "platform/dos/HostStamp.h"
@@ -45,17 +45,9 @@ namespace {
 constexpr int kDirectories = 500;
 const std::vector<int> kFolderSizes = {10, 100, 1000, 4000};
 
-std::filesystem::path MakeRoot() {
-  std::random_device random;
-  std::filesystem::path root =
-      std::filesystem::temp_directory_path() /
-      ("corvane-bench-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-  std::filesystem::create_directories(root / "drive_c");
-  return root;
-}
-
 struct Drive {
-  Drive() : root(MakeRoot()) {
+  Drive() : root(MakeTempRoot("corvane-bench")) {
+    std::filesystem::create_directories(root / "drive_c");
     for (bool mixedCase : {false, true}) {
       std::string apps = mixedCase ? "Apps" : "APPS";
       for (int i = 0; i < kDirectories; ++i) {
@@ -167,14 +159,11 @@ BENCHMARK(BM_MissingDirectory)
 
 int main(int argc, char** argv) {
   using namespace corvane;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TheDrive();
   std::this_thread::sleep_for(std::chrono::nanoseconds(kSettleNanoseconds) +
                               std::chrono::milliseconds(100));
   TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!RunBenchmarks(argc, argv, reporter)) return 1;
   Targets targets(reporter);
   const std::string path = "BM_VerifyPath/iterations:1";
   targets.Compare("exact-case PATH of 500 / 500 stat calls", reporter.Counter(path, "exact"),

@@ -123,11 +123,8 @@ BENCHMARK(BM_FreeSpace);
 
 int main(int argc, char** argv) {
   using namespace corvane;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!RunBenchmarks(argc, argv, reporter)) return 1;
   Targets targets(reporter);
   targets.AtMost("FindVariable near the end / memchr walk", "BM_FindVariable_NearTheEnd",
                  "BM_Baseline_MemchrWalk", 1.5);

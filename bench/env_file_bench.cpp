@@ -13,12 +13,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "NullFrontend.h"
 #include "Targets.h"
+#include "TempRoot.h"
 #include "TimesReporter.h"
 #include "env/EnvContext.h"
 #include "env/EnvironmentBlock.h"
@@ -38,7 +38,7 @@ constexpr std::size_t kLineRoom = 2047;
 // file whose entries fill nine tenths of it.
 struct EnvMachine {
   explicit EnvMachine(int kilobytes)
-      : root(MakeRoot()),
+      : root(MakeTempRoot("corvane-env-bench")),
         bytes(kilobytes == 32 ? 32752 : static_cast<std::size_t>(kilobytes) * 1024, 0),
         block(bytes, settings),
         dos(DriveMap{{'C', root}}),
@@ -56,14 +56,6 @@ struct EnvMachine {
   ~EnvMachine() {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
-  }
-  static std::filesystem::path MakeRoot() {
-    std::random_device random;
-    std::filesystem::path root =
-        std::filesystem::temp_directory_path() /
-        ("corvane-env-bench-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(root);
-    return root;
   }
 
   std::filesystem::path root;
@@ -124,11 +116,8 @@ BENCHMARK(BM_LoadEnvFile)->Apply(BlockSizes)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   using namespace corvane;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!RunBenchmarks(argc, argv, reporter)) return 1;
   Targets targets(reporter);
   for (int kilobytes : kBlockKilobytes) {
     const std::string size = "/" + std::to_string(kilobytes);

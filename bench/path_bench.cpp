@@ -4,7 +4,8 @@
 // plus the list, the redundancy marks, the store and the listing; it should
 // cost no more than twice the baseline.
 //
-// Path list files of N = 10 .. 4000 directories, so that growth shows:
+// Path list files of N = 10 .. 4000 directories, so that growth shows, each
+// comparison side by side (Interleaved.h):
 // +@FILE (ReadPathFile adding) against a plain load of the same N from the
 // variable (at most 1.5x from N = 100 on; below, the file's own open and read
 // outweigh the directories), and -@FILE of all N after the load against the
@@ -14,19 +15,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
-#include <sstream>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "Interleaved.h"
 #include "NullFrontend.h"
 #include "Targets.h"
+#include "TempRoot.h"
 #include "TimesReporter.h"
 #include "command/PathListFile.h"
 #include "env/EnvContext.h"
@@ -52,7 +54,7 @@ std::string DirectoryName(int i) {
 // Drive C with D000 to D499 and a master block holding their PATH.
 struct Machine {
   Machine()
-      : root(MakeRoot()),
+      : root(MakeTempRoot("corvane-path-bench")),
         bytes(kCapacity, 0),
         block(bytes, settings),
         dos(DriveMap{{'C', root}}),
@@ -71,15 +73,6 @@ struct Machine {
   ~Machine() {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
-  }
-
-  static std::filesystem::path MakeRoot() {
-    std::random_device random;
-    std::ostringstream name;
-    name << "corvane-path-bench-" << std::hex << random() << random();
-    std::filesystem::path folder = std::filesystem::temp_directory_path() / name.str();
-    std::filesystem::create_directories(folder);
-    return folder;
   }
 
   std::filesystem::path root;
@@ -139,7 +132,7 @@ const std::vector<int> kListSizes = {10, 100, 1000, 4000};
 // path list file naming them all.
 struct ListMachine {
   explicit ListMachine(int n)
-      : root(Machine::MakeRoot()),
+      : root(MakeTempRoot("corvane-path-bench")),
         bytes(kLargestCapacity, 0),
         block(bytes, settings),
         dos(DriveMap{{'C', root}}),
@@ -186,98 +179,109 @@ void ListSizes(benchmark::internal::Benchmark* bench) {
   for (int n : kListSizes) bench->Arg(n);
 }
 
-void BM_Baseline_PlainLoad(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  ListMachine& machine = ListMachineOf(n);
-  for (auto _ : state) {
-    ClearList(machine.engine);
-    LoadList(machine.engine);
-  }
-  if (CountNodes(machine.engine) != static_cast<std::size_t>(n))
-    state.SkipWithError("the path did not load");
+// More rounds for smaller lists, so that every size takes a similar time.
+int RoundsFor(int n) {
+  return std::max(20, 20000 / n);
 }
-BENCHMARK(BM_Baseline_PlainLoad)->Apply(ListSizes)->Unit(benchmark::kMicrosecond);
+
+void PlainLoad(ListMachine& machine) {
+  ClearList(machine.engine);
+  LoadList(machine.engine);
+}
 
 void BM_AddFile(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   ListMachine& machine = ListMachineOf(n);
+  std::vector<double> fastest;
+  bool whole = true;
   for (auto _ : state) {
-    ClearList(machine.engine);
-    ReadPathFile(machine.engine, kListFile, DirectoryOperation::Add);
+    fastest = FastestRounds(RoundsFor(n),
+                            {[&] {
+                               PlainLoad(machine);
+                               whole = CountNodes(machine.engine) == std::size_t(n) && whole;
+                             },
+                             [&] {
+                               ClearList(machine.engine);
+                               ReadPathFile(machine.engine, kListFile, DirectoryOperation::Add);
+                               whole = CountNodes(machine.engine) == std::size_t(n) && whole;
+                             }});
   }
-  if (CountNodes(machine.engine) != static_cast<std::size_t>(n))
-    state.SkipWithError("the file did not add its directories");
+  if (!whole) state.SkipWithError("a list did not come whole");
+  state.counters["load"] = fastest[0];
+  state.counters["file"] = fastest[1];
 }
-BENCHMARK(BM_AddFile)->Apply(ListSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddFile)->Apply(ListSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The load, then every text of the file read and taken out of the list
-// through a hash set in one walk.
-void BM_Baseline_LoadAndHashedRemoval(benchmark::State& state) {
+// The baseline: the load, then every text of the file read and taken out of
+// the list through a hash set in one walk.
+void LoadAndHashedRemoval(ListMachine& machine) {
+  PlainLoad(machine);
+  std::unordered_set<std::string> gone;
+  std::optional<DosTextReader> reader = DosTextReader::Open(machine.dos, kListFile);
+  std::string line;
+  while (reader && reader->ReadLine(line, 255)) {
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    gone.insert(line);
+  }
+  std::unique_ptr<DirNode>* link = &machine.engine.state.dirList;
+  while (*link) {
+    if (gone.count((*link)->text)) {
+      std::unique_ptr<DirNode> node = std::move(*link);
+      *link = std::move(node->next);
+    } else {
+      link = &(*link)->next;
+    }
+  }
+}
+
+void BM_RemoveFile(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   ListMachine& machine = ListMachineOf(n);
+  std::vector<double> fastest;
+  bool emptied = true;
   for (auto _ : state) {
-    ClearList(machine.engine);
-    LoadList(machine.engine);
-    std::unordered_set<std::string> gone;
-    std::optional<DosTextReader> reader = DosTextReader::Open(machine.dos, kListFile);
-    std::string line;
-    while (reader && reader->ReadLine(line, 255)) {
-      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-      gone.insert(line);
-    }
-    std::unique_ptr<DirNode>* link = &machine.engine.state.dirList;
-    while (*link) {
-      if (gone.count((*link)->text)) {
-        std::unique_ptr<DirNode> node = std::move(*link);
-        *link = std::move(node->next);
-      } else {
-        link = &(*link)->next;
-      }
-    }
+    fastest = FastestRounds(RoundsFor(n), {[&] {
+                                             LoadAndHashedRemoval(machine);
+                                             emptied = CountNodes(machine.engine) == 0 && emptied;
+                                           },
+                                           [&] {
+                                             PlainLoad(machine);
+                                             ReadPathFile(machine.engine, kListFile,
+                                                          DirectoryOperation::Remove);
+                                             emptied = CountNodes(machine.engine) == 0 && emptied;
+                                           }});
   }
-  if (CountNodes(machine.engine) != 0) state.SkipWithError("the texts did not go");
+  if (!emptied) state.SkipWithError("the texts did not go");
+  state.counters["hashed"] = fastest[0];
+  state.counters["file"] = fastest[1];
 }
-BENCHMARK(BM_Baseline_LoadAndHashedRemoval)->Apply(ListSizes)->Unit(benchmark::kMicrosecond);
-
-void BM_LoadAndRemoveFile(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  ListMachine& machine = ListMachineOf(n);
-  for (auto _ : state) {
-    ClearList(machine.engine);
-    LoadList(machine.engine);
-    ReadPathFile(machine.engine, kListFile, DirectoryOperation::Remove);
-  }
-  if (CountNodes(machine.engine) != 0) state.SkipWithError("the file did not remove its texts");
-}
-BENCHMARK(BM_LoadAndRemoveFile)->Apply(ListSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RemoveFile)->Apply(ListSizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace corvane
 
 int main(int argc, char** argv) {
   using namespace corvane;
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TimesReporter reporter(::isatty(STDOUT_FILENO) ? benchmark::ConsoleReporter::OO_Defaults
                                                  : benchmark::ConsoleReporter::OO_Tabular);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!RunBenchmarks(argc, argv, reporter)) return 1;
   Targets targets(reporter);
   targets.AtMost("LoadList+StoreList of 500 / 500 stat calls", "BM_LoadVerifyStore500",
                  "BM_Baseline_Stat500", 2.0);
   for (int n : kListSizes) {
-    const std::string size = "/" + std::to_string(n);
-    const std::string add = "+@FILE of " + std::to_string(n) + " / plain load";
+    const std::string add = "BM_AddFile/" + std::to_string(n) + "/iterations:1";
+    const std::string remove = "BM_RemoveFile/" + std::to_string(n) + "/iterations:1";
+    const std::string what = "+@FILE of " + std::to_string(n) + " / plain load";
     if (n < 100) {
       // Opening and reading the file is a fixed cost that ten directories
       // do not outweigh; the target is on the growth.
-      targets.Show(add, "BM_AddFile" + size, "BM_Baseline_PlainLoad" + size,
+      targets.Show(what, reporter.Counter(add, "file"), reporter.Counter(add, "load"),
                    "the file's open and read outweigh so few");
     } else {
-      targets.AtMost(add, "BM_AddFile" + size, "BM_Baseline_PlainLoad" + size, 1.5);
+      targets.Compare(what, reporter.Counter(add, "file"), reporter.Counter(add, "load"), 1.5);
     }
-    targets.AtMost("-@FILE of " + std::to_string(n) + " / load + hashed removal",
-                   "BM_LoadAndRemoveFile" + size, "BM_Baseline_LoadAndHashedRemoval" + size, 2.0);
+    targets.Compare("-@FILE of " + std::to_string(n) + " / load + hashed removal",
+                    reporter.Counter(remove, "file"), reporter.Counter(remove, "hashed"), 2.0);
   }
   return targets.ExitCode();
 }

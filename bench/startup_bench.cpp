@@ -24,6 +24,7 @@
 
 #include "Interleaved.h"
 #include "Targets.h"
+#include "TempRoot.h"
 #include "TimesReporter.h"
 #include "platform/machine/DefaultMachine.h"
 
@@ -119,10 +120,7 @@ BENCHMARK(BM_StartCommandQuit)->UseRealTime()->Unit(benchmark::kMillisecond)->It
 
 int main(int argc, char** argv) {
   using namespace corvane;
-  std::random_device random;
-  std::filesystem::path root =
-      std::filesystem::temp_directory_path() /
-      ("corvane-startup-bench-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+  const std::filesystem::path root = MakeTempRoot("corvane-startup-bench");
   MachineFolderPath() = root / "machine";
   {
     MachineResult<MachineFolder> made = CreateDefaultMachine(MachineFolderPath());
@@ -136,10 +134,8 @@ int main(int argc, char** argv) {
   // A program that ends before it has read its input must not end this one.
   signal(SIGPIPE, SIG_IGN);
 
-  benchmark::Initialize(&argc, argv);
   TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  if (!RunBenchmarks(argc, argv, reporter)) return 1;
   Targets targets(reporter);
   const std::string name = "BM_StartCommandQuit/iterations:1/real_time";
   targets.Compare("corvane --batch, one command, quit / the floor",
