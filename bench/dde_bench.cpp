@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "Targets.h"
 #include "TimesReporter.h"
 #include "platform/dde/DdeFrame.h"
 #include "platform/dde/Ddeml.h"
@@ -155,22 +156,13 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root);
   Machine() = root;
 
-  benchmark::Initialize(&argc, argv);
   TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const auto baseline = reporter.Time(kBaselineName);
-  const auto dde = reporter.Time(kDdeName);
-  int status = 0;
-  if (baseline && dde && *baseline > 0) {
-    const double ratio = *dde / *baseline;
-    std::printf(
-        "\nAn execute through the DDEML: %.2f times a bare Unix-socket request and reply of the "
-        "same bytes (target: at most %.0f) -- %s\n",
-        ratio, kTargetRatio, ratio <= kTargetRatio ? "met" : "NOT MET");
-    if (ratio > kTargetRatio) status = 1;
-  }
+  if (!RunBenchmarks(argc, argv, reporter)) return 1;
+  Targets targets(reporter);
+  targets.AtMost("DDEML execute round trip / bare Unix-socket one",
+                 std::string(kDdeName) + "/real_time", std::string(kBaselineName) + "/real_time",
+                 kTargetRatio);
   std::error_code error;
   std::filesystem::remove_all(root, error);
-  return status;
+  return targets.ExitCode();
 }
