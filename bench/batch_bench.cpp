@@ -57,7 +57,9 @@ class Run {
     if (!machine) std::abort();
     WritePrivateProfileString(kSettingsSection, "UndoBuffer", std::to_string(undoBuffer),
                               machine.value().settingsFile());
-    app_ = std::make_unique<Application>(batch, ApplicationOptions{folder_, "", ""});
+    ApplicationOptions options;
+    options.machineFolder = folder_;
+    app_ = std::make_unique<Application>(batch, options);
     if (app_->Start() != Application::StartOutcome::Running) std::abort();
   }
   ~Run() {
