@@ -19,17 +19,21 @@ class TimesReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
       if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      const std::string name = run.run_name.str();
       const double time = run.real_accumulated_time / static_cast<double>(run.iterations);
-      const auto known = times_.find(name);
-      if (known == times_.end() || time < known->second) times_[name] = time;
+      // By its whole name ("Name/10/real_time") and by its function's name.
+      for (const std::string& name : {run.run_name.str(), run.run_name.function_name}) {
+        const auto known = times_.find(name);
+        if (known == times_.end() || time < known->second) times_[name] = time;
+      }
+      const std::string name = run.run_name.str();
       for (const auto& [counter, value] : run.counters) counters_[name + ":" + counter] = value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
 
-  // The fastest run's seconds per iteration of a benchmark (its name with
-  // its arguments, "Name/10"); none when it did not run.
+  // The fastest run's seconds per iteration of a benchmark, by its whole
+  // name ("Name/10/real_time") or by its function's name (the fastest of
+  // its arguments); none when it did not run.
   std::optional<double> Time(const std::string& name) const {
     const auto known = times_.find(name);
     if (known == times_.end()) return std::nullopt;
