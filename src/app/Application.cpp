@@ -322,6 +322,8 @@ void Application::SetCommandEditText(std::string_view text) {
 
 void Application::RunCommand(unsigned command) {
   if (Exited()) return;
+  // A DDE execute is a command line like any other: one hold of the lock.
+  MemoryLock::Hold hold(machine_->memoryLock());
   windows_.SendMessage(main_.hwnd(), WM_COMMAND, command == CMD_RUN_SET ? CMD_RUN_SET : CMD_RUN_PATH,
                        0);
   Settle();
@@ -332,6 +334,7 @@ void Application::RunCommand(unsigned command) {
 
 std::optional<std::string> Application::FindVariableString(std::string_view name) {
   if (!master_) return std::nullopt;
+  MemoryLock::Hold hold(machine_->memoryLock());
   std::string typed(name);
   std::optional<uint16_t> offset = master_->FindVariable(typed);
   if (!offset) return std::nullopt;
@@ -482,6 +485,12 @@ void Application::SetLaunchTimer(MessageLoop& loop) {
   if (Exited()) return;
   if (!windows_.loop()) windows_.SetLoop(&loop);
   windows_.SetTimer(main_.hwnd(), kLaunchTimerId, settings_.pollInterval);
+}
+
+uint16_t Application::WinExec(std::string_view commandLine, uint16_t show) {
+  if (!launcher_) return WINEXEC_FILE_NOT_FOUND;
+  MemoryLock::Hold hold(machine_->memoryLock());
+  return launcher_->WinExec(commandLine, show);
 }
 
 void Application::TimerTick() {

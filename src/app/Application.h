@@ -156,6 +156,10 @@ class Application : public FrontendHost, private DdeServerWindow {
   std::vector<LaunchedProgram> Launches() const override;
   void ForgetLaunches() override;
 
+  // WinExec on the machine, for the run's own starts (the Open dialog's
+  // Edit button): the result below 32 on failure, else the instance handle.
+  uint16_t WinExec(std::string_view commandLine, uint16_t show);
+
   // Start-up's SetTimer: the launch timer, id 1 of the main window, with the
   // poll interval (WXPriority x 100 ms) on the loop the run goes on in.
   void SetLaunchTimer(MessageLoop& loop);

@@ -23,7 +23,9 @@ constexpr std::string_view kWinXShwName = "_WINXSHW";
 constexpr std::string_view kWinExRtName = "_WINEXRT";
 constexpr std::string_view kPathName = "PATH";
 constexpr std::string_view kRunnable[] = {".COM", ".EXE", ".BAT"};
-constexpr std::chrono::milliseconds kPollInterval{1};
+// Between two looks for the bridge: short, so that the answer is seen soon
+// after it came, and long enough to leave the lock to the others.
+constexpr std::chrono::microseconds kPollInterval{250};
 
 // DOS's own rule for a DOS session: names upper-cased.
 const SettingsStore kDosRules{};

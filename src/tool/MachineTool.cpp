@@ -461,6 +461,9 @@ int RunMachineTool(const std::vector<std::string>& args, std::ostream& out, std:
       MachineFolder::Open(*place, looks ? MachineAccess::ReadOnly : MachineAccess::ReadWrite);
   if (!machine) return Failed(err, machine.error());
   for (const auto& note : machine.value().notes()) err << "corvane-machine: note: " << note << "\n";
+  // What the tool reads is whole and what it writes (the locate's
+  // selectors) is one change: one hold of the memory lock.
+  MemoryLock::Hold hold(machine.value().memoryLock());
   if (command == "mcb") return Mcb(machine.value(), out, err);
   if (command == "locate") return Locate(machine.value(), out);
   if (command == "tasks") return Tasks(machine.value(), out, err);

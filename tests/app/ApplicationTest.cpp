@@ -2,7 +2,10 @@
 // command's text, and what is left when a run ends in other ways than the
 // front ends' own.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include "platform/machine/BootState.h"
 #include "support/PollLoop.h"
 #include "support/ServeWhile.h"
+#include "platform/machine/MemoryLock.h"
 #include "ui/BatchFrontend.h"
 
 namespace corvane::testing {
@@ -300,6 +304,45 @@ TEST(InstanceLockTest, OneHolderAtATimeAndGoneWithIt) {
   ASSERT_FALSE(nowhere);
   EXPECT_EQ(nowhere.failure().ending, StartupError::Ending::Failed);
   EXPECT_NE(nowhere.error().find("corvane.lock"), std::string::npos);
+}
+
+// A front end that notes whether another process could take the machine's
+// memory lock while the program changes its windows and while a box waits.
+class LockWatchingFrontend : public BatchFrontend {
+ public:
+  explicit LockWatchingFrontend(std::filesystem::path lockFile) : lockFile_(std::move(lockFile)) {}
+  void Changed(HWND window, WindowChange change) override {
+    freeWhileChanging.push_back(Free());
+    BatchFrontend::Changed(window, change);
+  }
+  void RunModal(WindowSystem& windows, HWND dialog) override {
+    freeWhileBox.push_back(Free());
+    BatchFrontend::RunModal(windows, dialog);
+  }
+  std::vector<bool> freeWhileChanging, freeWhileBox;
+
+ private:
+  bool Free() const {
+    const int fd = open(lockFile_.c_str(), O_RDWR | O_CLOEXEC);
+    const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return free;
+  }
+  std::filesystem::path lockFile_;
+};
+
+TEST_F(ApplicationTest, CommandsHoldTheMemoryLockAndBoxesGiveItUp) {
+  LockWatchingFrontend frontend(machine.folder() / kMemoryLockName);
+  auto app = Make(frontend);
+  ASSERT_EQ(app->Start(), Application::StartOutcome::Running);
+  frontend.freeWhileChanging.clear();
+  app->EnterCommand("+C:\\TEMP");
+  ASSERT_FALSE(frontend.freeWhileChanging.empty());
+  for (bool free : frontend.freeWhileChanging) EXPECT_FALSE(free);
+  app->Exit();  // the exit question
+  ASSERT_EQ(frontend.freeWhileBox.size(), 1u);
+  EXPECT_TRUE(frontend.freeWhileBox[0]);
+  EXPECT_TRUE(app->Exited());
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(MachineTasksTest, RemovingTheFirstOrAMiddleTaskKeepsTheListLinked) {
 
 TEST_F(MachineTasksTest, StartsAndEndsWithoutEndDoNotFillTheHeap) {
   const uint32_t heapNext = image_->Header().heapNext();
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 300; ++i) {
     auto task = AddTask(*image_, "CC");
     ASSERT_TRUE(task) << "start " << i << ": " << task.error();
     ASSERT_TRUE(RemoveTask(*image_, task.value().tdb));

@@ -90,6 +90,8 @@ void QtMessageLoop::SetTimer(std::uintptr_t owner, unsigned id, unsigned interva
   Timer& timer = timers_[{owner, id}];
   if (!timer.timer) {
     timer.timer = std::make_unique<QTimer>();
+    // SetTimer's interval is kept to the millisecond, not coarsened by 5%.
+    timer.timer->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer.timer.get(), &QTimer::timeout, context_.get(), [this, owner, id] {
       auto found = timers_.find({owner, id});
       if (found == timers_.end()) return;

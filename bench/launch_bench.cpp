@@ -1,0 +1,268 @@
+// A launch request served within one tick. A DOS session of this process
+// (the code corvane-dos runs) sets _WINEXEC and waits for _WINEXRT while
+// corvane --batch runs; the program started is /bin/true, through
+// [Programs]. The time from _WINEXEC set to _WINEXRT read is the wait for the
+// next tick, at most the tick interval, plus the tick's work and the
+// session's notice of the answer. The tick's work and the notice are
+// measured on their own, with a tick delivered on request ({"type":"timer"}
+// on corvane's input, which only adds to it); the baseline, in the same run,
+// is a bare posix_spawn of /bin/true, waited for. The target: the tick's
+// work and the notice take at most twice the baseline, so that a request
+// takes at most the tick interval plus twice the baseline. Requests on the
+// real timer of 100 ms (WXPriority 1), at random phases, are shown as well.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "TimesReporter.h"
+#include "platform/machine/DefaultMachine.h"
+#include "platform/text/Profile.h"
+#include "tool/DosSession.h"
+
+extern char** environ;
+
+namespace corvane {
+namespace {
+
+constexpr double kTickMs = 100;  // WXPriority 1
+constexpr char kBaselineName[] = "BM_Baseline_SpawnTrue";
+constexpr char kTickWorkName[] = "BM_LaunchRequest_TickOnRequest";
+constexpr char kHostProgram[] = "/bin/true";
+constexpr int kRequests = 40;
+constexpr std::chrono::microseconds kLook{250};  // as DosSession looks
+
+// The machine of the corvane on the real timer, and of the one whose ticks
+// come on request.
+std::filesystem::path& MachineFolderPath() {
+  static std::filesystem::path folder;
+  return folder;
+}
+std::filesystem::path& TickMachinePath() {
+  static std::filesystem::path folder;
+  return folder;
+}
+int& TickInput() {
+  static int fd = -1;
+  return fd;
+}
+
+double& SlowestRequestMs() {
+  static double slowest = 0;
+  return slowest;
+}
+
+std::filesystem::path FindCorvane() {
+  std::error_code error;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  for (const char* relative : {"../apps/corvane", "apps/corvane"}) {
+    std::filesystem::path candidate = self.parent_path() / relative;
+    if (std::filesystem::exists(candidate, error)) return std::filesystem::canonical(candidate);
+  }
+  return {};
+}
+
+void BM_Baseline_SpawnTrue(benchmark::State& state) {
+  char* argv[] = {const_cast<char*>(kHostProgram), nullptr};
+  for (auto _ : state) {
+    pid_t pid = -1;
+    if (posix_spawn(&pid, kHostProgram, nullptr, nullptr, argv, environ) != 0) {
+      state.SkipWithError("cannot start /bin/true");
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+}
+BENCHMARK(BM_Baseline_SpawnTrue)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void BM_LaunchRequest_SetToAnswer(benchmark::State& state) {
+  auto session = DosSession::Open(MachineFolderPath());
+  if (!session) {
+    state.SkipWithError(session.error().c_str());
+    return;
+  }
+  LaunchRequest request;
+  request.commandLine = "TRUEPROG";
+  request.wait = std::chrono::seconds(5);
+  std::mt19937 random(42);
+  std::uniform_int_distribution<int> phase(0, static_cast<int>(kTickMs));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(phase(random)));
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    auto answer = session.value().RequestLaunch(request);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    if (!answer || answer.value().outcome != LaunchAnswer::Outcome::Answered ||
+        std::stoi(answer.value().value) < 32) {
+      state.SkipWithError("the request was not answered with a start");
+      break;
+    }
+    SlowestRequestMs() = std::max(SlowestRequestMs(), took.count());
+    state.SetIterationTime(took.count() / 1000);
+  }
+  state.counters["slowest_ms"] = SlowestRequestMs();
+}
+BENCHMARK(BM_LaunchRequest_SetToAnswer)
+    ->UseManualTime()
+    ->Iterations(kRequests)
+    ->Unit(benchmark::kMillisecond);
+
+// _WINEXEC set, a tick asked for on corvane's input, _WINEXRT read.
+void BM_LaunchRequest_TickOnRequest(benchmark::State& state) {
+  auto session = DosSession::Open(TickMachinePath());
+  if (!session) {
+    state.SkipWithError(session.error().c_str());
+    return;
+  }
+  const std::string tick = "{\"type\":\"timer\",\"fields\":[\"exited\"]}\n";
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto removed = session.value().Remove("_WINEXRT");
+    state.ResumeTiming();
+    auto set = session.value().Set("_WINEXEC=TRUEPROG");
+    if (!removed || !set || write(TickInput(), tick.data(), tick.size()) < 0) {
+      state.SkipWithError("the request could not be made");
+      break;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (bool answered = false; !answered;) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        state.SkipWithError("no answer came");
+        return;
+      }
+      auto strings = session.value().Environment();
+      if (!strings) {
+        state.SkipWithError(strings.error().c_str());
+        return;
+      }
+      for (const std::string& text : strings.value()) answered |= text.rfind("_WINEXRT=", 0) == 0;
+      // As a DOS session looks: lock, look, unlock, sleep.
+      if (!answered) std::this_thread::sleep_for(kLook);
+    }
+  }
+}
+BENCHMARK(BM_LaunchRequest_TickOnRequest)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// corvane --batch on the machine, its input kept open until the end.
+struct RunningCorvane {
+  pid_t pid = -1;
+  int input = -1;
+};
+
+// Whether the run on a machine has switched it on: a session then gets the
+// master block, with Windows' windir in it.
+bool WaitForSwitch(const std::filesystem::path& machine) {
+  auto session = DosSession::Open(machine);
+  if (!session) return false;
+  for (int i = 0; i < 1000; ++i) {
+    auto strings = session.value().Environment();
+    if (!strings) return false;
+    for (const std::string& text : strings.value())
+      if (text.rfind("windir=", 0) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+std::optional<RunningCorvane> StartCorvane(const std::filesystem::path& corvane,
+                                           const std::filesystem::path& machine) {
+  int in[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> args = {corvane.string(), "--batch", "--machine",
+                                    machine.string()};
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  RunningCorvane running;
+  const int spawned = posix_spawn(&running.pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  running.input = in[1];
+  if (spawned != 0 || !WaitForSwitch(machine)) {
+    close(running.input);
+    return std::nullopt;
+  }
+  return running;
+}
+
+}  // namespace
+}  // namespace corvane
+
+int main(int argc, char** argv) {
+  using namespace corvane;
+  std::random_device random;
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() /
+      ("corvane-launch-bench-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+  MachineFolderPath() = root / "machine";
+  TickMachinePath() = root / "ticks";
+  // WXPriority 1: a tick every 100 ms; 600: one a minute, out of the way.
+  for (const auto& [folder, priority] : {std::pair{MachineFolderPath(), "1"},
+                                         std::pair{TickMachinePath(), "600"}}) {
+    MachineResult<MachineFolder> made = CreateDefaultMachine(folder);
+    if (!made) {
+      std::fprintf(stderr, "cannot make the machine: %s\n", made.error().c_str());
+      return 1;
+    }
+    const auto driveC = made.value().drives().at('C');
+    std::ofstream(driveC / "WINDOWS" / "TRUEPROG.EXE") << "MZ";
+    WritePrivateProfileString("Programs", "TRUEPROG.EXE", kHostProgram, made.value().machineIni());
+    WritePrivateProfileString("Corvane", "WXPriority", priority, made.value().settingsFile());
+  }
+  const std::filesystem::path corvane = FindCorvane();
+  std::optional<RunningCorvane> running, ticking;
+  if (!corvane.empty()) {
+    running = StartCorvane(corvane, MachineFolderPath());
+    ticking = StartCorvane(corvane, TickMachinePath());
+  }
+  if (!running || !ticking) {
+    std::fprintf(stderr, "the corvane program is not built beside this benchmark, or it did not start\n");
+    return 1;
+  }
+  TickInput() = ticking->input;
+
+  benchmark::Initialize(&argc, argv);
+  TimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+
+  for (const RunningCorvane& program : {*running, *ticking}) {
+    close(program.input);  // corvane quits at the end of its input
+    int status = 0;
+    waitpid(program.pid, &status, 0);
+  }
+  std::error_code error;
+  std::filesystem::remove_all(root, error);
+
+  const auto baseline = reporter.Time(kBaselineName);
+  const auto tickWork = reporter.Time(kTickWorkName);
+  if (!baseline || !tickWork) return 1;
+  const bool met = *tickWork <= 2 * *baseline;
+  std::printf(
+      "\nA launch request: the tick's work and its notice took %.0f us, %.2f times a bare "
+      "spawn of %s (target: at most 2), so a request takes at most %.2f ms on the %.0f ms "
+      "tick; on the real timer the slowest took %.2f ms -- %s\n",
+      *tickWork, *tickWork / *baseline, kHostProgram, kTickMs + *tickWork / 1000, kTickMs,
+      SlowestRequestMs(), met ? "met" : "NOT MET");
+  return met ? 0 : 1;
+}
