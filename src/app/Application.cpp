@@ -206,6 +206,8 @@ Application::StartOutcome Application::Start() {
       return std::string(master_->ValueOf(name).value_or(""));
     });
     bridge_ = std::make_unique<LaunchBridge>(*master_, *dos_, *launcher_);
+    // Programs of an earlier run that have ended since leave no task behind.
+    launcher_->Sweep();
     interpreter_->interruptRequested = [this] { return view_.InterruptRequested(); };
     main_.AttachEngine(*interpreter_, *env_);
     dialogs_ = std::make_unique<DialogCommands>(DialogContext{
