@@ -114,12 +114,7 @@ void DdeExecuteRoundTrip(benchmark::State& state) {
 
   Ddeml client(Machine(), nullptr);
   std::uint32_t instance = 0;
-  client.DdeInitialize(
-      instance,
-      [](unsigned, unsigned, HCONV, HSZ, HSZ, HDDEDATA, std::uintptr_t, std::uintptr_t) {
-        return HDDEDATA{};
-      },
-      APPCMD_CLIENTONLY, 0);
+  client.InitializeClient(instance);
   HCONV conversation =
       client.DdeConnect(instance, client.DdeCreateStringHandle(instance, "Bench", 0),
                         client.DdeCreateStringHandle(instance, "PATH", 0), nullptr);

@@ -93,9 +93,7 @@ HDDEDATA DdeServer::Request(HSZ topic, HSZ item) {
       }
     }
     if (answer) {
-      std::string text(ddeml_.DdeGetData(answer, {}, 0), '\0');
-      ddeml_.DdeGetData(answer,
-                        std::span(reinterpret_cast<std::uint8_t*>(text.data()), text.size()), 0);
+      std::string text = ddeml_.DataBytes(answer);
       record.answer = text.substr(0, text.find('\0'));
     } else {
       record.answer = "no data";
@@ -135,9 +133,7 @@ std::string DdeServer::ExecuteText(std::string_view data, std::string& droppedWo
 
 HDDEDATA DdeServer::Execute(HSZ topic, HDDEDATA data) {
   const bool path = IsTopic(topic, pathTopic_);
-  std::string bytes(ddeml_.DdeGetData(data, {}, 0), '\0');
-  ddeml_.DdeGetData(data, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()),
-                    0);
+  std::string bytes = ddeml_.DataBytes(data);
   DdeTransactionRecord record{"execute", ddeml_.StringOf(topic), "",
                               bytes.substr(0, bytes.find('\0')), ""};
   if (!path && !IsTopic(topic, setTopic_)) {

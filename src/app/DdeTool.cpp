@@ -7,9 +7,9 @@
 #include <span>
 
 #include "app/ForwardCommandLine.h"
+#include "platform/Version.h"
 #include "platform/dde/Ddeml.h"
 #include "platform/machine/DefaultMachine.h"
-#include "platform/Version.h"
 
 namespace corvane {
 namespace {
@@ -130,12 +130,7 @@ int RunDdeTool(const std::vector<std::string>& args, std::ostream& out, std::ost
 
   Ddeml ddeml(*machine, nullptr);
   std::uint32_t instance = 0;
-  if (ddeml.DdeInitialize(
-          instance,
-          [](unsigned, unsigned, HCONV, HSZ, HSZ, HDDEDATA, std::uintptr_t, std::uintptr_t) {
-            return HDDEDATA{};
-          },
-          APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
+  if (ddeml.InitializeClient(instance) != DMLERR_NO_ERROR) {
     err << "corvane-dde: the machine's DDE folder " << (*machine / "dde").string()
         << " cannot be used\n";
     return kDdeToolNoServer;
@@ -177,9 +172,7 @@ int RunDdeTool(const std::vector<std::string>& args, std::ostream& out, std::ost
     HDDEDATA data = ddeml.DdeClientTransaction(std::span<const std::uint8_t>(), conversation, item,
                                                CF_TEXT, XTYP_REQUEST, kDdeToolTimeoutMs, nullptr);
     if (data) {
-      std::string bytes(ddeml.DdeGetData(data, {}, 0), '\0');
-      ddeml.DdeGetData(data, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()),
-                       0);
+      std::string bytes = ddeml.DataBytes(data);
       out << bytes.substr(0, bytes.find('\0')) << "\n";
       ddeml.DdeFreeDataHandle(data);
     } else {

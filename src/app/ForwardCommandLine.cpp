@@ -46,12 +46,7 @@ ForwardOutcome ForwardCommandLine(Ddeml& ddeml, std::string_view commandLine, Fr
     return ForwardOutcome::TooLong;
   }
   std::uint32_t instance = 0;
-  if (ddeml.DdeInitialize(
-          instance,
-          [](unsigned, unsigned, HCONV, HSZ, HSZ, HDDEDATA, std::uintptr_t, std::uintptr_t) {
-            return HDDEDATA{};
-          },
-          APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
+  if (ddeml.InitializeClient(instance) != DMLERR_NO_ERROR) {
     say(kNoClientText);
     return ForwardOutcome::NoClient;
   }

@@ -16,12 +16,7 @@ class DdeClient {
  public:
   explicit DdeClient(const std::filesystem::path& machineFolder, DdemlOptions options = {})
       : ddeml(machineFolder, nullptr, options) {
-    ddeml.DdeInitialize(
-        instance,
-        [](unsigned, unsigned, HCONV, HSZ, HSZ, HDDEDATA, std::uintptr_t, std::uintptr_t) {
-          return HDDEDATA{};
-        },
-        APPCMD_CLIENTONLY, 0);
+    ddeml.InitializeClient(instance);
   }
 
   HCONV Connect(std::string_view service, std::string_view topic) {
@@ -42,9 +37,7 @@ class DdeClient {
                                    CF_TEXT, XTYP_REQUEST, timeoutMs, nullptr);
     ddeml.DdeFreeStringHandle(instance, itemHandle);
     if (!data) return std::nullopt;
-    std::string bytes(ddeml.DdeGetData(data, {}, 0), '\0');
-    ddeml.DdeGetData(data, std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()),
-                     0);
+    std::string bytes = ddeml.DataBytes(data);
     ddeml.DdeFreeDataHandle(data);
     return bytes;
   }

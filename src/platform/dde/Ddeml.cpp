@@ -94,6 +94,15 @@ unsigned Ddeml::DdeInitialize(std::uint32_t& idInst, DdeCallback callback, std::
   return DMLERR_NO_ERROR;
 }
 
+unsigned Ddeml::InitializeClient(std::uint32_t& idInst) {
+  return DdeInitialize(
+      idInst,
+      [](unsigned, unsigned, HCONV, HSZ, HSZ, HDDEDATA, std::uintptr_t, std::uintptr_t) {
+        return HDDEDATA{};
+      },
+      APPCMD_CLIENTONLY, 0);
+}
+
 bool Ddeml::DdeUninitialize(std::uint32_t idInst) {
   Instance* instance = Find(idInst);
   if (!instance) return false;
@@ -210,6 +219,11 @@ std::uint32_t Ddeml::DdeGetData(HDDEDATA data, std::span<std::uint8_t> destinati
   std::size_t count = std::min(destination.size(), bytes.size() - offset);
   std::memcpy(destination.data(), bytes.data() + offset, count);
   return static_cast<std::uint32_t>(count);
+}
+
+std::string Ddeml::DataBytes(HDDEDATA data) const {
+  auto found = data_.find(data.value);
+  return found == data_.end() ? std::string() : found->second.bytes;
 }
 
 bool Ddeml::DdeFreeDataHandle(HDDEDATA data) {

@@ -67,6 +67,8 @@ class Ddeml {
                          std::uint32_t reserved);
   // Ends the instance's conversations and unregisters its services.
   bool DdeUninitialize(std::uint32_t idInst);
+  // DdeInitialize of a client-only instance whose callback answers nothing.
+  unsigned InitializeClient(std::uint32_t& idInst);
   unsigned DdeGetLastError(std::uint32_t idInst);
   DdeConnectFailure LastConnectFailure(std::uint32_t idInst) const;
 
@@ -91,6 +93,8 @@ class Ddeml {
   std::uint32_t DdeGetData(HDDEDATA data, std::span<std::uint8_t> destination,
                            std::uint32_t offset) const;
   bool DdeFreeDataHandle(HDDEDATA data);
+  // All the bytes of a data handle (none for no handle).
+  std::string DataBytes(HDDEDATA data) const;
 
   // DNS_REGISTER or DNS_UNREGISTER; a nonzero result on success.
   HDDEDATA DdeNameService(std::uint32_t idInst, HSZ service, HSZ reserved, unsigned flags);
