@@ -2,6 +2,7 @@
 // corvane-dde and by second copies of corvane.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -70,6 +71,26 @@ TEST_F(DdeProgramTest, ClientsAtOnceAreAllServedAndTheBlockStaysWhole) {
   DosRun after = Dde({"Corvane", "PATH", "request", "PATH"});
   EXPECT_EQ(after.code, kDdeToolNoServer);
   EXPECT_NE(after.err.find("no program serves Corvane"), std::string::npos) << after.err;
+}
+
+TEST_F(DdeProgramTest, ACopyStartedAfterOneWasKilledTakesOverItsSocket) {
+  auto killed =
+      std::make_unique<CorvaneProcess>(machine.BatchArguments({}), machine.ErrorFile("stderr"));
+  ASSERT_TRUE(killed->Result());
+  kill(killed->pid(), SIGKILL);
+  killed->Wait();
+  // The dead copy's socket is still there, and nobody answers on it.
+  ASSERT_TRUE(std::filesystem::exists(machine.folder() / "dde" / "CORVANE"));
+  EXPECT_EQ(Dde({"Corvane", "SET", "request", "PATH"}).code, kDdeToolNoServer);
+
+  CorvaneProcess next(machine.BatchArguments({}), machine.ErrorFile("stderr-next"));
+  ASSERT_TRUE(next.Result());
+  DosRun request = Dde({"Corvane", "SET", "request", "COMSPEC"});
+  EXPECT_EQ(request.code, kDdeToolDone) << request.err;
+  EXPECT_EQ(request.out, "COMSPEC=C:\\DOS\\COMMAND.COM\n");
+  next.CloseInput();
+  EXPECT_EQ(next.Wait(), 0);
+  EXPECT_EQ(next.ErrorOutput(), "");
 }
 
 TEST_F(DdeProgramTest, AForwardedUnhideReachesTheRunningCopysWindow) {
