@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
     std::fputs(corvane::ProgramHelp("corvane").c_str(), stdout);
     return corvane::kExitNormal;
   }
+  corvane::OpenClosedStandardStreams();
   corvane::ProgramOptions& options = *parsed.options;
   // The window where a display can be used; checked before anything on the
   // machine changes.

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,6 +69,17 @@ int RunWindow(const ProgramOptions& options, MessageLoop& loop, WindowFrontend& 
 }
 
 }  // namespace
+
+void OpenClosedStandardStreams() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) >= 0) continue;
+    int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
 
 int RunCorvane(const ProgramOptions& options, MessageLoop& loop, WindowFrontend* window) {
   // Caught from before anything is changed, so that no signal can end the

@@ -9,6 +9,12 @@ namespace corvane {
 class MessageLoop;
 class WindowFrontend;
 
+// A standard stream that was closed would be taken by the next file the
+// program opens (the message loop's own, the lock file, a socket) and read
+// or written as input or output: it becomes /dev/null instead, so that a
+// closed input reads as its end. Called first, before the loop is made.
+void OpenClosedStandardStreams();
+
 // Runs the program on the loop: in the window when one is given (and the
 // options ask for no other front end), else on standard input and output;
 // the exit code.

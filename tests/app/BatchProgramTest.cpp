@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <string>
 #include <vector>
@@ -16,9 +18,9 @@
 #include "app/DosSessionProcess.h"
 #include "app/ProgramOptions.h"
 #include "app/RecoveryJournal.h"
-#include "platform/machine/SelectorTable.h"
 #include "platform/machine/GuestBytes.h"
 #include "platform/machine/MachineHeader.h"
+#include "platform/machine/SelectorTable.h"
 
 namespace corvane::testing {
 namespace {
@@ -366,6 +368,19 @@ TEST_F(BatchProgramTest, ASecondCopyForwardsItsCommandLineToTheRunningOne) {
   EXPECT_EQ(third->Wait(), 0);
 }
 
+// The message loop's own files are not taken for the input.
+TEST_F(BatchProgramTest, AClosedInputIsTheEndOfInput) {
+  const std::filesystem::path out = machine.root() / "closed.out";
+  std::string command = "timeout 20 " + CorvaneBinary().string() + " --batch --machine '" +
+                        machine.folder().string() + "' <&- >'" + out.string() + "' 2>/dev/null";
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string results = AppMachine::ReadHostFile(out);
+  EXPECT_EQ(std::count(results.begin(), results.end(), '\n'), 1) << results;
+  machine.ExpectSwitchedOff();
+}
+
 TEST_F(BatchProgramTest, AStartAfterACopyWasKilledPutsTheMachineBack) {
   MachineState start = machine.State();
   const std::filesystem::path journal = machine.folder() / kRecoveryJournalName;
@@ -426,7 +441,8 @@ TEST_F(BatchProgramTest, AKilledCopyWithoutAUsableJournalIsPutBackByTheReboot) {
   JsonValue result = StartupResult(*refused);
   EXPECT_EQ(refused->Wait(), 1);
   const std::string reboot = "corvane-machine reboot --machine " + machine.folder().string();
-  EXPECT_NE(FieldText(result, "error").find(reboot), std::string::npos) << FieldText(result, "error");
+  EXPECT_NE(FieldText(result, "error").find(reboot), std::string::npos)
+      << FieldText(result, "error");
   machine.ExpectSwitchedOn();  // nothing was changed
 
   const auto binary = std::filesystem::path(CORVANE_BINARY_DIR) / "apps" / "corvane-machine";
@@ -518,9 +534,9 @@ TEST_F(BatchProgramTest, BadArgumentsAndHelp) {
   std::string text = help->RestOfOutput();
   EXPECT_NE(text.find("--batch"), std::string::npos);
   EXPECT_NE(text.find("--machine DIR"), std::string::npos);
-  for (int code : {kExitNormal, kExitStartupFailed, kExitUsage, kExitForwardNoClient,
-                   kExitForwardNoServer, kExitForwardNoAnswer, kExitForwardTooLong,
-                   kExitInternalError, kExitImageLost}) {
+  for (int code :
+       {kExitNormal, kExitStartupFailed, kExitUsage, kExitForwardNoClient, kExitForwardNoServer,
+        kExitForwardNoAnswer, kExitForwardTooLong, kExitInternalError, kExitImageLost}) {
     EXPECT_NE(text.find("  " + std::to_string(code) + " "), std::string::npos) << code;
   }
 }
