@@ -275,7 +275,8 @@ TEST(ConsoleRunTest, ConsoleCommandsAreNamedWithoutRegardToCaseAndTakeNoArgument
                      "  :env    list the strings of the master environment\n"
                      "  :quit   the exit command (with the exit question)\n"
                      "  :help   this list\n" +
-                     std::string(kConsoleWindowHelp) + std::string(kConsoleHelpTail)),
+                     std::string(kConsoleWindowHelp) + std::string(kConsoleDialogHelp) +
+                     std::string(kConsoleHelpTail)),
             std::string::npos)
       << out;
 }
