@@ -14,6 +14,7 @@
 #include <atomic>
 #include <map>
 #include <set>
+#include <chrono>
 #include <thread>
 
 #include "app/AppMachine.h"
@@ -129,6 +130,10 @@ TEST(SharedEnvironmentStressTest, EveryoneSeesWholeBlocksAndTheLastWritesStay) {
     auto session = DosSession::Open(machine.folder());
     ASSERT_TRUE(session) << session.error();
     while (!done) {
+      // Between two looks the lock is left to the others a moment: a lock
+      // taken again at once by the same looker would starve them (flock
+      // promises no order).
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
       MemoryLock::Hold hold(session.value().machine().memoryLock());
       auto blocks = session.value().FindBlocks();
       ASSERT_TRUE(blocks) << blocks.error();
