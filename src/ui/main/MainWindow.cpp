@@ -24,7 +24,8 @@ constexpr int kPaneTabStop = 64;
 // The output pane's frame takes in its vertical scroll bar.
 constexpr int kPaneScrollBar = 17;
 
-struct ChildSpec {
+// A child window as it is made: class, text, id, style and place.
+struct Child {
   const char* className;
   const char* text;
   int id;
@@ -33,22 +34,21 @@ struct ChildSpec {
 };
 
 // The main window's children, in the order they are made.
-constexpr ChildSpec kCommandEditSpec{
+constexpr Child kCommandEdit{
     "edit", "", ID_COMMANDEDIT, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 4, 19, 216,
     11};
-constexpr ChildSpec kOutputPaneSpec{"edit", "", ID_COMMANDEDIT,
-                                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP |
-                                        ES_MULTILINE | ES_AUTOVSCROLL | ES_OEMCONVERT |
-                                        ES_READONLY,
-                                    4, 35, 234, 120};
-constexpr ChildSpec kVariableListSpec{
+constexpr Child kOutputPane{
+    "edit", "", ID_COMMANDEDIT,
+    WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL |
+        ES_OEMCONVERT | ES_READONLY,
+    4, 35, 234, 120};
+constexpr Child kVariableList{
     "listbox", "", ID_VARLIST,
     WS_CHILD | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT |
         LBS_WANTKEYBOARDINPUT,
     4, 35, 234, 120};
-constexpr ChildSpec kOkButtonSpec{"button", "Ok", ID_OK,
-                                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-                                  224, 17, 16, 14};
+constexpr Child kOkButton{
+    "button", "Ok", ID_OK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 224, 17, 16, 14};
 
 }  // namespace
 
@@ -142,19 +142,19 @@ void MainWindow::CreateChildWindows() {
   // Dialog units to pixels in unsigned 16-bit arithmetic, rounded down.
   auto px = [&](int n) { return static_cast<int>(static_cast<uint16_t>(n * units.x) / 4u); };
   auto py = [&](int n) { return static_cast<int>(static_cast<uint16_t>(n * units.y) / 8u); };
-  auto make = [&](const ChildSpec& spec) {
-    return windows_.CreateWindow(spec.className, spec.text, spec.style, px(spec.x), py(spec.y),
-                                 px(spec.cx), py(spec.cy), hwnd_, spec.id);
+  auto make = [&](const Child& child) {
+    return windows_.CreateWindow(child.className, child.text, child.style, px(child.x),
+                                 py(child.y), px(child.cx), py(child.cy), hwnd_, child.id);
   };
-  commandEdit_ = make(kCommandEditSpec);
+  commandEdit_ = make(kCommandEdit);
   commandEditProc_->Install(commandEdit_);
   windows_.SendMessage(commandEdit_, EM_LIMITTEXT, static_cast<WPARAM>(kCommandRoom), 0);
-  outputPane_ = make(kOutputPaneSpec);
+  outputPane_ = make(kOutputPane);
   int tabStop = kPaneTabStop;
   windows_.SendMessage(outputPane_, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&tabStop));
   windows_.SendMessage(outputPane_, EM_LIMITTEXT, 0, 0);
-  variableList_ = make(kVariableListSpec);
-  okButton_ = make(kOkButtonSpec);
+  variableList_ = make(kVariableList);
+  okButton_ = make(kOkButton);
   windows_.CreateWindow("listbox", "", WS_CHILD, 0, 0, 0, 0, hwnd_, ID_UNDOLIST);
   windows_.CreateWindow("listbox", "", WS_CHILD, 0, 0, 0, 0, hwnd_, ID_PREVLIST);
   buttonBarWindow_ =
