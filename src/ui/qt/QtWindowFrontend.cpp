@@ -306,10 +306,6 @@ void QtWindowFrontend::Changed(HWND window, WindowChange change) {
   EndFinishedModals();
 }
 
-void QtWindowFrontend::TextReplaced(HWND, std::size_t, std::size_t, std::string_view) {
-  // Changed(Text) follows and shows the text.
-}
-
 void QtWindowFrontend::Create(HWND window) {
   std::optional<WindowInfo> info = windows_->Info(window);
   if (!info) return;
@@ -491,7 +487,6 @@ void QtWindowFrontend::Destroy(HWND window) {
   auto found = widgets_.find(window);
   if (found == widgets_.end()) return;
   QWidget* widget = found->second.widget.data();
-  const bool top = found->second.top != nullptr;
   // The children go with their parent's widget.
   for (auto it = widgets_.begin(); it != widgets_.end();) {
     if (it->first != window && widget && it->second.widget &&
@@ -506,11 +501,7 @@ void QtWindowFrontend::Destroy(HWND window) {
   if (widget) {
     keys_->Forget(widget);
     widget->hide();
-    if (top) {
-      widget->deleteLater();
-    } else {
-      widget->deleteLater();
-    }
+    widget->deleteLater();
   }
 }
 

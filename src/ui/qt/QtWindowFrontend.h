@@ -56,9 +56,8 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   void WindowRequested(WindowRequest request) override;
 
   // WindowObserver.
+  // Changed(Text) shows an edit control's text; TextReplaced is not needed.
   void Changed(HWND window, WindowChange change) override;
-  void TextReplaced(HWND window, std::size_t from, std::size_t count,
-                    std::string_view inserted) override;
 
   // The input goes to host from now on (before the start-up: the window is
   // made during it).
