@@ -26,11 +26,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Targets.h"
+#include "TempRoot.h"
 #include "TimesReporter.h"
 #include "app/Application.h"
 #include "platform/machine/DefaultMachine.h"
@@ -49,16 +49,20 @@ constexpr double kStartTarget = 1.5;
 constexpr double kCommandTarget = 1.25;
 constexpr char kCommand[] = "/L";
 
-std::filesystem::path UniqueFolder(const char* what) {
-  std::random_device random;
-  std::ostringstream name;
-  name << "corvane-qtwindow-bench-" << what << "-" << std::hex << random() << random();
-  return std::filesystem::temp_directory_path() / name.str();
+// The temporary folders the benchmarks made, removed at the end.
+std::vector<std::filesystem::path>& TempRoots() {
+  static std::vector<std::filesystem::path> roots;
+  return roots;
+}
+
+std::filesystem::path TempRoot(const std::string& what) {
+  TempRoots().push_back(MakeTempRoot("corvane-qtwindow-bench-" + what));
+  return TempRoots().back();
 }
 
 // A default machine whose PATH holds 50 directories that exist.
 std::filesystem::path MakeMachine(const char* what) {
-  std::filesystem::path folder = UniqueFolder(what);
+  std::filesystem::path folder = TempRoot(what) / "m";
   DefaultMachineOptions options;
   std::string path = "PATH=C:\\DOS";
   for (int i = 0; i < 50; ++i) path += ";C:\\D" + std::to_string(i);
@@ -182,11 +186,7 @@ void BM_Window_ColdStartToFirstPaint(benchmark::State& state) {
 BENCHMARK(BM_Window_ColdStartToFirstPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_Baseline_BareQtWindowAndDurableWrites(benchmark::State& state) {
-  static std::filesystem::path folder = [] {
-    std::filesystem::path made = UniqueFolder("bare");
-    std::filesystem::create_directories(made);
-    return made;
-  }();
+  static std::filesystem::path folder = TempRoot("bare");
   RunChild(state, {"--child-bare", folder.string(), std::to_string(ModelWindowCount())});
 }
 BENCHMARK(BM_Baseline_BareQtWindowAndDurableWrites)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -230,20 +230,6 @@ void BM_Baseline_BatchCommandAndBarePaneRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline_BatchCommandAndBarePaneRepaint)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-bool Compare(const TimesReporter& times, const char* what, const char* figure,
-             const char* baseline, double most) {
-  auto f = times.Time(figure);
-  auto b = times.Time(baseline);
-  if (!f || !b || *b <= 0) {
-    std::printf("TARGET %-52s not measured MISSED\n", what);
-    return false;
-  }
-  const double ratio = *f / *b;
-  std::printf("TARGET %-52s ratio %6.2f  target <= %.2f  %s\n", what, ratio, most,
-              ratio <= most ? "met" : "MISSED");
-  return ratio <= most;
-}
-
 }  // namespace
 }  // namespace corvane
 
@@ -252,18 +238,15 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::string(argv[1]) == "--child-window") return corvane::ChildWindow(argv[2]);
   if (argc >= 4 && std::string(argv[1]) == "--child-bare")
     return corvane::ChildBare(argv[2], std::atoi(argv[3]));
-  benchmark::Initialize(&argc, argv);
   corvane::TimesReporter times;
-  benchmark::RunSpecifiedBenchmarks(&times);
-  benchmark::Shutdown();
-  bool met = corvane::Compare(times, "cold start to the first painted window",
-                              "BM_Window_ColdStartToFirstPaint",
-                              "BM_Baseline_BareQtWindowAndDurableWrites", corvane::kStartTarget);
-  met = corvane::Compare(times, "typed command to its repainted pane",
-                         "BM_Window_TypedCommandToRepaintedPane",
-                         "BM_Baseline_BatchCommandAndBarePaneRepaint", corvane::kCommandTarget) &&
-        met;
+  if (!corvane::RunBenchmarks(argc, argv, times)) return 1;
+  corvane::Targets targets(times);
+  targets.AtMost("cold start to the first painted window", "BM_Window_ColdStartToFirstPaint",
+                 "BM_Baseline_BareQtWindowAndDurableWrites", corvane::kStartTarget);
+  targets.AtMost("typed command to its repainted pane", "BM_Window_TypedCommandToRepaintedPane",
+                 "BM_Baseline_BatchCommandAndBarePaneRepaint", corvane::kCommandTarget);
   std::error_code ignored;
-  std::filesystem::remove_all(corvane::StartMachine(), ignored);
-  return met ? 0 : 1;
+  for (const std::filesystem::path& root : corvane::TempRoots())
+    std::filesystem::remove_all(root, ignored);
+  return targets.ExitCode();
 }
