@@ -74,9 +74,11 @@ class BusyCursor {
 class InsertAtFront {
  public:
   explicit InsertAtFront(EngineState& state) : state_(state), kept_(std::move(state.dirList)) {
+    ++state_.listChanges;
     state_.insertMode = 1;
   }
   ~InsertAtFront() {
+    ++state_.listChanges;
     if (!state_.dirList) {
       state_.dirList = std::move(kept_);
     } else {
@@ -114,39 +116,36 @@ std::vector<std::string> ListTexts(const EngineState& state) {
   return texts;
 }
 
-// Records an argument that edits the list and, once the argument is done,
-// makes its inverse the edit that puts back what the argument changed:
-// directories taken out go back where they stood, directories put in come
-// out again, and an argument that changed nothing has nothing to undo.
-class ListEditRecord {
- public:
-  ListEditRecord(CommandInterpreter& interpreter, std::string_view argument, char inverseLetter)
-      : interpreter_(interpreter) {
-    if (interpreter.history.Replaying()) return;
-    const EngineState& state = interpreter.engine.state;
-    interpreter.history.RecordCommand(argument, inverseLetter, state.targetName);
-    before_ = ListTexts(state);
-    recorded_ = true;
-  }
-  ~ListEditRecord() {
-    if (!recorded_) return;
-    try {
-      const EngineState& state = interpreter_.engine.state;
-      interpreter_.history.ReplaceNewestInverse(
-          ListEditAction(state.targetName, before_, ListTexts(state)));
-    } catch (...) {
-      // Without the room to work it out, the inverse stays the one formed
-      // from the letter.
-    }
-  }
-  ListEditRecord(const ListEditRecord&) = delete;
-  ListEditRecord& operator=(const ListEditRecord&) = delete;
+// The nodes of the list, in order; room is made for sizeHint of them at once.
+std::vector<const DirNode*> ListNodes(const EngineState& state, std::size_t sizeHint = 0) {
+  std::vector<const DirNode*> nodes;
+  nodes.reserve(sizeHint);
+  for (const DirNode* node = state.dirList.get(); node; node = node->next.get())
+    nodes.push_back(node);
+  return nodes;
+}
 
- private:
-  CommandInterpreter& interpreter_;
-  std::vector<std::string> before_;
-  bool recorded_ = false;
-};
+// The hunks that turn the list of nodes after back into before: the nodes
+// both share at the start and at the end are passed over by identity, and
+// only the stretch between them is compared by text.
+std::vector<ListHunk> DiffNodes(const std::vector<const DirNode*>& before,
+                                const std::vector<const DirNode*>& after) {
+  std::size_t prefix = 0;
+  while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+    ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+    ++suffix;
+  auto texts = [&](const std::vector<const DirNode*>& nodes) {
+    std::vector<std::string> stretch;
+    for (std::size_t i = prefix; i < nodes.size() - suffix; ++i) stretch.push_back(nodes[i]->text);
+    return stretch;
+  };
+  std::optional<std::string> anchor;
+  if (prefix > 0) anchor = after[prefix - 1]->text;
+  return DiffStretch(std::move(anchor), prefix, texts(before), texts(after));
+}
 
 class DepthCount {
  public:
@@ -160,6 +159,64 @@ class DepthCount {
 };
 
 }  // namespace
+
+// Records an argument that edits the list and, once the argument is done,
+// makes its inverse the edit that puts back what the argument changed:
+// directories taken out go back where they stood, directories put in come
+// out again, and an argument that changed nothing has nothing to undo. The
+// nodes the argument takes out are kept until then (retiredNodes), so the
+// list before is a list of nodes, never a copy of every text; and the nodes
+// after one argument are those before the next while nothing changed the
+// list in between, so each argument walks the list once.
+class CommandInterpreter::ListEditRecord {
+ public:
+  ListEditRecord(CommandInterpreter& interpreter, std::string_view argument, char inverseLetter)
+      : interpreter_(interpreter) {
+    if (interpreter.history.Replaying()) return;
+    EngineState& state = interpreter.engine.state;
+    interpreter.history.RecordCommand(argument, inverseLetter, state.targetName);
+    if (interpreter.listNodesKnown_ && interpreter.listNodesAt_ == state.listChanges) {
+      before_ = std::move(interpreter.listNodes_);
+    } else {
+      before_ = ListNodes(state);
+    }
+    interpreter.listNodesKnown_ = false;
+    // A record inside another keeps its nodes where the outer one does.
+    owner_ = state.retiredNodes == nullptr;
+    if (owner_) state.retiredNodes = &retired_;
+    kept_ = state.retiredNodes;
+    recorded_ = true;
+  }
+  ~ListEditRecord() {
+    if (!recorded_) return;
+    EngineState& state = interpreter_.engine.state;
+    // Without the room to keep one, a node went: the list before is gone.
+    const bool whole = state.retiredNodes == kept_;
+    if (owner_) state.retiredNodes = nullptr;
+    if (!whole) return;
+    try {
+      std::vector<const DirNode*> after = ListNodes(state, before_.size() + 1);
+      std::vector<ListHunk> hunks = DiffNodes(before_, after);
+      interpreter_.listNodes_ = std::move(after);
+      interpreter_.listNodesAt_ = state.listChanges;
+      interpreter_.listNodesKnown_ = true;
+      interpreter_.history.ReplaceNewestInverse(ListEditAction(state.targetName, std::move(hunks)));
+    } catch (...) {
+      // Without the room to work it out, the inverse stays the one formed
+      // from the letter.
+    }
+  }
+  ListEditRecord(const ListEditRecord&) = delete;
+  ListEditRecord& operator=(const ListEditRecord&) = delete;
+
+ private:
+  CommandInterpreter& interpreter_;
+  std::vector<const DirNode*> before_;
+  std::vector<std::unique_ptr<DirNode>> retired_;
+  std::vector<std::unique_ptr<DirNode>>* kept_ = nullptr;
+  bool owner_ = false;
+  bool recorded_ = false;
+};
 
 CommandInterpreter::CommandInterpreter(PathEngine& engine, UndoHistory& history)
     : engine(engine), history(history) {}

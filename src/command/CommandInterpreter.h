@@ -20,6 +20,7 @@
 
 namespace corvane {
 
+struct DirNode;
 struct PathEngine;
 class UndoHistory;
 
@@ -77,6 +78,9 @@ struct CommandInterpreter {
   std::size_t scriptLineLimit = kScriptLineLimit;
 
  private:
+  // The undo record of an argument that edits the list.
+  class ListEditRecord;
+
   void DispatchArgument(char* argument);
   void AddOrRemove(std::string_view argument);
   void Insert(std::string_view argument);
@@ -108,6 +112,11 @@ struct CommandInterpreter {
   // The list and the value of the target as the line loaded them.
   std::vector<std::string> loadedTexts_;
   std::optional<std::string> loadedValue_;
+  // The list's nodes as the last edit record left them, while listChanges
+  // was listNodesAt_.
+  std::vector<const DirNode*> listNodes_;
+  uint32_t listNodesAt_ = 0;
+  bool listNodesKnown_ = false;
 };
 
 }  // namespace corvane

@@ -114,10 +114,14 @@ UndoAction ValuesAction(std::vector<VariableValue> values) {
 }
 
 UndoAction ListEditAction(std::string_view target, const Texts& before, const Texts& after) {
+  return ListEditAction(target, DiffLists(before, after));
+}
+
+UndoAction ListEditAction(std::string_view target, std::vector<ListHunk> hunks) {
   UndoAction action;
   action.kind = UndoAction::Kind::ListEdit;
   action.target = std::string(target);
-  action.hunks = DiffLists(before, after);
+  action.hunks = std::move(hunks);
   Texts arguments;
   for (const ListHunk& hunk : action.hunks) DescribeHunk(hunk, arguments);
   // An edit that changed nothing has nothing to undo.
@@ -137,10 +141,14 @@ std::vector<ListHunk> DiffLists(const Texts& before, const Texts& after) {
                   before.end() - static_cast<std::ptrdiff_t>(suffix));
   const Texts is(after.begin() + static_cast<std::ptrdiff_t>(prefix),
                  after.end() - static_cast<std::ptrdiff_t>(suffix));
-  if (was.empty() && is.empty()) return {};
-
   std::optional<std::string> prefixAnchor;
   if (prefix > 0) prefixAnchor = after[prefix - 1];
+  return DiffStretch(std::move(prefixAnchor), prefix, was, is);
+}
+
+std::vector<ListHunk> DiffStretch(std::optional<std::string> prefixAnchor, std::size_t prefix,
+                                  const Texts& was, const Texts& is) {
+  if (was.empty() && is.empty()) return {};
   auto anchorIn = [&](const Texts& list, std::size_t count) {
     return count > 0 ? std::optional<std::string>(list[count - 1]) : prefixAnchor;
   };

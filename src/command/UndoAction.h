@@ -65,9 +65,18 @@ UndoAction ValuesAction(std::vector<VariableValue> values);
 UndoAction ListEditAction(std::string_view target, const std::vector<std::string>& before,
                           const std::vector<std::string>& after);
 
+// The same from the hunks that turn the list back.
+UndoAction ListEditAction(std::string_view target, std::vector<ListHunk> hunks);
+
 // The hunks that turn after back into before.
 std::vector<ListHunk> DiffLists(const std::vector<std::string>& before,
                                 const std::vector<std::string>& after);
+// The hunks that turn the stretch is back into was, where both stand behind
+// the same prefix directories (the last of them prefixAnchor, none when
+// prefix is 0) and before the same directories to the end.
+std::vector<ListHunk> DiffStretch(std::optional<std::string> prefixAnchor, std::size_t prefix,
+                                  const std::vector<std::string>& was,
+                                  const std::vector<std::string>& is);
 // Applies hunks to a list in order; a hunk whose directories are no longer
 // there is left out. Whether anything changed.
 bool ApplyHunks(std::vector<std::string>& list, const std::vector<ListHunk>& hunks);

@@ -17,11 +17,8 @@ PathEngine::~PathEngine() {
 }
 
 uint16_t ClearList(PathEngine& engine) {
-  std::unique_ptr<DirNode>& head = engine.state.dirList;
-  while (head) {
-    std::unique_ptr<DirNode> first = std::move(head);
-    head = std::move(first->next);
-  }  // each node goes with its text as soon as the head has moved on
+  // Node by node, each going with its text as soon as the head has moved on.
+  while (engine.state.dirList) path_detail::DropAt(engine.state, &engine.state.dirList);
   return 0;
 }
 
@@ -57,7 +54,20 @@ std::unique_ptr<DirNode> MakeNode(std::string_view text) {
   return node;
 }
 
-void LinkAt(Link& link, std::unique_ptr<DirNode> node) noexcept {
+void DropAt(EngineState& state, Link link) noexcept {
+  ++state.listChanges;
+  std::unique_ptr<DirNode> gone = std::move(*link);
+  *link = std::move(gone->next);
+  if (!state.retiredNodes) return;
+  try {
+    state.retiredNodes->push_back(std::move(gone));
+  } catch (const std::bad_alloc&) {
+    state.retiredNodes = nullptr;
+  }
+}
+
+void LinkAt(EngineState& state, Link& link, std::unique_ptr<DirNode> node) noexcept {
+  ++state.listChanges;
   node->next = std::move(*link);
   *link = std::move(node);
   link = &(*link)->next;

@@ -75,8 +75,7 @@ void DirectoryRun::Sweep() noexcept {
       link = &(*link)->next;
       continue;
     }
-    std::unique_ptr<DirNode> gone = std::move(*link);
-    *link = std::move(gone->next);
+    path_detail::DropAt(engine_.state, link);
   }
   removed_.clear();
 }

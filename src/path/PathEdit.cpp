@@ -71,7 +71,7 @@ AddOutcome AddAt(PathEngine& engine, std::string_view text, Link& link, bool ins
             Wsprintf(insertWording ? kNotInserted : kNotAdded, {node->text, node->reason}));
       return outcome;
     }
-    LinkAt(link, std::move(node));
+    LinkAt(state, link, std::move(node));
     ++outcome.linked;
     if (Informing(state)) frontend.Append(Wsprintf(insertWording ? kInserted : kAdded, {text}));
   } catch (const std::bad_alloc&) {
@@ -101,10 +101,9 @@ uint16_t RemoveExact(PathEngine& engine, std::string_view text) {
         link = &(*link)->next;
         continue;
       }
-      std::unique_ptr<DirNode> gone = std::move(*link);
-      *link = std::move(gone->next);
+      ReportRemoved(engine, wanted);
+      DropAt(state, link);
       removed = true;
-      ReportRemoved(engine, gone->text);
     }
     if (!removed) ReportNotRemoved(engine, wanted);
   } catch (const std::bad_alloc&) {
@@ -163,7 +162,7 @@ uint16_t InsertBeside(PathEngine& engine, std::string_view newText, std::string_
     path_detail::Link link = before ? found : &(*found)->next;
     const bool atTheEnd = before ? link == &state.dirList : *link == nullptr;
     if (!atTheEnd) {
-      path_detail::LinkAt(link, std::move(node));
+      path_detail::LinkAt(state, link, std::move(node));
     } else {
       node.reset();
       const path_detail::AddOutcome added = path_detail::AddAt(engine, newText, link, before);
@@ -199,11 +198,10 @@ uint16_t PathReplace(PathEngine& engine, std::string_view newText, std::string_v
       ReportNotFound(engine, oldText);
       return 0;
     }
-    std::unique_ptr<DirNode> old = std::move(*link);
-    node->next = std::move(old->next);
-    *link = std::move(node);
-    // The old text may be the old node's own; it is kept until the message.
+    // The old text may be the old node's own: the message comes first.
     if (Informing(state)) engine.env.frontend.Append(Wsprintf(kReplacedBy, {oldText, newText}));
+    path_detail::DropAt(state, link);
+    path_detail::LinkAt(state, link, std::move(node));
     return 1;
   } catch (const std::bad_alloc&) {
     ReportMemoryError(engine);
@@ -223,9 +221,7 @@ void PathRemoveDrive(PathEngine& engine, char drive) {
         continue;
       }
       if (!state.quiet) frontend.Append(Wsprintf(kDriveEntry, {text}));
-      std::unique_ptr<DirNode> gone = std::move(*link);
-      *link = std::move(gone->next);
-      gone.reset();
+      path_detail::DropAt(state, link);
       if (!state.quiet) frontend.Append(kRemovedMark);
     }
   } catch (const std::bad_alloc&) {

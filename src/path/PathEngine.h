@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "env/EnvContext.h"
 
@@ -50,6 +51,14 @@ struct EngineState {
   int16_t pathStyle = 0;
   std::string startCwd;
   std::string fileName;
+  // While the edit of one argument is recorded for undo, the nodes it takes
+  // out of the list are kept here instead of freed, so that the record can
+  // still compare and name them; null otherwise.
+  std::vector<std::unique_ptr<DirNode>>* retiredNodes = nullptr;
+  // Counts the changes of the list's links (a node linked or dropped, the
+  // list moved aside or back), so that a view of the nodes taken earlier
+  // can tell whether it still holds.
+  uint32_t listChanges = 0;
 };
 
 struct PathEngine {

@@ -24,9 +24,15 @@ Link LastLink(EngineState& state);
 // A new node for the text with both flags clear. Throws std::bad_alloc.
 std::unique_ptr<DirNode> MakeNode(std::string_view text);
 
+// Takes the node at *link out of the list (link then points at the one
+// behind it) and frees it, or keeps it in the state's retired nodes while
+// an edit is recorded. Never throws: without the room to keep it, the node
+// is freed and the record is told so (retiredNodes becomes null).
+void DropAt(EngineState& state, Link link) noexcept;
+
 // Puts the node in at *link, in front of what stood there; link then points
 // at the node's next, so further nodes follow it in order. Never throws.
-void LinkAt(Link& link, std::unique_ptr<DirNode> node) noexcept;
+void LinkAt(EngineState& state, Link& link, std::unique_ptr<DirNode> node) noexcept;
 
 struct AddOutcome {
   std::size_t linked = 0;    // nodes put into the list

@@ -69,9 +69,7 @@ void RemoveMarked(PathEngine& engine, uint16_t DirNode::*mark, std::string_view 
         continue;
       }
       if (!state.quiet) frontend.Append(Wsprintf(message, {(*link)->text}));
-      std::unique_ptr<DirNode> gone = std::move(*link);
-      *link = std::move(gone->next);
-      gone.reset();
+      path_detail::DropAt(state, link);
       if (!state.quiet) frontend.Append(kRemovedMark);
     }
   } catch (const std::bad_alloc&) {

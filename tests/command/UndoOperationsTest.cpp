@@ -55,6 +55,24 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTrip{"C:\\B;C:\\X;C:\\Y", "^-C:\\X,C:\\A"}, RoundTrip{"C:\\B;C:\\X", "+C:\\X"},
         RoundTrip{"C:\\A;C:\\;C:\\B", "-."}, RoundTrip{"C:\\A", "+."}, RoundTrip{"C:\\A", "^."}));
 
+// Each argument of one line is an entry of its own; undone newest first they
+// walk the list back through every state the line passed, also where an
+// argument that is no list edit (/D) changed the list between two that are.
+TEST_F(UndoOperations, TheEntriesOfOneLineUndoItBackStepByStep) {
+  settings.redundant = "OFF";
+  SetPath("C:\\A;C:\\B;C:\\A");
+  Run("+C:\\X -C:\\B /D ^C:\\Y +C:\\C;C:\\B -C:\\A");
+  ASSERT_EQ(PathValue(), "C:\\Y;C:\\X;C:\\C;C:\\B");
+  const std::vector<std::string> states = {"C:\\Y;C:\\A;C:\\X;C:\\C;C:\\B", "C:\\Y;C:\\A;C:\\X",
+                                           "C:\\A;C:\\X", "C:\\A;C:\\A;C:\\X",
+                                           "C:\\A;C:\\B;C:\\A;C:\\X", "C:\\A;C:\\B;C:\\A"};
+  ASSERT_EQ(HistoryEntries().size(), states.size());
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    EXPECT_TRUE(DoUndo(interpreter, static_cast<int>(i)));
+    EXPECT_EQ(PathValue(), states[i]) << "after undoing entry " << i;
+  }
+}
+
 TEST_F(UndoOperations, UndoingAnOlderEntryKeepsWhatCameAfter) {
   SetPath("C:\\A;C:\\B;C:\\C");
   Run("-C:\\B");
