@@ -9,7 +9,7 @@
 namespace corvane {
 
 PathEngine::PathEngine(EnvContext& context) : env(context) {
-  state.pathStyle = env.settings.pathStyleValue;
+  state.pathStyle = env.settings.PathStyleValue();
 }
 
 PathEngine::~PathEngine() {

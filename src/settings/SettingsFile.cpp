@@ -68,7 +68,6 @@ std::optional<std::string> LoadSettings(SettingsStore& settings,
   if (int error = profile.problem())
     problem = FormatUnbounded(kSettingsUnusableText, {profileFile.string(), std::strerror(error)});
   for (std::size_t i = 0; i < kStartupModeKey; ++i) ReadKey(settings, kEditableKeys[i], profile);
-  settings.pathStyleValue = PathStyleValueFromText(settings.pathStyle);
 
   ReadKey(settings, kEditableKeys[kStartupModeKey], profile);
   ReadKey(settings, kHiddenKey, profile);

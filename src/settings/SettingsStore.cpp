@@ -19,6 +19,10 @@ bool SettingsStore::RedundantOn() const {
   return EqualsIgnoringCase(redundant, kOn);
 }
 
+int16_t SettingsStore::PathStyleValue() const {
+  return PathStyleValueFromText(pathStyle);
+}
+
 int16_t PathStyleValueFromText(std::string_view text) {
   if (EqualsIgnoringCase(text, "List")) return 1;
   if (EqualsIgnoringCase(text, "Col")) return 2;

@@ -36,7 +36,6 @@ struct SettingsStore {
   int restoreOnExit = 1;
 
   // Derived values.
-  int16_t pathStyleValue = 0;  // 0 DOS, 1 columns, 2 one per line
   int16_t undoLimit = 10;
   std::string helpFilePath;
 
@@ -44,6 +43,10 @@ struct SettingsStore {
   bool LowerCaseOn() const;
   bool InvalidOn() const;
   bool RedundantOn() const;
+  // The path style value of PathStyle (PathStyleValueFromText): what a new
+  // engine and the Settings dialog's Ok put in effect. The style in effect
+  // is the engine's alone (/N, /W and /L change it for the run).
+  int16_t PathStyleValue() const;
 };
 
 // A settings file that is there but cannot be read (%s the file, %s why).

@@ -11,7 +11,6 @@ namespace {
 using CommandLine = CommandTest;
 
 TEST_F(CommandLine, WorkedExampleAddsAnExistingDirectory) {
-  settings.pathStyleValue = 0;
   engine.state.pathStyle = 0;
   settings.invalid = "ON";
   settings.redundant = "ON";

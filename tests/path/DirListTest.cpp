@@ -59,7 +59,7 @@ TEST_F(DirListTest, ADetachedPartOfAListFreesIteratively) {
 }
 
 TEST_F(DirListTest, ANewEngineTakesThePathStyleOfTheSettings) {
-  rig.settings.pathStyleValue = 2;
+  rig.settings.pathStyle = "COL";
   PathEngine fresh(rig.env);
   EXPECT_EQ(fresh.state.pathStyle, 2);
   EXPECT_EQ(fresh.state.targetName, "PATH");

@@ -81,7 +81,7 @@ TEST_F(SettingsFileTest, AMissingFileIsCreatedWithTheTenKeysAndTheirDefaults) {
     EXPECT_EQ(Stored(key), "<missing>") << key;
 
   EXPECT_EQ(settings.startupMode, "Norm");
-  EXPECT_EQ(settings.pathStyleValue, 0);
+  EXPECT_EQ(settings.PathStyleValue(), 0);
   EXPECT_EQ(settings.undoLimit, 10);
   EXPECT_EQ(settings.pollInterval, 500);
   EXPECT_EQ(settings.captive, 0);
@@ -107,7 +107,7 @@ TEST_P(SettingsLoadTest, DerivesTheValuesAndWritesBackWhatItRead) {
   SettingsStore settings = Load();
   EXPECT_EQ(settings.startupMode, c.startupMode) << c.label;
   EXPECT_EQ(Stored("StartupMode"), c.storedStartupMode) << c.label;
-  EXPECT_EQ(settings.pathStyleValue, c.pathStyleValue) << c.label;
+  EXPECT_EQ(settings.PathStyleValue(), c.pathStyleValue) << c.label;
   EXPECT_EQ(settings.undoLimit, c.undoLimit) << c.label;
   EXPECT_EQ(settings.pollInterval, c.pollInterval) << c.label;
 }

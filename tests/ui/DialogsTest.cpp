@@ -66,7 +66,6 @@ std::string ReadFile(const std::filesystem::path& file) {
 
 TEST_F(DialogTest, SettingsShowsTheStoreAndOkStoresEveryKeyInOrder) {
   settings.pathStyle = "list";
-  settings.pathStyleValue = 1;
   settings.exitWarning = "off";
   Then([&](WindowSystem& w, HWND dialog) {
     EXPECT_EQ(w.GetWindowText(dialog), "Corvane Settings");

@@ -31,7 +31,6 @@ TEST(SettingsFormTest, ShowsTheSettingsInMemory) {
     settings.autowinPth = c.autowin;
     settings.startupMode = c.startup;
     settings.pathStyle = c.pathStyle;
-    settings.pathStyleValue = PathStyleValueFromText(c.pathStyle);
     settings.invalid = settings.redundant = settings.lowerCase = c.onOff;
     settings.exitWarning = c.checked ? "ON" : "off";
     const SettingsForm form = FormFromSettings(settings);
@@ -77,8 +76,7 @@ TEST(SettingsFormTest, StoresWhatTheControlsSay) {
     EXPECT_EQ(settings.autowinPth, c.autowin);
     EXPECT_EQ(settings.startupMode, c.startup);
     EXPECT_EQ(settings.pathStyle, c.pathStyle);
-    EXPECT_EQ(settings.pathStyleValue, c.styleValue);
-    EXPECT_EQ(PathStyleValueFromText(settings.pathStyle), c.styleValue) << "loads back the same";
+    EXPECT_EQ(settings.PathStyleValue(), c.styleValue) << "loads back the same";
     const std::string on = c.checked ? "ON" : "OFF";
     EXPECT_EQ(settings.invalid, on);
     EXPECT_EQ(settings.redundant, on);

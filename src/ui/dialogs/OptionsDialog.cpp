@@ -137,7 +137,7 @@ bool StoreSettingsForm(WindowSystem& windows, HWND owner, const SettingsForm& fo
   ApplyForm(form, target.settings);
   StoreSettings(target.settings, target.profileFile);
   // The next command line shows the path in the new style.
-  target.engine.state.pathStyle = target.settings.pathStyleValue;
+  target.engine.state.pathStyle = target.settings.PathStyleValue();
   return true;
 }
 

@@ -48,7 +48,7 @@ SettingsForm FormFromSettings(const SettingsStore& settings) {
 
   // Value 1 is the column style, shown as "Columns"; value 2, one
   // directory a line, is shown as "List".
-  switch (settings.pathStyleValue) {
+  switch (settings.PathStyleValue()) {
     case 1:
       form.pathStyle = IDC_STYLE_COLUMNS;
       break;
@@ -103,13 +103,10 @@ void ApplyForm(const SettingsForm& form, SettingsStore& settings) {
   // The stored keyword is the one the load maps back to the same value.
   if (form.pathStyle == IDC_STYLE_DOS) {
     settings.pathStyle = "DOS";
-    settings.pathStyleValue = 0;
   } else if (form.pathStyle == IDC_STYLE_LIST) {
     settings.pathStyle = "COL";
-    settings.pathStyleValue = 2;
   } else {
     settings.pathStyle = "LIST";
-    settings.pathStyleValue = 1;
   }
 }
 
