@@ -547,6 +547,8 @@ int Application::ExitCode() const {
           return kExitForwardNoAnswer;
         case ForwardOutcome::TooLong:
           return kExitForwardTooLong;
+        case ForwardOutcome::NoRoom:
+          return kExitForwardNoRoom;
       }
       return kExitNormal;
     case StartOutcome::Running:

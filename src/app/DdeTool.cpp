@@ -96,7 +96,8 @@ std::string DdeToolHelp() {
          "\n"
          "Exit codes: 0 done, 1 no data or not acknowledged, 2 bad arguments, 3 no\n"
          "server, 4 topic refused, 5 time-out (3000 ms), 6 an execute's text over 127\n"
-         "characters (not sent: Corvane would run only part of it), 74 the machine's\n"
+         "characters (not sent: Corvane would run only part of it), 7 the server has\n"
+         "no room for another conversation (try again later), 74 the machine's\n"
          "memory image was cut short by another program while in use.\n"
          "--version prints the version.\n";
 }
@@ -146,6 +147,10 @@ int RunDdeTool(const std::vector<std::string>& args, std::ostream& out, std::ost
       case DdeConnectFailure::TimedOut:
         err << "corvane-dde: " << call->service << " did not answer within 3000 ms\n";
         return kDdeToolTimedOut;
+      case DdeConnectFailure::NoRoom:
+        err << "corvane-dde: " << call->service
+            << " has no room for another conversation; try again later\n";
+        return kDdeToolNoRoom;
       default:
         err << "corvane-dde: no program serves " << call->service << " on the machine "
             << machine->string() << "\n";

@@ -19,6 +19,7 @@ constexpr int kDdeToolNoServer = 3;
 constexpr int kDdeToolTopicRefused = 4;
 constexpr int kDdeToolTimedOut = 5;
 constexpr int kDdeToolTooLong = 6;  // an execute's text over 127 characters, not sent
+constexpr int kDdeToolNoRoom = 7;   // the server holds as many conversations as it can
 
 // The transactions' time-out.
 constexpr unsigned kDdeToolTimeoutMs = 3000;

@@ -27,6 +27,8 @@ std::string_view ForwardOutcomeText(ForwardOutcome outcome) {
       return kNoClientText;
     case ForwardOutcome::NoServer:
       return kNoServerText;
+    case ForwardOutcome::NoRoom:
+      return kForwardNoRoomText;
     case ForwardOutcome::TooLong:
       return kForwardTooLongText;
     case ForwardOutcome::Lost:
@@ -58,20 +60,25 @@ ForwardOutcome ForwardCommandLine(Ddeml& ddeml, std::string_view commandLine, Fr
     ddeml.DdeUninitialize(instance);
   };
 
-  // The copy that holds the machine may still be starting.
+  // The copy that holds the machine may still be starting, or have its
+  // places taken by peers that will go.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   HCONV conversation;
+  DdeConnectFailure failure;
   for (;;) {
     conversation = ddeml.DdeConnect(instance, service, topic, nullptr);
-    if (conversation || ddeml.LastConnectFailure(instance) != DdeConnectFailure::NoServer ||
+    failure = ddeml.LastConnectFailure(instance);
+    if (conversation ||
+        (failure != DdeConnectFailure::NoServer && failure != DdeConnectFailure::NoRoom) ||
         std::chrono::steady_clock::now() >= deadline)
       break;
     std::this_thread::sleep_for(kRetryPause);
   }
   if (!conversation) {
-    say(kNoServerText);
+    const bool noRoom = failure == DdeConnectFailure::NoRoom;
+    say(noRoom ? kForwardNoRoomText : kNoServerText);
     end();
-    return ForwardOutcome::NoServer;
+    return noRoom ? ForwardOutcome::NoRoom : ForwardOutcome::NoServer;
   }
 
   std::vector<std::uint8_t> bytes(kForwardDataSize, 0);

@@ -21,6 +21,9 @@ constexpr std::string_view kForwardTooLongText =
 constexpr std::string_view kForwardTimedOutText =
     "The running copy did not acknowledge the command line within 3000 ms.";
 
+constexpr std::string_view kForwardNoRoomText =
+    "The running copy has no room for another DDE conversation; the command line was not "
+    "forwarded.";
 constexpr std::string_view kForwardLostText =
     "The running copy ended the conversation before it answered the command line.";
 
@@ -37,6 +40,7 @@ enum class ForwardOutcome {
   TimedOut,  // sent, with no answer within the time-out
   NoClient,  // "Could not initialize client!"
   NoServer,  // "Could not locate server!"
+  NoRoom,    // the running copy holds as many conversations as it can
   TooLong,   // refused before anything was sent
   Lost,      // the running copy ended the conversation before it answered
 };

@@ -43,11 +43,12 @@ constexpr int kExitUsage = 2;
 // sent the command line.
 // A second copy: "Could not initialize client!", "Could not locate server!",
 // no answer in time (or the conversation lost), a command line over 127
-// characters.
+// characters, no room in the running copy for another conversation.
 constexpr int kExitForwardNoClient = 4;
 constexpr int kExitForwardNoServer = 5;
 constexpr int kExitForwardNoAnswer = 6;
 constexpr int kExitForwardTooLong = 7;
+constexpr int kExitForwardNoRoom = 8;
 constexpr int kExitInternalError = 70;
 
 }  // namespace corvane

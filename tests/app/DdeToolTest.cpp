@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/DdeServer.h"
 #include "app/DdeTool.h"
+#include "app/ForwardCommandLine.h"
+#include "platform/dde/DdeSocketFolder.h"
 #include "platform/dde/Ddeml.h"
 #include "support/PollLoop.h"
+#include "support/RecordingFrontend.h"
 #include "support/ServeWhile.h"
 #include "support/TempFolder.h"
 
@@ -111,6 +116,38 @@ TEST_F(DdeToolTest, AServerThatDoesNotAnswerIsATimeOut) {
                         out, err);
   EXPECT_EQ(code, kDdeToolTimedOut);
   EXPECT_NE(err.str().find("did not answer within 3000 ms"), std::string::npos) << err.str();
+}
+
+// While every place of the server is taken, both clients say so at once.
+TEST_F(DdeToolTest, AServerWithEveryPlaceTakenRefusesAtOnceAndTheClientsSaySo) {
+  ASSERT_TRUE(server.RegisterDdeService());
+  DdeSocketFolder folder = DdeSocketFolder::Open(machine.root()).value();
+  std::vector<int> taken;
+  testing::ServeWhile(loop, [&] {
+    for (std::size_t i = 0; i < kMaxLinks; ++i) {
+      int fd = -1;
+      if (folder.Connect("Corvane", fd, 1000) != DdeSocketFolder::ConnectOutcome::Connected) break;
+      taken.push_back(fd);
+    }
+  });
+  ASSERT_EQ(taken.size(), kMaxLinks);
+
+  auto start = std::chrono::steady_clock::now();
+  ToolRun run = Run({"Corvane", "PATH", "execute", "/D"});
+  EXPECT_EQ(run.code, kDdeToolNoRoom);
+  EXPECT_NE(run.err.find("Corvane has no room for another conversation"), std::string::npos)
+      << run.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+
+  testing::RecordingFrontend boxes;
+  ForwardOutcome outcome;
+  Ddeml second(machine.root(), nullptr);
+  testing::ServeWhile(loop, [&] { outcome = ForwardCommandLine(second, "/D", boxes, 100); });
+  EXPECT_EQ(outcome, ForwardOutcome::NoRoom);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, kForwardNoRoomText);
+  EXPECT_TRUE(window.commands.empty());
+  for (int fd : taken) close(fd);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -392,6 +393,51 @@ TEST_F(DdemlTest, FiftyClientsAtOnceAreEachServedInTheirOrder) {
   const DdeServerCounters& counters = server.Counters();
   EXPECT_LE(counters.peakQueuedFrames, kClients * kMaxQueuedFramesPerLink);
   EXPECT_EQ(counters.refusedLinks, 0u);
+}
+
+// Whether the server has closed fd, waiting at most timeoutMs.
+bool ClosedByServer(int fd, int timeoutMs) {
+  pollfd in = {fd, POLLIN, 0};
+  if (poll(&in, 1, timeoutMs) <= 0) return false;
+  char byte;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+TEST_F(DdemlTest, PeersThatNeverBeginGoInTimeAndMeanwhileANewOneIsRefusedAtOnce) {
+  DdemlOptions options;
+  options.firstFrameTimeoutMs = 1500;
+  DdeServer server(machine.root(), loop, options);
+  ASSERT_TRUE(server.Register());
+  std::vector<int> silent;
+  ServeWhile(loop, [&] {
+    DdeClient begun(machine.root());
+    HCONV idle = begun.Connect("Corvane", "PATH");
+    EXPECT_EQ(begun.Execute(idle, "/FIRST"), DDE_FACK);
+    // The other places, by peers that connect and never send a whole frame.
+    for (std::size_t i = 1; i < kMaxLinks; ++i) {
+      int fd = RawConnect(machine.root());
+      if (fd < 0) break;
+      silent.push_back(fd);
+    }
+    ASSERT_EQ(silent.size(), kMaxLinks - 1);
+    SendAll(silent.front(), ConnectFrame().substr(0, 7));
+
+    DdeClient refused(machine.root());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(refused.Connect("Corvane", "PATH"));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(refused.ddeml.LastConnectFailure(refused.instance), DdeConnectFailure::NoRoom);
+
+    for (int fd : silent) EXPECT_TRUE(ClosedByServer(fd, 5000));
+    // Idle past the time-out, but begun: still open.
+    EXPECT_EQ(begun.Execute(idle, "/STILL"), DDE_FACK);
+    DdeClient after(machine.root());
+    EXPECT_EQ(after.Execute(after.Connect("Corvane", "PATH"), "/AFTER"), DDE_FACK);
+  });
+  for (int fd : silent) close(fd);
+  EXPECT_EQ(server.executes, (std::vector<std::string>{"/FIRST", "/STILL", "/AFTER"}));
+  EXPECT_EQ(server.Counters().refusedLinks, 1u);
+  EXPECT_EQ(server.Counters().unbegunLinks, kMaxLinks - 1);
 }
 
 TEST_F(DdemlTest, AStoppedServerMakesTheClientTimeOutAndADeadOneFailsAtOnce) {

@@ -55,7 +55,8 @@ DdeClientLink::Outcome DdeClientLink::Transact(Frame& request, FrameKind answerK
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && errno != EAGAIN) {
       broken_ = true;
-      return Outcome::ServerGone;
+      // A server that refuses us may close before our frame is sent.
+      return WhyGone();
     }
     pollfd out = {fd_, POLLOUT, 0};
     int ready = poll(&out, 1, MillisecondsLeft(deadline));
@@ -81,7 +82,7 @@ DdeClientLink::Outcome DdeClientLink::Transact(Frame& request, FrameKind answerK
     if (status == FrameReader::Status::Frame) {
       if (frame.kind == FrameKind::Disconnect) {
         broken_ = true;
-        return Outcome::ServerGone;
+        return frame.status == kDisconnectNoRoom ? Outcome::NoRoom : Outcome::ServerGone;
       }
       // An earlier request's late answer.
       if (frame.transaction != request.transaction) continue;
@@ -107,6 +108,24 @@ DdeClientLink::Outcome DdeClientLink::Transact(Frame& request, FrameKind answerK
       broken_ = true;
       return Outcome::ServerGone;
     }
+    reader_.Feed(std::string_view(chunk, static_cast<std::size_t>(got)));
+  }
+}
+
+DdeClientLink::Outcome DdeClientLink::WhyGone() {
+  for (;;) {
+    Frame frame;
+    FrameReader::Status status = reader_.Next(frame);
+    if (status == FrameReader::Status::Frame) {
+      if (frame.kind == FrameKind::Disconnect && frame.status == kDisconnectNoRoom)
+        return Outcome::NoRoom;
+      continue;
+    }
+    if (status == FrameReader::Status::Malformed) return Outcome::ServerGone;
+    char chunk[4096];
+    ssize_t got = recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return Outcome::ServerGone;
     reader_.Feed(std::string_view(chunk, static_cast<std::size_t>(got)));
   }
 }

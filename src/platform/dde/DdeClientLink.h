@@ -16,6 +16,7 @@ class DdeClientLink {
     Answered,
     TimedOut,
     ServerGone,  // the server ended the conversation or died
+    NoRoom,      // the server refused us: it holds as many as it can
     Broken,      // a malformed answer, or a request left half sent
   };
 
@@ -34,6 +35,9 @@ class DdeClientLink {
   int fd() const { return fd_; }
 
  private:
+  // Once the server has closed: why it did, if it said so.
+  Outcome WhyGone();
+
   int fd_;
   std::uint32_t nextTransaction_ = 1;
   FrameReader reader_;

@@ -6,7 +6,8 @@
 //   u32 transaction  the client's number; a reply carries the request's
 //   u16 format   clipboard format (requests and their data)
 //   u16 status   connect: 1 accepted; request reply: 1 data follows;
-//                execute reply: the flag word (DDE_FACK)
+//                execute reply: the flag word (DDE_FACK); disconnect: 0, or
+//                kDisconnectNoRoom when the server refuses a new peer
 //   u16 itemLength, then the item (a topic, an item or a service name)
 //   the data: the rest of the frame
 //
@@ -30,6 +31,10 @@ enum class FrameKind : std::uint8_t {
   ExecuteReply = 6,  // status: the flag word
   Disconnect = 7,
 };
+
+// The status of the disconnect a server sends instead of taking a peer in
+// while it holds as many conversations as it can.
+constexpr std::uint16_t kDisconnectNoRoom = 1;
 
 struct Frame {
   FrameKind kind = FrameKind::Disconnect;

@@ -17,12 +17,14 @@ constexpr std::size_t kReadChunk = 16 * 1024;
 }  // namespace
 
 DdeServerTransport::DdeServerTransport(MessageLoop& loop, DdeListener listener, uid_t ownUid,
-                                       FrameHandler onFrame, CloseHandler onClose)
+                                       FrameHandler onFrame, CloseHandler onClose,
+                                       unsigned firstFrameTimeoutMs)
     : loop_(loop),
       listener_(std::move(listener)),
       ownUid_(ownUid),
       onFrame_(std::move(onFrame)),
-      onClose_(std::move(onClose)) {
+      onClose_(std::move(onClose)),
+      firstFrameTimeoutMs_(firstFrameTimeoutMs) {
   acceptWatch_ = loop_.WatchReadable(listener_.fd, [this] { Accept(); });
 }
 
@@ -45,8 +47,7 @@ void DdeServerTransport::Accept() {
       continue;
     }
     if (links_.size() >= kMaxLinks) {
-      ++counters_.refusedLinks;
-      close(fd);
+      RefuseForWantOfRoom(fd);
       continue;
     }
     std::uint32_t id = nextLink_++;
@@ -55,8 +56,28 @@ void DdeServerTransport::Accept() {
     Link& added = *link;
     links_.emplace(id, std::move(link));
     counters_.openLinks = links_.size();
+    loop_.SetTimer(TimerOwner(), id, firstFrameTimeoutMs_, [this, id] { CloseUnbegun(id); });
     UpdateReading(id, added);
   }
+}
+
+void DdeServerTransport::RefuseForWantOfRoom(int fd) {
+  ++counters_.refusedLinks;
+  // The socket is new and its buffer empty: the frame goes at once or not
+  // at all, and the peer reads it even after the close.
+  Frame refusal;
+  refusal.kind = FrameKind::Disconnect;
+  refusal.status = kDisconnectNoRoom;
+  if (std::optional<std::string> bytes = EncodeFrame(refusal)) [[maybe_unused]]
+    ssize_t put = send(fd, bytes->data(), bytes->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  close(fd);
+}
+
+void DdeServerTransport::CloseUnbegun(std::uint32_t id) {
+  auto found = links_.find(id);
+  if (found == links_.end() || found->second->begun) return;
+  ++counters_.unbegunLinks;
+  Close(id, true);
 }
 
 void DdeServerTransport::UpdateReading(std::uint32_t id, Link& link) {
@@ -100,6 +121,10 @@ void DdeServerTransport::Serve(std::uint32_t id) {
     if (status == FrameReader::Status::Malformed) {
       ++counters_.malformedFrames;
       return Close(id, true);
+    }
+    if (!link.begun) {
+      link.begun = true;
+      loop_.KillTimer(TimerOwner(), id);
     }
     link.busy = true;
     Answer answer = onFrame_(id, frame);
@@ -185,6 +210,7 @@ void DdeServerTransport::Close(std::uint32_t id, bool notify) {
   Link& link = *found->second;
   if (link.readWatch >= 0) loop_.Unwatch(link.readWatch);
   if (link.writeWatch >= 0) loop_.Unwatch(link.writeWatch);
+  if (!link.begun) loop_.KillTimer(TimerOwner(), id);
   Account(link.outFrames.size(), link.out.size(), false);
   close(link.fd);
   links_.erase(found);

@@ -8,6 +8,11 @@
 // waits in that peer's bounded buffer; answers a peer does not take wait in
 // that peer's queue, and while the queue is full nothing more of that peer
 // is read or carried out; a malformed frame ends the conversation unseen.
+// A peer that has not sent its first whole frame within
+// kFirstFrameTimeoutMs of its connect is closed, so that peers which never
+// begin cannot keep the kMaxLinks places; a conversation once begun may
+// stay idle as long as it likes. While every place is taken a new peer gets
+// a disconnect that says so (kDisconnectNoRoom) and is closed at once.
 
 #include <sys/types.h>
 
@@ -37,6 +42,7 @@ struct DdeServerCounters {
   std::size_t peakBufferedBytes = 0;  // of frames not yet whole, per peer
   std::size_t refusedPeers = 0;       // of another user id
   std::size_t refusedLinks = 0;       // over the bound on conversations
+  std::size_t unbegunLinks = 0;       // closed for want of a first frame in time
   std::size_t malformedFrames = 0;
   std::size_t framesServed = 0;
 };
@@ -45,6 +51,9 @@ struct DdeServerCounters {
 // pauses.
 constexpr std::size_t kMaxQueuedFramesPerLink = 4;
 constexpr std::size_t kMaxLinks = 256;
+// How long a peer has from its connect to its first whole frame. A client
+// sends its connect frame as soon as the socket is connected.
+constexpr unsigned kFirstFrameTimeoutMs = 5000;
 
 class DdeServerTransport {
  public:
@@ -57,7 +66,7 @@ class DdeServerTransport {
   using CloseHandler = std::function<void(std::uint32_t link)>;
 
   DdeServerTransport(MessageLoop& loop, DdeListener listener, uid_t ownUid, FrameHandler onFrame,
-                     CloseHandler onClose);
+                     CloseHandler onClose, unsigned firstFrameTimeoutMs = kFirstFrameTimeoutMs);
   ~DdeServerTransport();
   DdeServerTransport(const DdeServerTransport&) = delete;
   DdeServerTransport& operator=(const DdeServerTransport&) = delete;
@@ -73,11 +82,15 @@ class DdeServerTransport {
     FrameReader reader;
     std::string out;
     std::deque<std::size_t> outFrames;  // sizes of the frames in out, oldest first
+    bool begun = false;                 // its first whole frame came
     bool busy = false;                  // a frame of it is being carried out
     bool closing = false;               // closed once out is sent
   };
 
   void Accept();
+  void RefuseForWantOfRoom(int fd);
+  void CloseUnbegun(std::uint32_t id);
+  std::uintptr_t TimerOwner() const { return reinterpret_cast<std::uintptr_t>(this); }
   void ReadFrom(std::uint32_t id);
   void Serve(std::uint32_t id);
   void Send(Link& link, const std::string& bytes);
@@ -91,6 +104,7 @@ class DdeServerTransport {
   uid_t ownUid_;
   FrameHandler onFrame_;
   CloseHandler onClose_;
+  unsigned firstFrameTimeoutMs_;
   int acceptWatch_ = -1;
   std::map<std::uint32_t, std::unique_ptr<Link>> links_;
   std::uint32_t nextLink_ = 1;

@@ -282,7 +282,8 @@ HDDEDATA Ddeml::DdeNameService(std::uint32_t idInst, HSZ service, HSZ /*reserved
       },
       [this, idInst, serviceKey](std::uint32_t link) {
         EndServerConversation(idInst, serviceKey, link);
-      });
+      },
+      options_.firstFrameTimeoutMs);
   instance->services.emplace(serviceKey, std::move(registered));
   return kDdeTrue;
 }
@@ -466,6 +467,8 @@ HCONV Ddeml::DdeConnect(std::uint32_t idInst, HSZ service, HSZ topic, const void
       return fail(DdeConnectFailure::TimedOut);
     case DdeClientLink::Outcome::ServerGone:
       return fail(DdeConnectFailure::NoServer);
+    case DdeClientLink::Outcome::NoRoom:
+      return fail(DdeConnectFailure::NoRoom);
     case DdeClientLink::Outcome::Broken:
       return fail(DdeConnectFailure::Failed);
   }
@@ -550,6 +553,7 @@ HDDEDATA Ddeml::DdeClientTransaction(std::span<const std::uint8_t> data, HCONV c
       Fail(*instance, timeoutError);
       return HDDEDATA{};
     case DdeClientLink::Outcome::ServerGone:
+    case DdeClientLink::Outcome::NoRoom:
       Fail(*instance, DMLERR_SERVER_DIED);
       return HDDEDATA{};
     case DdeClientLink::Outcome::Broken:

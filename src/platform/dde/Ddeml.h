@@ -40,6 +40,8 @@ struct DdemlOptions {
   // peer refused).
   uid_t ownUid = geteuid();
   unsigned connectTimeoutMs = kDdeConnectTimeoutMs;
+  // How long a registered service waits for a new peer's first frame.
+  unsigned firstFrameTimeoutMs = kFirstFrameTimeoutMs;
 };
 
 // Why the last DdeConnect of an instance found no conversation (our own
@@ -49,6 +51,7 @@ enum class DdeConnectFailure {
   NoServer,      // no program serves the service
   TopicRefused,  // the server refused the topic
   TimedOut,      // the server did not answer in time
+  NoRoom,        // the server holds as many conversations as it can
   Failed,        // anything else (the folder, a socket, a broken answer)
 };
 
