@@ -328,6 +328,25 @@ void ConsoleFrontend::Beep(unsigned) {
   atLineStart_ = atLineStart;
 }
 
+// A wait for input for its lifetime: the taker before it is held meanwhile.
+class ConsoleFrontend::TakingInput {
+ public:
+  TakingInput(ConsoleFrontend& console, InputTaker& taker) : console_(console) {
+    if (!console_.takers_.empty() && console_.takers_.back()->hold) console_.takers_.back()->hold();
+    console_.takers_.push_back(&taker);
+  }
+  ~TakingInput() {
+    console_.takers_.pop_back();
+    if (!console_.takers_.empty() && console_.takers_.back()->release)
+      console_.takers_.back()->release();
+  }
+  TakingInput(const TakingInput&) = delete;
+  TakingInput& operator=(const TakingInput&) = delete;
+
+ private:
+  ConsoleFrontend& console_;
+};
+
 void ConsoleFrontend::RunModal(WindowSystem& windows, HWND dialog) {
   if (!IsMessageBox(windows, dialog)) return;
   std::vector<int> buttons = MessageBoxButtons(windows, dialog);
@@ -368,8 +387,9 @@ int ConsoleFrontend::AskBox(std::string_view text, std::string_view caption, boo
       if (question && (word == "c" || word == "cancel")) return IDCANCEL;
       continue;
     }
-    Write(yesNo ? kAskYesNo : question ? kAskOkCancel : kAskOk);
-    LineReader::Result next = reader_.Next();
+    const std::string_view ask = yesNo ? kAskYesNo : question ? kAskOkCancel : kAskOk;
+    Write(ask);
+    LineReader::Result next = AnswerFromInput(ask);
     if (next.status == LineReader::Status::Signal) {
       reader_.PutBackSignal(next.signalNumber);
       EndLine();
@@ -570,52 +590,126 @@ void ConsoleFrontend::Run(FrontendHost& host, MessageLoop& loop) {
   if (isatty(inputFd_) && isatty(outputFd_)) return RunAtTerminal(host, loop);
   Prompt(host);
   host_ = &host;
+  loop_ = &loop;
   std::optional<LineSource> source;
   source.emplace(loop, reader_, inputFd_, signals_, [&](LineReader::Result next) {
     if (TakeInput(host, std::move(next))) return;
     source->Stop();
     loop.PostQuit(0);
   });
-  loop.Run();
+  InputTaker prompt{[&] { source->Hold(); }, [&] { source->Release(); }, [&] { Prompt(host); }};
+  {
+    TakingInput taking(*this, prompt);
+    loop.Run();
+  }
   host_ = nullptr;
+  loop_ = nullptr;
 }
 
 void ConsoleFrontend::CommandFromOutside() {
   if (!host_ || host_->Exited()) return;
   ShowStatus();
   // At a terminal the line being edited comes back by itself once the
-  // output is out (Write).
-  if (!editor_) Prompt(*host_);
+  // output is out (Write); else the prompt, or the question of the box
+  // that waits, is shown again.
+  if (!editor_ && !takers_.empty() && takers_.back()->showAgain) takers_.back()->showAgain();
+}
+
+LineReader::Result ConsoleFrontend::AnswerFromInput(std::string_view question) {
+  if (!loop_) return reader_.Next();
+  std::optional<LineReader::Result> taken;
+  std::optional<LineSource> source;
+  source.emplace(*loop_, reader_, inputFd_, signals_, [&](LineReader::Result next) {
+    taken = std::move(next);
+    source->Stop();
+    loop_->PostQuit(0);
+  });
+  InputTaker box{[&] { source->Hold(); }, [&] { source->Release(); }, [&] { Write(question); }};
+  TakingInput taking(*this, box);
+  loop_->Run();
+  // Without a line, the run was ended from elsewhere (the program quit
+  // meanwhile): as if the input had ended.
+  return taken ? std::move(*taken) : LineReader::Result{};
 }
 
 std::optional<std::string> ConsoleFrontend::AnswerAtTerminal(std::string_view question) {
   EndLine();
   editor_->Begin(question);
-  for (;;) {
-    if (std::optional<int> signal = reader_.TakeSignal()) {
-      editor_->Abandon();
-      atLineStart_ = true;
-      if (*signal != SIGINT) reader_.PutBackSignal(*signal);
-      return std::nullopt;
-    }
-    struct pollfd fds[2] = {{inputFd_, POLLIN, 0}, {signals_ ? signals_->fd() : -1, POLLIN, 0}};
-    // Keys typed ahead answer first.
-    if (editor_->HasKeys()) {
-      editor_->FeedKeys();
-    } else if (poll(fds, signals_ ? 2 : 1, -1) < 0) {
-      if (errno == EINTR) continue;
-      editor_->Abandon();
-      atLineStart_ = true;
-      return std::nullopt;
-    } else if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+  bool answered = false;
+  std::string answer;
+  bool given = false;  // a line, not the end
+  auto finish = [&] {
+    if (std::exchange(answered, true)) return;
+    loop_->PostQuit(0);
+  };
+  // A signal gives the question up (Ctrl-C answers it as declined); any
+  // other is kept to be acted on.
+  auto signalled = [&] {
+    std::optional<int> signal = reader_.TakeSignal();
+    if (!signal) return false;
+    editor_->Abandon();
+    atLineStart_ = true;
+    if (*signal != SIGINT) reader_.PutBackSignal(*signal);
+    finish();
+    return true;
+  };
+  auto takeKeys = [&](bool read) {
+    if (answered || signalled()) return;
+    if (read) {
       editor_->ReadKeys();
+    } else {
+      editor_->FeedKeys();
     }
     if (std::optional<TerminalLineEditor::Accepted> accepted = editor_->TakeAccepted()) {
       atLineStart_ = !accepted->end;
-      if (accepted->end) return std::nullopt;
-      return std::move(accepted->line);
+      given = !accepted->end;
+      answer = std::move(accepted->line);
+      finish();
     }
+  };
+  // What is posted finds the wait gone once it has ended.
+  auto waiting = std::make_shared<bool>(true);
+  int inputWatch = -1;
+  int signalWatch = -1;
+  auto watch = [&] {
+    inputWatch = loop_->WatchReadable(inputFd_, [&] { takeKeys(true); });
+    if (signals_) signalWatch = loop_->WatchReadable(signals_->fd(), [&] {
+      if (!answered) signalled();
+    });
+    // Keys typed ahead answer first; a signal handed back is not left
+    // waiting.
+    loop_->Post([&, alive = std::weak_ptr<bool>(waiting)] {
+      if (!alive.expired()) takeKeys(false);
+    });
+  };
+  auto unwatch = [&] {
+    if (inputWatch >= 0) loop_->Unwatch(std::exchange(inputWatch, -1));
+    if (signalWatch >= 0) loop_->Unwatch(std::exchange(signalWatch, -1));
+  };
+  InputTaker box{unwatch,
+                 [&] {
+                   // A box asked meanwhile took the line: the question comes
+                   // back.
+                   if (!answered && !editor_->editing()) {
+                     EndLine();
+                     editor_->Begin(question);
+                   }
+                   watch();
+                 },
+                 nullptr};
+  {
+    TakingInput taking(*this, box);
+    watch();
+    loop_->Run();
+    unwatch();
   }
+  if (!answered) {
+    // The run was ended from elsewhere (the program quit meanwhile).
+    editor_->Abandon();
+    atLineStart_ = true;
+  }
+  if (!given) return std::nullopt;
+  return answer;
 }
 
 DosCompletion ConsoleFrontend::CompleteTyped(FrontendHost& host, std::string_view typed) const {
@@ -646,10 +740,15 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop) {
   int inputWatch = -1;
   int signalWatch = -1;
   bool finished = false;
+  // A line of the prompt is being carried out.
+  bool carrying = false;
+  auto unwatch = [&] {
+    if (inputWatch >= 0) loop.Unwatch(std::exchange(inputWatch, -1));
+    if (signalWatch >= 0) loop.Unwatch(std::exchange(signalWatch, -1));
+  };
   auto finish = [&] {
     if (std::exchange(finished, true)) return;
-    loop.Unwatch(inputWatch);
-    if (signalWatch >= 0) loop.Unwatch(signalWatch);
+    unwatch();
     loop.PostQuit(0);
   };
   // Signals, and those handed back while a command ran: Ctrl-C at the
@@ -685,12 +784,14 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop) {
       return finish();
     }
     // A paste of several lines runs them one after the other.
+    carrying = true;
     for (std::string_view line : LinesOf(accepted->line)) {
       editor.Remember(line);
       atLineStart_ = true;
       EnterLine(host, line);
       if (host.Exited() || outputFailed_ || reader_.pendingSignal() != 0) break;
     }
+    carrying = false;
     if (!actOnSignals() || !PromptAgain(host)) return finish();
     // Keys typed ahead go to the new line, in a turn of their own.
     if (editor.HasKeys()) {
@@ -699,12 +800,31 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop) {
       });
     }
   };
-  inputWatch = loop.WatchReadable(inputFd_, [&] { takeKeys(true); });
-  if (signals_) {
-    signalWatch = loop.WatchReadable(signals_->fd(), [&] {
-      if (!actOnSignals()) finish();
-    });
-  }
+  auto watch = [&] {
+    inputWatch = loop.WatchReadable(inputFd_, [&] { takeKeys(true); });
+    if (signals_) {
+      signalWatch = loop.WatchReadable(signals_->fd(), [&] {
+        if (!actOnSignals()) finish();
+      });
+    }
+  };
+  InputTaker prompt{unwatch,
+                    [&] {
+                      if (finished) return;
+                      watch();
+                      // A box of a DDE command took the line being edited:
+                      // the prompt comes back.
+                      if (carrying || editor.editing() || host.Exited()) return;
+                      Prompt(host);
+                      if (editor.HasKeys()) {
+                        loop.Post([&, running = std::weak_ptr<bool>(running)] {
+                          if (!running.expired()) takeKeys(false);
+                        });
+                      }
+                    },
+                    nullptr};
+  TakingInput taking(*this, prompt);
+  watch();
   Prompt(host);
   // A signal handed back before the run is not left waiting.
   loop.Post([&, running = std::weak_ptr<bool>(running)] {

@@ -5,7 +5,9 @@
 // "SET> "); what the commands add to the output pane is printed as it grows,
 // CR LF as the terminal's line end; the five status figures follow each
 // command; in SET mode the variable list is printed whenever it was
-// refilled; message boxes are framed text whose answer is typed in; beeps
+// refilled; message boxes are framed text whose answer is typed in (while
+// a box waits, the message loop runs on, nested, as in the modal loop of a
+// Windows message box: DDE transactions and timers are served); beeps
 // ring the terminal bell. Lines beginning with ':' are the console's own
 // commands (no command of the command language begins with ':'), those
 // that reach the window's buttons, keys and list among them
@@ -15,6 +17,7 @@
 // for byte; control characters are shown in caret form (^[) so that the
 // environment's bytes can never drive the terminal.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +133,9 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   // input ended or a signal came (Ctrl-C answers Cancel; any other signal
   // is kept to be acted on).
   std::optional<std::string> AnswerAtTerminal(std::string_view question);
+  // The next line, end or signal for a box's answer from piped input, on a
+  // nested run of the loop (a blocking read without a loop).
+  LineReader::Result AnswerFromInput(std::string_view question);
   void Write(std::string_view text);
   void EndLine();
   void ConsoleCommand(FrontendHost& host, std::string_view line);
@@ -140,6 +146,18 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   void EnterLine(FrontendHost& host, std::string_view line);
   // After a command: the variable list if SET mode refilled it.
   void ShowListIfRefilled();
+
+  // Who takes the input: the prompt, or the innermost message box that
+  // waits for its answer. A box holds the one before it while it waits and
+  // releases it once answered.
+  struct InputTaker {
+    std::function<void()> hold;
+    std::function<void()> release;
+    // Without a line editor: shows again what waits, after a DDE command's
+    // output.
+    std::function<void()> showAgain;
+  };
+  class TakingInput;
 
   // The host while Run runs.
   FrontendHost* host_ = nullptr;
@@ -164,7 +182,9 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   ConsoleCommands commands_;
   // While Run edits at a terminal.
   TerminalLineEditor* editor_ = nullptr;
+  // While Run runs.
   MessageLoop* loop_ = nullptr;
+  std::vector<InputTaker*> takers_;
   // The edited line comes back once what was written meanwhile is out.
   bool showPosted_ = false;
   // Posted messages that outlive the console find it gone.

@@ -16,9 +16,14 @@ LineSource::LineSource(MessageLoop& loop, LineReader& reader, int inputFd, Signa
       handler_(std::move(handler)),
       inputFd_(inputFd),
       self_(std::make_shared<LineSource*>(this)) {
-  if (signals_) signalWatch_ = loop_.WatchReadable(signals_->fd(), [this] { Schedule(); });
+  WatchSignals();
   // What was read before (or a signal handed back) is not left waiting.
   Schedule();
+}
+
+void LineSource::WatchSignals() {
+  if (signals_ && signalWatch_ < 0)
+    signalWatch_ = loop_.WatchReadable(signals_->fd(), [this] { Schedule(); });
 }
 
 LineSource::~LineSource() {
@@ -32,8 +37,22 @@ void LineSource::Stop() {
   if (signalWatch_ >= 0) loop_.Unwatch(std::exchange(signalWatch_, -1));
 }
 
+void LineSource::Hold() {
+  if (stopped_) return;
+  held_ = true;
+  UnwatchInput();
+  if (signalWatch_ >= 0) loop_.Unwatch(std::exchange(signalWatch_, -1));
+}
+
+void LineSource::Release() {
+  if (stopped_ || !held_) return;
+  held_ = false;
+  WatchSignals();
+  Schedule();
+}
+
 void LineSource::WatchInput() {
-  if (inputWatch_ >= 0 || stopped_) return;
+  if (inputWatch_ >= 0 || stopped_ || held_) return;
   // Read only when no whole line waits, so that the input is never taken in
   // faster than it is carried out.
   inputWatch_ = loop_.WatchReadable(inputFd_, [this] {
@@ -48,7 +67,7 @@ void LineSource::UnwatchInput() {
 }
 
 void LineSource::Schedule() {
-  if (scheduled_ || stopped_) return;
+  if (scheduled_ || stopped_ || held_) return;
   scheduled_ = true;
   loop_.Post([weak = std::weak_ptr<LineSource*>(self_)] {
     std::shared_ptr<LineSource*> self = weak.lock();
@@ -58,7 +77,7 @@ void LineSource::Schedule() {
 
 void LineSource::Deliver() {
   scheduled_ = false;
-  if (stopped_) return;
+  if (stopped_ || held_) return;
   std::optional<LineReader::Result> next;
   if (std::optional<int> signal = reader_.TakeSignal()) {
     next.emplace();

@@ -29,11 +29,17 @@ class LineSource {
 
   // Nothing more is handed over.
   void Stop();
+  // Another wait takes the input for a while (a message box's answer, on a
+  // nested run of the loop): nothing is handed over meanwhile; what waits
+  // comes once it is released.
+  void Hold();
+  void Release();
 
  private:
   void Schedule();
   void Deliver();
   void WatchInput();
+  void WatchSignals();
   void UnwatchInput();
 
   MessageLoop& loop_;
@@ -45,6 +51,7 @@ class LineSource {
   int signalWatch_ = -1;
   bool scheduled_ = false;
   bool stopped_ = false;
+  bool held_ = false;
   bool endHandedOver_ = false;
   // Posted deliveries that outlive this source find it gone.
   std::shared_ptr<LineSource*> self_;

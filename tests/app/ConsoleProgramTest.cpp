@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
+#include "app/DdeTool.h"
 #include "platform/machine/MachineFolder.h"
 #include "ui/ConsoleDialogCommands.h"
 #include "ui/ConsoleFrontend.h"
@@ -83,6 +85,23 @@ TEST_F(ConsoleProgramTest, TheDialogsCommandsReachWhatTheDialogsDo) {
   const std::filesystem::path driveC = machine.machine().drives().at('C');
   EXPECT_TRUE(std::filesystem::exists(driveC / "PTH" / "S.PTH"));
   EXPECT_TRUE(std::filesystem::is_directory(driveC / "NEWPTH"));
+}
+
+// While a box waits for its answer the program goes on serving DDE, as a
+// Windows message box runs a message loop of its own.
+TEST_F(ConsoleProgramTest, DdeIsServedWhileABoxWaitsForItsAnswer) {
+  auto program = Start(machine.folder());
+  program->Send(":quit");
+  ASSERT_TRUE(program->ReadUntil("[O]K or [C]ancel? "));
+  std::ostringstream out, err;
+  EXPECT_EQ(RunDdeTool({"--machine", machine.folder().string(), "Corvane", "SET", "request",
+                        "PATH"},
+                       out, err),
+            kDdeToolDone)
+      << err.str();
+  EXPECT_EQ(out.str().rfind("PATH=C:\\", 0), 0u) << out.str();
+  program->Send("ok");
+  EXPECT_EQ(program->Wait(), 0);
 }
 
 }  // namespace

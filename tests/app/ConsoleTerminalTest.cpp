@@ -7,10 +7,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/AppMachine.h"
+#include "app/DdeTool.h"
 #include "app/TerminalSession.h"
 #include "command/CommandInterpreter.h"
 #include "ui/TerminalLineEditor.h"
@@ -111,6 +113,27 @@ TEST_F(ConsoleTerminalTest, APersonEditsCompletesAndInterrupts) {
   EXPECT_EQ(session->Wait(), 0);
   EXPECT_EQ(machine.State().masterBytes, start.masterBytes);
   machine.ExpectSwitchedOff();
+}
+
+// While a box waits at the terminal, a DDE execute runs: its output goes
+// above the question, which comes back to be answered.
+TEST_F(ConsoleTerminalTest, ADdeExecuteRunsWhileABoxWaitsAndTheQuestionComesBack) {
+  auto session = Start();
+  session->Type(std::string(":quit") + kEnter);
+  ASSERT_TRUE(session->ReadUntil("[O]K or [C]ancel? ")) << session->Tail();
+  std::ostringstream out, err;
+  EXPECT_EQ(RunDdeTool({"--machine", machine.folder().string(), "Corvane", "PATH", "execute",
+                        "+C:\\TEMP"},
+                       out, err),
+            kDdeToolDone)
+      << err.str();
+  ASSERT_TRUE(session->ReadUntil("C:\\TEMP added to path.")) << session->Tail();
+  ASSERT_TRUE(session->ReadUntil("[O]K or [C]ancel? ")) << session->Tail();
+  session->Type(std::string("c") + kEnter);
+  ASSERT_TRUE(session->ReadUntil(kPrompt)) << session->Tail();
+  Enter(*session, "", "C:\\TEMP\r\n");
+  session->Type(kCtrlD);
+  EXPECT_EQ(session->Wait(), 0);
 }
 
 TEST_F(ConsoleTerminalTest, TheHistoryIsKeptBetweenRunsAndBounded) {
