@@ -212,9 +212,7 @@ Application::StartOutcome Application::Start() {
     main_.AttachEngine(*interpreter_, *env_);
     dialogs_ = std::make_unique<DialogCommands>(DialogContext{
         main_, *interpreter_, *snapshot_, settings_, machine_->settingsFile(), *dos_, *engine_,
-        [this](std::string_view commandLine, uint16_t show) {
-          return launcher_->WinExec(commandLine, show);
-        }});
+        [this](std::string_view commandLine, uint16_t show) { return WinExec(commandLine, show); }});
     dialogs_->Install();
   } catch (const std::bad_alloc&) {
     return Fail(kNoSnapshotText, kStartupCaption);
@@ -492,7 +490,10 @@ void Application::SetLaunchTimer(MessageLoop& loop) {
 uint16_t Application::WinExec(std::string_view commandLine, uint16_t show) {
   if (!launcher_) return WINEXEC_FILE_NOT_FOUND;
   MemoryLock::Hold hold(machine_->memoryLock());
-  return launcher_->WinExec(commandLine, show);
+  const uint16_t result = launcher_->WinExec(commandLine, show);
+  // Reported with the bridge's starts.
+  if (bridge_) bridge_->RecordLaunch(commandLine, show, result);
+  return result;
 }
 
 void Application::TimerTick() {

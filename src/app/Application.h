@@ -158,6 +158,7 @@ class Application : public FrontendHost, private DdeServerWindow {
 
   // WinExec on the machine, for the run's own starts (the Open dialog's
   // Edit button): the result below 32 on failure, else the instance handle.
+  // The start is among the Launches.
   uint16_t WinExec(std::string_view commandLine, uint16_t show);
 
   // Start-up's SetTimer: the launch timer, id 1 of the main window, with the

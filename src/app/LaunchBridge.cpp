@@ -60,13 +60,17 @@ uint16_t LaunchBridge::PollLaunchRequest() {
     master_.RemoveVariable(name);
   }
   // WinExec's word shown as wsprintf's %d shows it: signed.
-  const auto shown = static_cast<int16_t>(result);
-  std::string answer = Wsprintf(kWinExRtFormat, {static_cast<int>(shown)});
+  std::string answer = Wsprintf(kWinExRtFormat, {static_cast<int>(static_cast<int16_t>(result))});
   answer.resize(std::min(answer.size(), kAnswerBufferSize - 1));
   master_.SetVariable(answer);  // without room the answer is silently missing
 
-  launches_.push_back({commandLine, dos_.CurrentDirectory().value_or(""), show, shown});
+  RecordLaunch(commandLine, show, result);
   return 0;
+}
+
+void LaunchBridge::RecordLaunch(std::string_view commandLine, uint16_t show, uint16_t result) {
+  launches_.push_back({std::string(commandLine), dos_.CurrentDirectory().value_or(""), show,
+                       static_cast<int16_t>(result)});
 }
 
 }  // namespace corvane

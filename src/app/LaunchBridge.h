@@ -37,8 +37,11 @@ class LaunchBridge {
   // The show command of a _WINXSHW value (by its first character).
   static uint16_t ShowCommandOf(std::optional<std::string_view> value);
 
-  // The programs started since ForgetLaunches.
+  // The programs started since ForgetLaunches: the bridge's, and the
+  // run's own starts recorded here (the editor of the Open dialog's Edit).
   const std::vector<LaunchedProgram>& launches() const { return launches_; }
+  // A start with WinExec's answer, from the current DOS directory.
+  void RecordLaunch(std::string_view commandLine, uint16_t show, uint16_t result);
   void ForgetLaunches() { launches_.clear(); }
 
  private:

@@ -146,6 +146,25 @@ TEST_F(LaunchProgramTest, ABatchTimerRequestServesARequestLeftInTheBlock) {
   EXPECT_EQ(corvane->Wait(), 0);
 }
 
+// The editor the Open dialog's Edit starts is reported as the bridge's
+// starts are, once.
+TEST_F(LaunchProgramTest, TheEditorOfTheOpenDialogIsAmongTheLaunches) {
+  auto corvane = StartCorvane();
+  corvane->Request(R"({"type":"menu","id":1005})");
+  corvane->Request(R"({"type":"file","name":"AUTOWIN.PTH"})");
+  JsonValue edited = corvane->Request(R"({"type":"click","id":305})");
+  const std::vector<std::string> launches = Launches(edited);
+  ASSERT_EQ(launches.size(), 1u);
+  const std::size_t handle = launches[0].rfind(" | ") + 3;
+  EXPECT_EQ(launches[0].substr(0, handle), "NOTEPAD C:\\PTH\\AUTOWIN.PTH | C:\\PTH | 5 | ");
+  EXPECT_GE(std::atoi(launches[0].substr(handle).c_str()), 32) << launches[0];
+  EXPECT_EQ(Recorded(), "dir=" + HostFolder("PTH") + "\nshow=5\narg=" + HostFolder("PTH") +
+                            "/autowin.pth\n");
+  EXPECT_TRUE(Launches(corvane->Request(R"({"type":"timer"})")).empty());
+  corvane->CloseInput();
+  EXPECT_EQ(corvane->Wait(), 0);
+}
+
 TEST_F(LaunchProgramTest, WithoutCorvaneNoAnswerComesAndBadArgumentsAreRefused) {
   const DosRun alone = Dos({"winexec", "--wait", "0.2", "NOTEPAD"});
   EXPECT_EQ(alone.code, 3);
