@@ -1,7 +1,7 @@
 #include "ui/WindowJson.h"
 
-
 #include "ui/dialogs/CommonFileDialog.h"
+#include "ui/dialogs/HelpWindow.h"
 #include "ui/window/ButtonControl.h"
 #include "ui/window/Dialog.h"
 #include "ui/window/EditControl.h"
@@ -107,6 +107,29 @@ std::string ColorText(COLORREF color) {
   return text;
 }
 
+namespace {
+
+// The help window, a top-level window of its own: its caption and the
+// title of the topic it shows; null while none is open.
+JsonValue HelpField(const WindowSystem& windows) {
+  for (HWND hwnd : windows.Windows()) {
+    const WindowInfo* info = windows.InfoOf(hwnd);
+    if (!info || info->parent || info->className != kHelpClass) continue;
+    const auto* topics = windows.ModelOf<ListBoxModel>(windows.GetDlgItem(hwnd, IDC_HELP_TOPICS));
+    const bool shown = topics && topics->selected() >= 0 &&
+                       static_cast<std::size_t>(topics->selected()) < topics->lines().size();
+    JsonValue help = JsonValue::MakeObject();
+    help.Set("caption", JsonValue(info->text));
+    help.Set("visible", JsonValue(windows.IsWindowVisible(hwnd)));
+    help.Set("topic", shown ? JsonValue(topics->lines()[static_cast<std::size_t>(topics->selected())])
+                            : JsonValue(nullptr));
+    return help;
+  }
+  return JsonValue(nullptr);
+}
+
+}  // namespace
+
 JsonValue WindowField(const WindowSystem& windows, HWND main) {
   std::optional<WindowInfo> info = windows.Info(main);
   if (!info) return JsonValue(nullptr);
@@ -135,6 +158,7 @@ JsonValue WindowField(const WindowSystem& windows, HWND main) {
     if (model && IsCommonFileDialog(model->templateName())) AddFileDialogFields(windows, open, dialog);
     window.Set("dialog", std::move(dialog));
   }
+  window.Set("help", HelpField(windows));
   return window;
 }
 

@@ -78,6 +78,21 @@ TEST_F(BatchDialogsTest, OpenBrowsesTheDriveAndInsertsTheChosenFile) {
             "^@C:\\PTH\\PROJEC~1.PTH");
 }
 
+// Help opens the help window on its first topic; the results show it as
+// long as it is open.
+TEST_F(BatchDialogsTest, HelpShowsItsWindowAndTopicInTheResults) {
+  JsonValue before = program->Request(R"({"type":"timer"})");
+  EXPECT_TRUE(before.Find("window")->Find("help")->IsNull());
+  JsonValue opened = program->Request(R"({"type":"menu","id":1011})");
+  const JsonValue& help = *opened.Find("window")->Find("help");
+  ASSERT_TRUE(help.IsObject());
+  EXPECT_EQ(FieldText(help, "caption"), "Corvane Help");
+  EXPECT_EQ(FieldText(help, "topic"), "Contents");
+  EXPECT_TRUE(help.Find("visible")->AsBool());
+  EXPECT_EQ(FieldText(*program->Request("+C:\\B").Find("window")->Find("help"), "topic"),
+            "Contents");
+}
+
 TEST_F(BatchDialogsTest, SaveAnswersItsQuestionsAndRefusesAReadOnlyFile) {
   program->Request(R"({"type":"menu","id":1006})");
   JsonValue locked = program->Request(R"({"type":"file","name":"LOCKED.PTH"})");
