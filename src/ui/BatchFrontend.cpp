@@ -72,7 +72,12 @@ bool BatchFrontend::InterruptRequested() {
 }
 
 void BatchFrontend::Beep(unsigned type) {
-  beeps_.push_back(type);
+  // A script of a million lines may beep on each: a result stays small.
+  if (beeps_.size() < kBatchBeepsKept) {
+    beeps_.push_back(type);
+  } else {
+    ++beepsLeftOut_;
+  }
 }
 
 void BatchFrontend::RunModal(WindowSystem& windows, HWND dialog) {
@@ -176,6 +181,7 @@ void BatchFrontend::Changed(HWND window, WindowChange change) {
 void BatchFrontend::ResetEvents() {
   boxes_.clear();
   beeps_.clear();
+  beepsLeftOut_ = 0;
   requests_.clear();
   dde_.clear();
   ddeLeftOut_ = 0;
@@ -242,8 +248,11 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
 
   if (fields_.Wants("beeps")) {
     JsonValue beeps = JsonValue::MakeArray();
+    beeps.Reserve(beeps_.size());
     for (unsigned beep : beeps_) beeps.Push(JsonValue(BeepName(beep)));
     result.Set("beeps", std::move(beeps));
+    if (beepsLeftOut_ > 0)
+      result.Set("beepsLeftOut", JsonValue(static_cast<double>(beepsLeftOut_)));
   }
 
   if (fields_.Wants("requests")) {

@@ -43,6 +43,8 @@ constexpr std::string_view kBatchBadField = "bad field in the request: ";
 constexpr std::string_view kBatchLineTooLong = "the line is too long";
 // A result lists at most the last this many DDE transactions.
 constexpr std::size_t kBatchDdeKept = 1000;
+// A result lists at most the first this many beeps, and counts the rest.
+constexpr std::size_t kBatchBeepsKept = 1000;
 constexpr std::string_view kBatchNoWindow = "the main window is not there";
 
 // The result fields a request asked for: every one unless it named some.
@@ -123,7 +125,8 @@ class BatchFrontend : public FrontendView, public WindowObserver {
 
   MainWindow* main_ = nullptr;
   std::vector<BoxRecord> boxes_;
-  std::vector<unsigned> beeps_;
+  std::vector<unsigned> beeps_;  // the first kBatchBeepsKept
+  std::size_t beepsLeftOut_ = 0;
   std::vector<WindowRequest> requests_;
   // The button a box's answer presses; a box without it takes its default.
   int answer_ = 1;

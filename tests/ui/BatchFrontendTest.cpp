@@ -77,6 +77,26 @@ TEST_F(BatchFrontendTest, EventsOfTheRequestAreReportedAndThenForgotten) {
   EXPECT_EQ(second.Find("mode")->AsString(), "SET");
 }
 
+// A script that beeps on each of its many lines: the result lists the
+// first beeps and counts the others.
+TEST_F(BatchFrontendTest, BeepsPastTheBoundAreCountedNotListed) {
+  TestWindow window(batch);
+  host.window = &window.main;
+  host.onCommand = [&](std::string_view) {
+    for (std::size_t i = 0; i < kBatchBeepsKept + 500; ++i)
+      window.main.MessageBeep(i == 0 ? Beep::Asterisk : Beep::Standard);
+  };
+  JsonValue many = Handle("/SCR=C:\\LOOP");
+  const std::vector<JsonValue>& listed = many.Find("beeps")->Items();
+  ASSERT_EQ(listed.size(), kBatchBeepsKept);
+  EXPECT_EQ(listed.front().AsString(), "asterisk");
+  EXPECT_EQ(many.Find("beepsLeftOut")->AsNumber(), 500);
+  host.onCommand = [&](std::string_view) { window.main.MessageBeep(Beep::Standard); };
+  JsonValue one = Handle("+C:\\X");
+  EXPECT_EQ(WriteJson(*one.Find("beeps")), R"(["standard"])");
+  EXPECT_EQ(one.Find("beepsLeftOut"), nullptr);
+}
+
 TEST_F(BatchFrontendTest, RequestsReachTheHost) {
   struct Case {
     std::string line;
