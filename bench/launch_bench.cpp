@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "BuildProgram.h"
+#include "TempRoot.h"
 #include "TimesReporter.h"
 #include "platform/machine/DefaultMachine.h"
 #include "platform/text/Profile.h"
@@ -64,16 +66,6 @@ int& TickInput() {
 double& SlowestRequestMs() {
   static double slowest = 0;
   return slowest;
-}
-
-std::filesystem::path FindCorvane() {
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  for (const char* relative : {"../apps/corvane", "apps/corvane"}) {
-    std::filesystem::path candidate = self.parent_path() / relative;
-    if (std::filesystem::exists(candidate, error)) return std::filesystem::canonical(candidate);
-  }
-  return {};
 }
 
 void BM_Baseline_SpawnTrue(benchmark::State& state) {
@@ -210,10 +202,7 @@ std::optional<RunningCorvane> StartCorvane(const std::filesystem::path& corvane,
 
 int main(int argc, char** argv) {
   using namespace corvane;
-  std::random_device random;
-  const std::filesystem::path root =
-      std::filesystem::temp_directory_path() /
-      ("corvane-launch-bench-" + std::to_string(getpid()) + "-" + std::to_string(random()));
+  const std::filesystem::path root = MakeTempRoot("corvane-launch-bench");
   MachineFolderPath() = root / "machine";
   TickMachinePath() = root / "ticks";
   // WXPriority 1: a tick every 100 ms; 600: one a minute, out of the way.

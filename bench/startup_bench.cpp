@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildProgram.h"
 #include "Interleaved.h"
 #include "Targets.h"
 #include "TempRoot.h"
@@ -49,15 +50,6 @@ std::filesystem::path& CorvanePath() {
 std::filesystem::path& FloorPath() {
   static std::filesystem::path path;
   return path;
-}
-
-// A program of the build, relative to this benchmark's folder.
-std::filesystem::path FindProgram(const char* relative) {
-  std::error_code error;
-  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  std::filesystem::path candidate = self.parent_path() / relative;
-  if (std::filesystem::exists(candidate, error)) return std::filesystem::canonical(candidate);
-  return {};
 }
 
 // Starts a program with input on its standard input and its output
@@ -129,8 +121,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  CorvanePath() = FindProgram("../apps/corvane");
-  FloorPath() = FindProgram("floor/startup_floor");
+  CorvanePath() = FindCorvane();
+  FloorPath() = FindBuildProgram("floor/startup_floor");
   // A program that ends before it has read its input must not end this one.
   signal(SIGPIPE, SIG_IGN);
 
