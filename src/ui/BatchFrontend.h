@@ -78,6 +78,8 @@ class BatchFrontend : public FrontendView, public WindowObserver {
   DialogUnits FontUnits(std::string_view, int) const override { return {6, 13}; }
   void Beep(unsigned type) override;
   void RunModal(WindowSystem& windows, HWND dialog) override;
+  // Results say what was drawn, never its pixels.
+  bool KeepsPixels() const override { return false; }
   // FrontendView.
   void Attach(MainWindow& main) override;
   void Detach() override;

@@ -74,6 +74,8 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   void Beep(unsigned type) override;
   // Message boxes: framed text and a typed answer.
   void RunModal(WindowSystem& windows, HWND dialog) override;
+  // A terminal shows texts, never the windows' pixels.
+  bool KeepsPixels() const override { return false; }
   // FrontendView.
   void Attach(MainWindow& main) override;
   void Detach() override;

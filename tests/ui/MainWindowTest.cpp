@@ -34,7 +34,13 @@ class MainWindowTest : public ::testing::Test {
   MainWindow& main() { return window.main; }
   COLORREF Pixel(int x, int y) { return *windows().SurfaceOf(main().hwnd())->At(x, y); }
 
-  BatchFrontend screen;
+  // The batch front end, with the pixels that it spares itself kept.
+  class PixelKeepingBatch : public BatchFrontend {
+   public:
+    bool KeepsPixels() const override { return true; }
+  };
+
+  PixelKeepingBatch screen;
   TestWindow window{screen};
 };
 

@@ -236,6 +236,42 @@ TEST_F(WindowLayerTest, LinesLeaveTheirEndPointOut) {
   EXPECT_EQ(gdi.drawn()[1].to, (POINT{6, 2}));
 }
 
+// WS_CLIPCHILDREN: a fill of the parent leaves every pixel of its visible
+// children as it was, where they overlap each other and at their edges, and
+// fills everything else, a hidden child's place too.
+TEST_F(WindowLayerTest, AFillOfAClippingParentLeavesItsChildrenAlone) {
+  HWND parent = windows.CreateWindow("Frame", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                                     300, 200, 0, 0);
+  windows.CreateWindow("static", "", WS_CHILD | WS_VISIBLE, 10, 10, 100, 80, parent, 1);
+  windows.CreateWindow("static", "", WS_CHILD | WS_VISIBLE, 60, 40, 100, 80, parent, 2);
+  windows.CreateWindow("static", "", WS_CHILD, 200, 10, 50, 50, parent, 3);  // hidden
+  const Surface* surface = windows.SurfaceOf(parent);
+  ASSERT_NE(surface, nullptr);
+  auto underChildren = [](int x, int y) {
+    return (x >= 10 && x < 110 && y >= 10 && y < 90) || (x >= 60 && x < 160 && y >= 40 && y < 120);
+  };
+  const std::vector<COLORREF> before = surface->pixels;
+  Gdi& gdi = windows.gdi();
+  HDC dc = windows.GetDC(parent);
+  HBRUSH red = gdi.CreateSolidBrush(RGB(255, 0, 0));
+  gdi.FillRect(dc, RECT{0, 0, 300, 200}, red);
+  windows.ReleaseDC(parent, dc);
+  const RECT client = windows.GetClientRect(parent);
+  ASSERT_EQ(client, (RECT{0, 0, 300, 200}));
+  for (int y = 0; y < client.bottom; ++y) {
+    for (int x = 0; x < client.right; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y * surface->width + x);
+      if (underChildren(x, y)) {
+        ASSERT_EQ(surface->pixels[at], before[at]) << x << "," << y;
+        ASSERT_NE(surface->pixels[at], RGB(255, 0, 0)) << x << "," << y;
+      } else {
+        ASSERT_EQ(surface->pixels[at], RGB(255, 0, 0)) << x << "," << y;
+      }
+    }
+  }
+  gdi.DeleteObject(red);
+}
+
 TEST_F(WindowLayerTest, AModalDialogRunsNestedAndGivesTheActivationBackAfterItsCaller) {
   screen.managesActivation = true;
   windows.SetActiveWindow(top);

@@ -316,17 +316,32 @@ int Gdi::FillRect(HDC dc, const RECT& rect, HBRUSH brush) {
   const Object* found = Find(brush);
   if (!context || !found || found->kind != Object::Kind::Brush) return FALSE;
   if (found->penStyle == PS_NULL) return TRUE;
-  if (context->window && context->window->excluded.empty() && context->window->surface) {
-    // Row by row within the clip: the whole rectangle at once.
+  if (context->window && context->window->surface) {
+    // Row by row within the clip, each row in the spans that no excluded
+    // child covers: a window with many children fills as fast as one
+    // without.
     const WindowTarget& target = *context->window;
     Surface& surface = *target.surface;
     int left = std::max({rect.left + target.origin.x, target.clip.left, 0});
     int right = std::min({rect.right + target.origin.x, target.clip.right, surface.width});
     int top = std::max({rect.top + target.origin.y, target.clip.top, 0});
     int bottom = std::min({rect.bottom + target.origin.y, target.clip.bottom, surface.height});
+    std::vector<std::pair<int, int>> covered;
     for (int y = top; y < bottom && left < right; ++y) {
+      covered.clear();
+      for (const RECT& excluded : target.excluded) {
+        if (excluded.top <= y && y < excluded.bottom && excluded.left < right &&
+            excluded.right > left)
+          covered.emplace_back(std::max(excluded.left, left), std::min(excluded.right, right));
+      }
+      std::sort(covered.begin(), covered.end());
       auto row = surface.pixels.begin() + static_cast<std::ptrdiff_t>(y) * surface.width;
-      std::fill(row + left, row + right, found->color);
+      int x = left;
+      for (const auto& [from, to] : covered) {
+        if (from > x) std::fill(row + x, row + from, found->color);
+        x = std::max(x, to);
+      }
+      if (x < right) std::fill(row + x, row + right, found->color);
     }
   } else {
     for (int y = rect.top; y < rect.bottom; ++y)

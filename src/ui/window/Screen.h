@@ -40,6 +40,10 @@ class Screen {
   // that can no longer run it (its input has ended) returns at once: the
   // dialog is then ended with IDCANCEL.
   virtual void RunModal(WindowSystem& windows, HWND dialog) = 0;
+  // Whether the windows' pixels are kept: a screen that shows none (batch,
+  // console) spares their memory and the drawing into it. What is drawn is
+  // recorded all the same.
+  virtual bool KeepsPixels() const { return true; }
 };
 
 // Windows 3.1 on VGA, the values a headless screen answers.

@@ -79,11 +79,13 @@ void WindowSystem::NotifyParent(HWND control, uint16_t code) {
 }
 
 WindowSystem::Window* WindowSystem::Find(HWND window) {
+  if (window >= windows_.size()) return nullptr;
   Window* found = windows_[window].get();
   return found && !found->destroyed ? found : nullptr;
 }
 
 const WindowSystem::Window* WindowSystem::Find(HWND window) const {
+  if (window >= windows_.size()) return nullptr;
   const Window* found = windows_[window].get();
   return found && !found->destroyed ? found : nullptr;
 }
@@ -127,8 +129,9 @@ HWND WindowSystem::CreateWindow(std::string_view className, std::string_view tex
   auto window = std::make_unique<Window>();
   do {
     ++nextHandle_;
-  } while (nextHandle_ == 0 || windows_[nextHandle_]);
+  } while (nextHandle_ == 0 || (nextHandle_ < windows_.size() && windows_[nextHandle_]));
   HWND hwnd = nextHandle_;
+  if (hwnd >= windows_.size()) windows_.resize(std::size_t{hwnd} + 1);
   window->hwnd = hwnd;
   window->windowClass = windowClass;
   window->proc = windowClass->wc.lpfnWndProc;
@@ -703,6 +706,7 @@ int WindowSystem::ReleaseDC(HWND hwnd, HDC dc) {
 void WindowSystem::ResizeSurface(Window& window) {
   RECT client = GetClientRect(window.hwnd);
   if (!window.surface) window.surface = std::make_unique<Surface>();
+  if (!screen_.KeepsPixels()) client = {};
   if (window.surface->width == client.right && window.surface->height == client.bottom) return;
   std::optional<COLORREF> ground = gdi_.ColorOf(window.windowClass->wc.hbrBackground);
   window.surface->Resize(client.right, client.bottom, ground.value_or(RGB(255, 255, 255)));

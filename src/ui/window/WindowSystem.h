@@ -282,8 +282,9 @@ class WindowSystem {
   std::vector<WindowObserver*> observers_;
   std::map<std::string, WindowClass> classes_;  // by lower-case name
   std::map<std::string, Menu> menus_;
-  // By handle: every 16-bit handle has its slot.
-  std::vector<std::unique_ptr<Window>> windows_ = std::vector<std::unique_ptr<Window>>(0x10000);
+  // By handle, up to the highest handle given so far (a 16-bit handle has
+  // its slot once it has been given out: the table grows with use).
+  std::vector<std::unique_ptr<Window>> windows_;
   std::vector<HWND> order_;  // creation order
   std::vector<std::unique_ptr<Window>> graveyard_;  // freed once no procedure runs
   std::map<std::pair<HWND, UINT>, UINT> timers_;
