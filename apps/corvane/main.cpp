@@ -1,5 +1,4 @@
 // corvane: the path and environment manager on a simulated Windows 3.1 PC.
-#include <QApplication>
 #include <cstdio>
 #include <memory>
 #include <span>
@@ -9,8 +8,29 @@
 #include "app/ProgramOptions.h"
 #include "platform/Version.h"
 #include "platform/qt/QtMessageLoop.h"
-#include "ui/qt/DisplayCheck.h"
-#include "ui/qt/QtWindowFrontend.h"
+#include "ui/WindowModule.h"
+
+namespace {
+
+// The window where a display can be used, checked before anything on the
+// machine changes; none (after a word on why) where the console starts.
+std::unique_ptr<corvane::WindowSession> OpenWindow(int& argc, char** argv) {
+  corvane::DisplayStatus display = corvane::DisplayStatus::None;
+  std::unique_ptr<corvane::WindowModule> module;
+  if (corvane::DisplayNamed()) {
+    std::string error;
+    module = corvane::WindowModule::Load(error);
+    if (!module) std::fprintf(stderr, "corvane: %s\n", error.c_str());
+    display = module ? module->CheckDisplay() : corvane::DisplayStatus::ModuleMissing;
+  }
+  if (display != corvane::DisplayStatus::Usable) {
+    std::fputs(corvane::NoWindowNotice(display).c_str(), stderr);
+    return nullptr;
+  }
+  return module->Open(argc, argv);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   corvane::ParsedOptions parsed = corvane::ParseProgramOptions(
@@ -29,24 +49,12 @@ int main(int argc, char** argv) {
   }
   corvane::OpenClosedStandardStreams();
   corvane::ProgramOptions& options = *parsed.options;
-  // The window where a display can be used; checked before anything on the
-  // machine changes.
-  bool window = false;
+  // The window's application object, if any, is made before the loop, which
+  // then runs on it.
+  std::unique_ptr<corvane::WindowSession> window;
   if (options.frontend == corvane::FrontendKind::Automatic ||
-      options.frontend == corvane::FrontendKind::Window) {
-    corvane::DisplayStatus display = corvane::CheckDisplay();
-    window = display == corvane::DisplayStatus::Usable;
-    if (!window) std::fputs(corvane::NoWindowNotice(display).c_str(), stderr);
-  }
-  // One Qt application object per process, made before the loop: the
-  // window's, or the loop's own.
-  std::unique_ptr<QApplication> application;
-  std::unique_ptr<corvane::QtWindowFrontend> frontend;
-  if (window) {
-    application = std::make_unique<QApplication>(argc, argv);
-    QApplication::setStyle("Fusion");
-    frontend = std::make_unique<corvane::QtWindowFrontend>();
-  }
+      options.frontend == corvane::FrontendKind::Window)
+    window = OpenWindow(argc, argv);
   corvane::QtMessageLoop loop;
-  return corvane::RunCorvane(options, loop, frontend.get());
+  return corvane::RunCorvane(options, loop, window ? &window->frontend() : nullptr);
 }

@@ -1,0 +1,60 @@
+#pragma once
+// The window on screen is a module of its own (corvane-window.so beside the
+// program), loaded only by a run that shows the window: a batch or console
+// run never loads Qt Widgets or the libraries they draw on. The module
+// gives two functions, by the names below, and finds the rest of the
+// program (the window layer it draws) in the program itself.
+
+#include <memory>
+#include <string>
+
+#include "ui/WindowFrontend.h"
+
+namespace corvane {
+
+enum class DisplayStatus {
+  None,           // no display is named
+  Unreachable,    // one is named, but it cannot be opened
+  ModuleMissing,  // the window's module cannot be loaded
+  Usable,
+};
+
+// Whether DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM names a display.
+bool DisplayNamed();
+
+// What the console says when it starts in place of the window.
+std::string NoWindowNotice(DisplayStatus status);
+
+// The window's application object and front end, for as long as it lives.
+class WindowSession {
+ public:
+  virtual ~WindowSession() = default;
+  virtual WindowFrontend& frontend() = 0;
+};
+
+// The module's functions: whether the named display can be opened (a
+// DisplayStatus), and a new session (argc and argv must outlive it).
+using CheckDisplayEntry = int (*)();
+using OpenWindowEntry = WindowSession* (*)(int* argc, char** argv);
+constexpr const char* kCheckDisplayEntry = "CorvaneCheckDisplay";
+constexpr const char* kOpenWindowEntry = "CorvaneOpenWindow";
+constexpr const char* kWindowModuleFile = "corvane-window.so";
+
+class WindowModule {
+ public:
+  // The module beside the running program; none, with the loader's reason
+  // in error, when it cannot be loaded. A loaded module stays for the rest
+  // of the process.
+  static std::unique_ptr<WindowModule> Load(std::string& error);
+
+  DisplayStatus CheckDisplay() const;
+  std::unique_ptr<WindowSession> Open(int& argc, char** argv) const;
+
+ private:
+  WindowModule(CheckDisplayEntry check, OpenWindowEntry open) : check_(check), open_(open) {}
+
+  CheckDisplayEntry check_;
+  OpenWindowEntry open_;
+};
+
+}  // namespace corvane

@@ -1,0 +1,39 @@
+// The window module's entry points (ui/WindowModule.h): the program looks
+// them up by name once it has loaded the module.
+
+#include <QApplication>
+#include <memory>
+
+#include "ui/WindowModule.h"
+#include "ui/qt/DisplayCheck.h"
+#include "ui/qt/QtWindowFrontend.h"
+
+namespace corvane {
+namespace {
+
+// One Qt application object per process, made before the message loop,
+// which then runs on it.
+class QtWindowSession final : public WindowSession {
+ public:
+  QtWindowSession(int& argc, char** argv) : application_(argc, argv) {
+    QApplication::setStyle("Fusion");
+    frontend_ = std::make_unique<QtWindowFrontend>();
+  }
+  ~QtWindowSession() override { frontend_.reset(); }
+  WindowFrontend& frontend() override { return *frontend_; }
+
+ private:
+  QApplication application_;
+  std::unique_ptr<QtWindowFrontend> frontend_;
+};
+
+}  // namespace
+}  // namespace corvane
+
+extern "C" int CorvaneCheckDisplay() {
+  return static_cast<int>(corvane::CheckDisplay());
+}
+
+extern "C" corvane::WindowSession* CorvaneOpenWindow(int* argc, char** argv) {
+  return new corvane::QtWindowSession(*argc, argv);
+}
