@@ -130,13 +130,9 @@ std::vector<const DirNode*> ListNodes(const EngineState& state, std::size_t size
 // only the stretch between them is compared by text.
 std::vector<ListHunk> DiffNodes(const std::vector<const DirNode*>& before,
                                 const std::vector<const DirNode*>& after) {
-  std::size_t prefix = 0;
-  while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
-    ++prefix;
-  std::size_t suffix = 0;
-  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-    ++suffix;
+  const std::pair<std::size_t, std::size_t> ends = CommonEnds(before, after);
+  const std::size_t prefix = ends.first;
+  const std::size_t suffix = ends.second;
   auto texts = [&](const std::vector<const DirNode*>& nodes) {
     std::vector<std::string> stretch;
     for (std::size_t i = prefix; i < nodes.size() - suffix; ++i) stretch.push_back(nodes[i]->text);

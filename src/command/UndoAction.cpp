@@ -130,13 +130,7 @@ UndoAction ListEditAction(std::string_view target, std::vector<ListHunk> hunks) 
 }
 
 std::vector<ListHunk> DiffLists(const Texts& before, const Texts& after) {
-  std::size_t prefix = 0;
-  while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
-    ++prefix;
-  std::size_t suffix = 0;
-  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
-    ++suffix;
+  const auto [prefix, suffix] = CommonEnds(before, after);
   const Texts was(before.begin() + static_cast<std::ptrdiff_t>(prefix),
                   before.end() - static_cast<std::ptrdiff_t>(suffix));
   const Texts is(after.begin() + static_cast<std::ptrdiff_t>(prefix),

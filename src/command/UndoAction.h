@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -67,6 +68,19 @@ UndoAction ListEditAction(std::string_view target, const std::vector<std::string
 
 // The same from the hunks that turn the list back.
 UndoAction ListEditAction(std::string_view target, std::vector<ListHunk> hunks);
+
+// How many items two lists share at their start, and then at their end.
+template <class List>
+std::pair<std::size_t, std::size_t> CommonEnds(const List& before, const List& after) {
+  std::size_t prefix = 0;
+  while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+    ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+         before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+    ++suffix;
+  return {prefix, suffix};
+}
 
 // The hunks that turn after back into before.
 std::vector<ListHunk> DiffLists(const std::vector<std::string>& before,
