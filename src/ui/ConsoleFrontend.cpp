@@ -1,11 +1,9 @@
 #include "ui/ConsoleFrontend.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <memory>
