@@ -98,6 +98,7 @@ std::string ProgramHelp(std::string_view programName) {
          "  5 a second copy could not locate the running copy\n"
          "  6 a second copy had no answer within 3000 ms\n"
          "  7 a second copy's command line is over 127 characters\n"
+         "  8 a second copy found no room for another DDE conversation\n"
          "  70 internal error (the machine is put back first)\n"
          "  74 the machine's memory image was cut short by another program\n";
 }
