@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -97,6 +99,38 @@ TEST_F(MainWindowWidgetsTest, ADoubleClickOnAVariableCopiesItIntoTheBox) {
   EXPECT_EQ(Windows().GetWindowText(Control(ID_COMMANDEDIT)), variable);
   EXPECT_EQ(Shown(Widget(ID_COMMANDEDIT)), variable);
   EXPECT_EQ(Windows().GetFocus(), Control(ID_COMMANDEDIT));
+}
+
+TEST_F(MainWindowWidgetsTest, HelpStandsAtTheRightEndOfTheMenuBarAndOpensWithAltH) {
+  Start();
+  auto* bar = MainWidget()->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  QAction* settings = nullptr;
+  QAction* help = nullptr;
+  for (QAction* action : bar->actions()) {
+    if (action->text() == "&Settings...") settings = action;
+    if (action->text() == "&Help") help = action;
+  }
+  ASSERT_NE(settings, nullptr);
+  ASSERT_NE(help, nullptr);
+  const QRect helpRect = bar->actionGeometry(help);
+  // At the right end, with the bar's room between it and the other titles.
+  EXPECT_GE(helpRect.right(), bar->width() - 12) << helpRect.right() << " of " << bar->width();
+  EXPECT_GT(helpRect.left(), bar->actionGeometry(settings).right() + bar->width() / 2);
+  EXPECT_EQ(bar->actionAt(helpRect.center()), help);
+
+  // Alt+H from the command edit box opens it; Left goes on to the menu
+  // before it, as the bar's own order has it.
+  QWidget* edit = Widget(ID_COMMANDEDIT);
+  QTest::keyClick(edit, Qt::Key_H, Qt::AltModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return help->menu()->isVisible(); }));
+  EXPECT_EQ(bar->activeAction(), help);
+  QTest::keyClick(help->menu(), Qt::Key_Left);
+  EXPECT_EQ(bar->activeAction(), settings);
+  QTest::keyClick(bar, Qt::Key_Right);
+  EXPECT_EQ(bar->activeAction(), help);
+  QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : bar,
+                  Qt::Key_Escape);
 }
 
 TEST_F(MainWindowWidgetsTest, TheFramesLieWhereTheModelDrewThem) {

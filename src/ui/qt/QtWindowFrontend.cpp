@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -103,6 +104,20 @@ bool IsModelAltKey(int key) {
          key == Qt::Key_C || key == Qt::Key_N || key == Qt::Key_L || key == Qt::Key_W ||
          key == Qt::Key_D;
 }
+
+// Windows puts the menu bar's items from the one marked MF_HELP on at the
+// bar's right end. Qt's menu bar does so with the items after a separator
+// when its style asks for it; they stay items of the bar, so their Alt
+// letters, F10 and the arrow keys reach them as they reach the others.
+class MenuBarStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returned) const override {
+    if (hint == SH_DrawMenuBarSeparator) return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returned);
+  }
+};
 
 }  // namespace
 
@@ -470,7 +485,15 @@ void QtWindowFrontend::BuildMenu(HWND window, TopLevelWidget& top) {
           }
         }
       };
+  auto* style = new MenuBarStyle(QApplication::style()->name());
+  style->setParent(bar);
+  bar->setStyle(style);
+  bool rightJustified = false;
   for (const MenuItem& item : menu->items) {
+    if ((item.flags & MF_HELP) && !rightJustified) {
+      bar->addSeparator();
+      rightJustified = true;
+    }
     if (item.flags & MF_POPUP) {
       fill(bar->addMenu(FromBytes(item.text)), item.items);
     } else {
