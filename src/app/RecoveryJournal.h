@@ -1,16 +1,16 @@
 #pragma once
 // The recovery journal: kept in the machine folder while a run has the
-// machine switched to the master block. It is written (in two copies,
-// atomically, and synced) after the snapshot is taken and before the master
-// block receives Windows' environment, and removed once the run has put
-// things back. A journal found at start-up therefore means that the last
+// machine switched to the master block. It is written (into one of two
+// slots, atomically, and synced) after the snapshot is taken and before the
+// master block receives Windows' environment, and removed once the run has
+// put things back. A journal found at start-up therefore means that the last
 // run died while switched (SIGKILL, a crash, a power cut of the host): the
 // machine then names the dead run's master block as Windows' own
 // environment, and a locate would take that for the real thing. The
 // journal holds what is needed to undo the switch and the adopt, and the
 // next start does so before it locates anything.
 //
-// Its file format is in JournalFormat.h, its two copies in JournalStore.h,
+// Its file format is in JournalFormat.h, its two slots in JournalStore.h,
 // its checks against the machine in JournalCheck.h, its undo step in
 // JournalUndo.h. A journal that cannot be used is refused with what is
 // wrong and left in place; so is a machine that a run that is gone left
@@ -75,7 +75,8 @@ class RecoveryJournal {
                                                const MasterEnvLocation& location,
                                                std::span<const uint8_t> snapshot);
 
-  // Writes both copies; the error is the whole message for the user.
+  // Writes the record (JournalStore::Write); the error is the whole message
+  // for the user.
   MachineResult<MachineDone> Write(const JournalRecord& record) const;
   // Removes both copies; true when they are gone (or were never there).
   bool Remove() const { return store_.Remove(); }

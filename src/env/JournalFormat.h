@@ -1,7 +1,7 @@
 #pragma once
 // The recovery journal's file format: the record of a run that is about to
 // switch the machine to its master block, and its bytes on disk. The
-// journal is kept in two copies (JournalStore.h), each with its own
+// journal is kept in two slots (JournalStore.h), each copy with its own
 // checksum and sequence number.
 //
 // File layout, format version 2 (little-endian):

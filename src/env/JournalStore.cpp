@@ -61,18 +61,39 @@ MachineResult<std::optional<JournalCopy>> JournalStore::ReadCopy(
 }
 
 MachineResult<MachineDone> JournalStore::Write(const JournalRecord& record) const {
+  MachineResult<std::optional<JournalCopy>> found[2] = {ReadCopy(files_[0]), ReadCopy(files_[1])};
+  auto good = [&](int slot) -> const JournalCopy* {
+    return found[slot] && found[slot].value() ? &*found[slot].value() : nullptr;
+  };
   uint64_t sequence = 1;
-  for (const auto& file : files_) {
-    if (auto copy = ReadCopy(file); copy && copy.value()) {
-      sequence = std::max(sequence, copy.value()->sequence + 1);
-    }
-  }
-  for (uint16_t copy = 1; copy <= 2; ++copy) {
-    const auto& file = files_[copy - 1];
-    if (int error = WriteWhole(file, JournalFormat::Encode(record, copy, sequence))) {
+  for (int slot = 0; slot < 2; ++slot)
+    if (const JournalCopy* copy = good(slot)) sequence = std::max(sequence, copy->sequence + 1);
+  // The older slot: a damaged one, else an empty one, else the one with the
+  // lower sequence; of two alike the first. The other keeps the way back
+  // should this write be cut short.
+  auto age = [&](int slot) -> uint64_t {
+    if (!found[slot]) return 0;
+    if (!found[slot].value()) return 1;
+    return 2 + found[slot].value()->sequence;
+  };
+  const int older = age(1) < age(0) ? 1 : 0;
+  auto write = [&](int slot) -> MachineResult<MachineDone> {
+    const auto& file = files_[slot];
+    if (int error = WriteWhole(file, JournalFormat::Encode(record, static_cast<uint16_t>(slot + 1),
+                                                           sequence))) {
       return MachineError{file.string() + ": " + std::strerror(error)};
     }
-  }
+    return MachineDone{};
+  };
+  if (MachineResult<MachineDone> written = write(older); !written) return written;
+  // The other slot is left as it is when it holds nothing or this very
+  // record. Anything else there (a copy a run left behind when its removal
+  // failed, a damaged file) could be taken for the way back should the copy
+  // just written be damaged later: it is replaced too.
+  const int other = 1 - older;
+  const bool otherEmpty = found[other] && !found[other].value();
+  const bool otherSame = good(other) && good(other)->record == record;
+  if (!otherEmpty && !otherSame) return write(other);
   return MachineDone{};
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// The recovery journal on disk: two copies in the machine folder, each a
-// whole file replaced atomically and synced, each with its own checksum and
-// sequence number (JournalFormat.h), so that damage to one leaves the way
-// back in the other. Reading takes the newer of the good copies.
+// The recovery journal on disk: two slots in the machine folder, each a
+// whole file replaced atomically and synced, each copy with its own checksum
+// and sequence number (JournalFormat.h). As a careful database keeps two
+// headers, a write goes to the older slot only, so that whatever cuts it
+// short the other still holds the last good copy. Reading takes the newer
+// of the good copies.
 
 #include <filesystem>
 #include <optional>
@@ -23,13 +25,17 @@ class JournalStore {
   const std::filesystem::path& file() const { return files_[0]; }
   const std::filesystem::path& copyFile() const { return files_[1]; }
 
-  // Writes both copies, the first first, with a sequence number above any
-  // copy still there. The error says which file and what went wrong.
+  // Writes the record into the older slot (a damaged one, else an empty
+  // one, else the one with the lower sequence number), with a sequence
+  // number above any copy still there: one file's write and sync, while the
+  // other slot keeps what it had. The other is replaced too unless it is
+  // empty or holds this very record (what another run left there, a
+  // damaged file). The error says which file and what went wrong.
   MachineResult<MachineDone> Write(const JournalRecord& record) const;
   // The newer good copy; none when no copy is there. When copies are there
   // but none is good, the error says what is wrong with each.
   MachineResult<std::optional<JournalCopy>> Read() const;
-  // Removes both copies; true when they are gone (or were never there).
+  // Removes both slots' copies; true when they are gone (or were never there).
   bool Remove() const;
   // Moves the copies that are there out of the way, kept for a look: each
   // gets kSetAsideSuffix. The names they have now.

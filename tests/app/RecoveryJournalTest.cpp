@@ -37,6 +37,20 @@ bool HasRecoveryBox(const BatchFrontend& frontend) {
       [](const BatchFrontend::BoxRecord& box) { return box.text == kRecoveredText; });
 }
 
+// The bytes a journal of the first build had: format version 1, a header
+// of 20h bytes without copy number and sequence.
+std::string FirstBuildJournal(const JournalRecord& record) {
+  std::string bytes = JournalFormat::Encode(record);
+  bytes.erase(JournalFormat::kHeaderSizeV1, JournalFormat::kHeaderSize - JournalFormat::kHeaderSizeV1);
+  bytes[0x08] = 1;
+  bytes[0x0A] = static_cast<char>(JournalFormat::kHeaderSizeV1);
+  bytes[0x1E] = 0;
+  const std::size_t at = bytes.size() - 4;
+  const uint32_t crc = JournalFormat::Checksum(AsBytes(bytes).first(at));
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
 class RecoveryJournalTest : public ::testing::Test {
  protected:
   const MasterEnvLocation& location() const { return machine.location(); }
@@ -102,17 +116,17 @@ TEST_F(RecoveryJournalTest, ARecordGoesThroughTheFileUnchanged) {
   EXPECT_EQ(bytes.size(), JournalFormat::kHeaderSize + record.capacity + 4);
   EXPECT_EQ(bytes.substr(0, 8), kJournalMagic);
 
-  // Two copies, each its own file with its own number and checksum.
+  // The first write goes to the first slot alone.
   ASSERT_TRUE(journal.Write(record));
   EXPECT_EQ(AppMachine::ReadHostFile(journal.file()), bytes);
-  EXPECT_EQ(AppMachine::ReadHostFile(journal.store().copyFile()),
-            JournalFormat::Encode(record, 2, 1));
+  EXPECT_FALSE(std::filesystem::exists(journal.store().copyFile()));
   MachineResult<std::optional<JournalCopy>> read = journal.store().Read();
   ASSERT_TRUE(read) << read.error();
   ASSERT_TRUE(read.value());
   EXPECT_EQ(read.value()->record, record);
-  // Written again, both copies get a newer number.
+  // Written again, the other slot gets the newer number.
   ASSERT_TRUE(journal.Write(record));
+  EXPECT_EQ(AppMachine::ReadHostFile(journal.file()), bytes);
   EXPECT_EQ(AppMachine::ReadHostFile(journal.store().copyFile()),
             JournalFormat::Encode(record, 2, 2));
 
@@ -131,6 +145,68 @@ TEST_F(RecoveryJournalTest, ARecordGoesThroughTheFileUnchanged) {
   ASSERT_TRUE(read);
   EXPECT_FALSE(read.value());
   EXPECT_TRUE(journal.Remove());  // nothing there is no failure
+}
+
+// A write costs one file: it goes to the older slot (damaged, else empty,
+// else the lower sequence) and leaves the other as it was, so that a write
+// cut short still leaves the last good copy there. What the other slot holds
+// of another record is replaced too: it must never pass for the way back.
+TEST_F(RecoveryJournalTest, AWriteGoesToTheOlderSlotAlone) {
+  const JournalRecord record = RunRecord();
+  JournalRecord earlier = record;
+  earlier.snapshot[0] ^= 0x01;  // what another run found
+  const std::string damaged = "CORVJRNL but cut short";
+  const std::string none;
+  struct Case {
+    std::string name;
+    std::string first, second;            // before the write, "" for none
+    std::string firstAfter, secondAfter;  // after it
+  };
+  const Case cases[] = {
+      {"both empty", none, none, JournalFormat::Encode(record, 1, 1), none},
+      {"the second empty", JournalFormat::Encode(record, 1, 4), none,
+       JournalFormat::Encode(record, 1, 4), JournalFormat::Encode(record, 2, 5)},
+      {"the second older", JournalFormat::Encode(record, 1, 4), JournalFormat::Encode(record, 2, 3),
+       JournalFormat::Encode(record, 1, 4), JournalFormat::Encode(record, 2, 5)},
+      {"the first older", JournalFormat::Encode(record, 1, 6), JournalFormat::Encode(record, 2, 7),
+       JournalFormat::Encode(record, 1, 8), JournalFormat::Encode(record, 2, 7)},
+      {"the first damaged", damaged, JournalFormat::Encode(record, 2, 2),
+       JournalFormat::Encode(record, 1, 3), JournalFormat::Encode(record, 2, 2)},
+      {"the second damaged, the first empty", none, damaged, none,
+       JournalFormat::Encode(record, 2, 1)},
+      {"another record left in the other slot", none, JournalFormat::Encode(earlier, 2, 2),
+       JournalFormat::Encode(record, 1, 3), JournalFormat::Encode(record, 2, 3)},
+      {"a journal of the first build", FirstBuildJournal(earlier), none,
+       JournalFormat::Encode(record, 1, 1), JournalFormat::Encode(record, 2, 1)},
+  };
+  auto put = [](const std::filesystem::path& file, const std::string& bytes) {
+    std::filesystem::remove(file);
+    if (!bytes.empty()) AppMachine::WriteHostFile(file, bytes);
+  };
+  auto shown = [](const std::filesystem::path& file) {
+    return std::filesystem::exists(file) ? AppMachine::ReadHostFile(file) : std::string();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(journal.file(), c.first);
+    put(journal.store().copyFile(), c.second);
+    ASSERT_TRUE(journal.Write(record));
+    EXPECT_EQ(shown(journal.file()), c.firstAfter);
+    EXPECT_EQ(shown(journal.store().copyFile()), c.secondAfter);
+    MachineResult<std::optional<JournalCopy>> read = journal.store().Read();
+    ASSERT_TRUE(read && read.value());
+    EXPECT_EQ(read.value()->record, record);
+  }
+  // A write of the older slot that fails leaves the other's copy the way back.
+  put(journal.file(), JournalFormat::Encode(earlier, 1, 4));
+  put(journal.store().copyFile(), none);
+  std::filesystem::create_directory(journal.store().copyFile());
+  EXPECT_FALSE(journal.Write(record));
+  EXPECT_EQ(shown(journal.file()), JournalFormat::Encode(earlier, 1, 4));
+  MachineResult<std::optional<JournalCopy>> read = journal.store().Read();
+  ASSERT_TRUE(read && read.value());
+  EXPECT_EQ(read.value()->record, earlier);
+  std::filesystem::remove(journal.store().copyFile());
 }
 
 // A link in a copy's place is neither read nor written through, and a FIFO
@@ -323,20 +399,6 @@ TEST_F(RecoveryJournalTest, JournalsThatDoNotFitTheMachineAreRefused) {
   // The journal as written fits the dead run's machine.
   std::copy(dead.begin(), dead.end(), Linear().begin());
   EXPECT_EQ(JournalMismatch(machine.kernel(), good), std::nullopt);
-}
-
-// The bytes a journal of the first build had: format version 1, a header
-// of 20h bytes without copy number and sequence.
-std::string FirstBuildJournal(const JournalRecord& record) {
-  std::string bytes = JournalFormat::Encode(record);
-  bytes.erase(JournalFormat::kHeaderSizeV1, JournalFormat::kHeaderSize - JournalFormat::kHeaderSizeV1);
-  bytes[0x08] = 1;
-  bytes[0x0A] = static_cast<char>(JournalFormat::kHeaderSizeV1);
-  bytes[0x1E] = 0;
-  const std::size_t at = bytes.size() - 4;
-  const uint32_t crc = JournalFormat::Checksum(AsBytes(bytes).first(at));
-  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
-  return bytes;
 }
 
 // Each copy on its own: damage to one leaves the way back in the other, the

@@ -351,6 +351,8 @@ void DieSwitched(const std::string& folder, DeadJournal journal) {
     const JournalStore store(machine.value().folder());
     if (journal != DeadJournal::None && !store.Write(record)) ::_exit(12);
     if (journal == DeadJournal::Damaged) {
+      // Written twice: each slot has a copy, and both are cut short.
+      if (!store.Write(record)) ::_exit(12);
       std::filesystem::resize_file(store.file(), 10);
       std::filesystem::resize_file(store.copyFile(), 20);
     }
