@@ -4,7 +4,12 @@
 # either it prints the commands to run as root and stops.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libreadline-dev nlohmann-json3-dev fonts-dejavu-core)
+# The window's fonts (src/ui/qt/QtFonts.h): fonts-dejavu-core has DejaVu Sans
+# and Serif; fonts-dejavu-extra has DejaVu Sans Condensed, the system font's
+# stand-in (plain DejaVu Sans is wider); fonts-urw-base35 has Nimbus Sans,
+# the dialogs' "MS Sans Serif", narrow enough that the templates' texts fit
+# their controls at a Windows line height.
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libreadline-dev nlohmann-json3-dev fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

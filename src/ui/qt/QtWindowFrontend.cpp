@@ -28,6 +28,7 @@
 #include "ui/FrontendHost.h"
 #include "ui/SignalPipe.h"
 #include "ui/main/MainWindow.h"
+#include "ui/qt/ControlStyle.h"
 #include "ui/qt/ModelWidgets.h"
 #include "ui/qt/ProgramIcon.h"
 #include "ui/qt/QtFonts.h"
@@ -196,6 +197,7 @@ class KeyRouter final : public QObject {
 
 QtWindowFrontend::QtWindowFrontend()
     : keys_(std::make_unique<KeyRouter>(*this)), systemUnits_(MeasureUnits(SystemFont())) {
+  UseControlStyle();
   // The light grey face of Windows 3.1, white fields and black text.
   QPalette palette = QApplication::palette();
   palette.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -454,6 +456,8 @@ void QtWindowFrontend::Create(HWND window) {
     widget = new QWidget(parent);
   }
   if (!widget) return;
+  // The font the window is laid out in (its dialog's units).
+  widget->setFont(WindowFont(*windows_, window));
   widget->setFocusPolicy(Qt::ClickFocus);
   keys_->Watch(widget, window);
   entry.widget = widget;
@@ -678,7 +682,7 @@ void QtWindowFrontend::SyncStaticColours(HWND window) {
   label->setPalette(palette);
   label->setAutoFillBackground(true);
   if (model->font().height != 0 || !model->font().faceName.empty())
-    label->setFont(LogicalFontToQt(model->font()));
+    label->setFont(PaintedFont(*windows_, window, model->font()));
 }
 
 void QtWindowFrontend::SyncFocus() {

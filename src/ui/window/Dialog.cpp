@@ -9,8 +9,12 @@
 
 namespace corvane {
 
-DialogModel::DialogModel(std::string templateName, DialogUnits units, DLGPROC proc)
-    : templateName_(std::move(templateName)), units_(units), proc_(std::move(proc)) {}
+DialogModel::DialogModel(const DialogTemplate& dialog, DialogUnits units, DLGPROC proc)
+    : templateName_(dialog.name),
+      faceName_(dialog.faceName),
+      pointSize_(dialog.pointSize),
+      units_(units),
+      proc_(std::move(proc)) {}
 
 LRESULT DialogModel::Proc(WindowSystem& windows, HWND window, UINT message, WPARAM wParam,
                           LPARAM lParam) {
@@ -101,7 +105,7 @@ class DialogWindows {
     HWND window = windows.CreateWindow(kDialogClass, dialog.caption, style, x, y, frame.Width(),
                                        frame.Height(), 0, 0, 0, owner);
     if (!window) return 0;
-    windows.AttachModel(window, std::make_unique<DialogModel>(dialog.name, units, std::move(proc)));
+    windows.AttachModel(window, std::make_unique<DialogModel>(dialog, units, std::move(proc)));
     for (const DialogItemTemplate& item : dialog.items) {
       HWND control = windows.CreateWindow(
           item.className, item.text, item.style | WS_CHILD, DialogUnitsToPixelsX(item.x, units),

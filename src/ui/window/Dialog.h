@@ -50,11 +50,14 @@ struct DialogTemplate {
 // The state of a dialog window.
 class DialogModel : public ControlModel {
  public:
-  DialogModel(std::string templateName, DialogUnits units, DLGPROC proc);
+  DialogModel(const DialogTemplate& dialog, DialogUnits units, DLGPROC proc);
   LRESULT Proc(WindowSystem& windows, HWND window, UINT message, WPARAM wParam,
                LPARAM lParam) override;
 
   const std::string& templateName() const { return templateName_; }
+  // The template's font, in whose units the dialog is laid out.
+  const std::string& faceName() const { return faceName_; }
+  int pointSize() const { return pointSize_; }
   DialogUnits units() const { return units_; }
   bool ended() const { return ended_; }
   int result() const { return result_; }
@@ -65,6 +68,8 @@ class DialogModel : public ControlModel {
 
  private:
   std::string templateName_;
+  std::string faceName_;
+  int pointSize_;
   DialogUnits units_;
   DLGPROC proc_;
   bool ended_ = false;
