@@ -61,8 +61,8 @@ void ExpectFontsAndTextsFit(QtWindowFrontend& frontend, WindowSystem& windows, H
     ASSERT_NE(widget, nullptr);
     const QFont font = widget->font();
     SCOPED_TRACE(windows.GetWindowText(control));
-    EXPECT_TRUE(ShowsInFace(font, face))
-        << QFontInfo(font).family().toStdString() << " " << QFontInfo(font).styleName().toStdString();
+    EXPECT_TRUE(ShowsInFace(font, face)) << QFontInfo(font).family().toStdString() << " "
+                                         << QFontInfo(font).styleName().toStdString();
     EXPECT_EQ(QFontInfo(font).pixelSize(), asked.pixelSize());
     const DialogUnits measured = MeasureUnits(font);
     EXPECT_EQ(measured.x, model->units().x);

@@ -35,10 +35,6 @@ QString WithoutFoundry(QString family) {
   return family;
 }
 
-bool IsFace(std::string_view faceName, std::string_view name) {
-  return EqualsIgnoringCase(faceName, name);
-}
-
 }  // namespace
 
 const FontFace& FirstInstalled(std::span<const FontFace> faces) {
@@ -58,8 +54,9 @@ QFont FontOfFace(const FontFace& face, int pixels, bool bold) {
 }
 
 bool ShowsInFace(const QFont& font, const FontFace& face) {
-  QFontInfo info(font);
-  return WithoutFoundry(info.family()).compare(QLatin1String(face.family), Qt::CaseInsensitive) == 0 &&
+  const QFontInfo info(font);
+  const QString family = WithoutFoundry(info.family());
+  return family.compare(QLatin1String(face.family), Qt::CaseInsensitive) == 0 &&
          info.styleName() == QLatin1String(face.styleName);
 }
 
@@ -78,16 +75,16 @@ QFont SystemFont() {
 }
 
 QFont DialogFont(std::string_view faceName, int pointSize) {
-  if (IsFace(faceName, "System")) return SystemFont();
-  const FontFace& face = IsFace(faceName, "MS Serif") ? kSerifFace : DialogFace();
+  if (EqualsIgnoringCase(faceName, "System")) return SystemFont();
+  const FontFace& face = EqualsIgnoringCase(faceName, "MS Serif") ? kSerifFace : DialogFace();
   return FontOfFace(face, (face.pixels * pointSize + kTemplatePoints / 2) / kTemplatePoints);
 }
 
 QFont LogicalFontToQt(const LogicalFont& font) {
-  if (IsFace(font.faceName, "System")) return SystemFont();
-  const FontFace& face = IsFace(font.faceName, "MS Serif")        ? kSerifFace
-                         : IsFace(font.faceName, "MS Sans Serif") ? DialogFace()
-                                                                  : SystemFace();
+  if (EqualsIgnoringCase(font.faceName, "System")) return SystemFont();
+  const FontFace& face = EqualsIgnoringCase(font.faceName, "MS Serif")        ? kSerifFace
+                         : EqualsIgnoringCase(font.faceName, "MS Sans Serif") ? DialogFace()
+                                                                              : SystemFace();
   // A negative height is the character height in pixels, a positive one the
   // cell height; 0 is the default size.
   int pixels = font.height == 0 ? SystemFace().pixels : std::abs(font.height);
@@ -108,7 +105,8 @@ QFont WindowFont(const WindowSystem& windows, HWND window) {
 }
 
 QFont PaintedFont(const WindowSystem& windows, HWND window, const LogicalFont& font) {
-  return IsFace(font.faceName, "System") ? WindowFont(windows, window) : LogicalFontToQt(font);
+  return EqualsIgnoringCase(font.faceName, "System") ? WindowFont(windows, window)
+                                                     : LogicalFontToQt(font);
 }
 
 }  // namespace corvane
