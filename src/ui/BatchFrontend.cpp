@@ -423,10 +423,12 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
   // A signal that comes while the reader of the results takes nothing is
   // acted on at once: it must not wait for a reader that may never read.
   int signalWhileWriting = 0;
-  auto emit = [&](JsonValue result) {
+  // One line's room, kept from result to result.
+  std::string line;
+  auto emit = [&](const JsonValue& result) {
     const bool reportsLaunches = result.Find("launches") != nullptr;
-    // The result is taken apart as it is written.
-    std::string line = WriteJson(std::move(result));
+    line.clear();
+    AppendJson(line, result);
     line.push_back('\n');
     WriteResult written = WriteAllUnlessSignalled(outputFd, line, signals);
     if (written.status == WriteResult::Status::Signal) signalWhileWriting = written.signalNumber;

@@ -1,11 +1,13 @@
 #include "ui/Json.h"
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <nlohmann/json.hpp>
-#include <type_traits>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/text/Format.h"
 
@@ -17,8 +19,9 @@ using Ordered = nlohmann::ordered_json;
 constexpr uint32_t kLastByteCharacter = 0xFF;
 constexpr std::size_t kMembersAtFirst = 12;
 constexpr std::size_t kMembersLookedThrough = 16;
-// Doubles up to this size hold every integer exactly; they are written as
-// integers.
+// Room a written text starts with: a result of a command without the window.
+constexpr std::size_t kWrittenAtFirst = 1024;
+// Doubles up to this size hold every integer exactly.
 constexpr double kLargestExactInteger = 9007199254740992.0;
 
 std::string CharacterName(uint32_t codePoint) {
@@ -232,62 +235,133 @@ class ValueBuilder {
 
 }  // namespace
 
-// The library's value of ours, strings as UTF-8 of their bytes; with
-// Taking, the strings of ours are moved rather than copied where they can be.
-struct JsonWriter {
-  template <bool Taking>
-  static Ordered::string_t Writable(
-      std::conditional_t<Taking, std::string&, const std::string&> bytes) {
-    if (!IsAscii(bytes)) return BytesToUtf8(bytes);
-    if constexpr (Taking) {
-      return std::move(bytes);
-    } else {
-      return bytes;
-    }
-  }
+namespace {
 
-  template <bool Taking>
-  static Ordered Convert(std::conditional_t<Taking, JsonValue&, const JsonValue&> value) {
-    switch (value.kind_) {
+// The compact text of our values as the library's writer puts it out
+// (strict, ensure_ascii off), written straight from our values: no copy of
+// a text into the library's tree and out of it again, and runs of plain
+// characters copied whole rather than decoded byte by byte.
+class JsonTextWriter {
+ public:
+  explicit JsonTextWriter(std::string& out) : out_(out) {}
+
+  void Value(const JsonValue& value) {
+    switch (value.kind()) {
       case JsonValue::Kind::Null:
-        return nullptr;
+        out_.append("null");
+        return;
       case JsonValue::Kind::Bool:
-        return value.bool_;
-      case JsonValue::Kind::Number: {
-        const double number = value.number_;
-        if (!std::isfinite(number)) return nullptr;
-        if (number == std::trunc(number) && std::fabs(number) < kLargestExactInteger)
-          return static_cast<Ordered::number_integer_t>(number);
-        return number;
-      }
+        out_.append(value.AsBool() ? "true" : "false");
+        return;
+      case JsonValue::Kind::Number:
+        return Number(value.AsNumber());
       case JsonValue::Kind::String:
-        return Writable<Taking>(value.string_);
+        return String(value.AsString());
       case JsonValue::Kind::Array: {
-        Ordered array = Ordered::array();
-        auto& items = array.get_ref<Ordered::array_t&>();
-        items.reserve(value.items_.size());
-        for (auto& item : value.items_) items.push_back(Convert<Taking>(item));
-        return array;
+        out_.push_back('[');
+        bool first = true;
+        for (const JsonValue& item : value.Items()) {
+          if (!std::exchange(first, false)) out_.push_back(',');
+          Value(item);
+        }
+        out_.push_back(']');
+        return;
       }
       case JsonValue::Kind::Object: {
-        Ordered object = Ordered::object();
-        // Our members are distinct already: appended without the map's search.
-        auto& members =
-            static_cast<Ordered::object_t::Container&>(object.get_ref<Ordered::object_t&>());
-        members.reserve(value.members_.size());
-        for (auto& member : value.members_)
-          members.emplace_back(Writable<Taking>(member.first), Convert<Taking>(member.second));
-        return object;
+        out_.push_back('{');
+        bool first = true;
+        for (const JsonValue::Member& member : value.Members()) {
+          if (!std::exchange(first, false)) out_.push_back(',');
+          String(member.first);
+          out_.push_back(':');
+          Value(member.second);
+        }
+        out_.push_back('}');
+        return;
       }
     }
-    return nullptr;
   }
 
-  static std::string Dump(const Ordered& value) {
-    // Every string is UTF-8 by now, so the strict writer cannot refuse one.
-    return value.dump(-1, ' ', false, Ordered::error_handler_t::strict);
+ private:
+  // What a byte of a string becomes.
+  enum class Byte : uint8_t { Plain, Latin1, ShortEscape, CodeEscape };
+
+  static constexpr std::array<Byte, 256> kBytes = [] {
+    std::array<Byte, 256> bytes{};
+    for (std::size_t b = 0; b < 0x20; ++b) bytes[b] = Byte::CodeEscape;
+    for (char c : {'\b', '\t', '\n', '\f', '\r', '"', '\\'})
+      bytes[static_cast<uint8_t>(c)] = Byte::ShortEscape;
+    for (std::size_t b = 0x80; b < 0x100; ++b) bytes[b] = Byte::Latin1;
+    return bytes;
+  }();
+
+  static char ShortEscape(char c) {
+    switch (c) {
+      case '\b':
+        return 'b';
+      case '\t':
+        return 't';
+      case '\n':
+        return 'n';
+      case '\f':
+        return 'f';
+      case '\r':
+        return 'r';
+      default:
+        return c;  // the quote and the backslash stand for themselves
+    }
   }
+
+  void String(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out_.push_back('"');
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto byte = static_cast<uint8_t>(bytes[i]);
+      const Byte kind = kBytes[byte];
+      if (kind == Byte::Plain) continue;
+      out_.append(bytes.substr(run, i - run));
+      run = i + 1;
+      switch (kind) {
+        case Byte::Latin1:
+          AppendByteAsUtf8(out_, byte);
+          break;
+        case Byte::ShortEscape:
+          out_.push_back('\\');
+          out_.push_back(ShortEscape(bytes[i]));
+          break;
+        case Byte::CodeEscape:
+          out_.append("\\u00");
+          out_.push_back(kHex[byte >> 4]);
+          out_.push_back(kHex[byte & 0xF]);
+          break;
+        case Byte::Plain:
+          break;
+      }
+    }
+    out_.append(bytes.substr(run));
+    out_.push_back('"');
+  }
+
+  void Number(double number) {
+    if (!std::isfinite(number)) {
+      out_.append("null");
+    } else if (number == std::trunc(number) && std::fabs(number) < kLargestExactInteger) {
+      // Doubles this size hold every integer exactly: written as integers.
+      char digits[24];
+      auto [end, ignored] =
+          std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(number));
+      out_.append(digits, end);
+    } else {
+      // The library's shortest form that reads back the same double.
+      out_.append(Ordered(number).dump());
+    }
+  }
+
+  std::string& out_;
 };
+
+}  // namespace
 
 JsonValue& JsonValue::Push(JsonValue value) {
   items_.push_back(std::move(value));
@@ -331,12 +405,15 @@ JsonParseResult ParseJson(std::string_view text) {
   return builder.Take();
 }
 
-std::string WriteJson(const JsonValue& value) {
-  return JsonWriter::Dump(JsonWriter::Convert<false>(value));
+void AppendJson(std::string& out, const JsonValue& value) {
+  JsonTextWriter(out).Value(value);
 }
 
-std::string WriteJson(JsonValue&& value) {
-  return JsonWriter::Dump(JsonWriter::Convert<true>(value));
+std::string WriteJson(const JsonValue& value) {
+  std::string text;
+  text.reserve(kWrittenAtFirst);
+  AppendJson(text, value);
+  return text;
 }
 
 std::string BytesToUtf8(std::string_view bytes) {

@@ -1,6 +1,8 @@
 #pragma once
-// The values of the batch protocol, read and written by the nlohmann-json
-// library (RFC 8259, UTF-8).
+// The values of the batch protocol (RFC 8259, UTF-8): read by the
+// nlohmann-json library, and written as its writer writes them (compact,
+// members in their order) by a small writer of our own, which puts a
+// result out without building the library's copy of it first.
 //
 // DOS text is bytes. In JSON each byte is the character of the same number,
 // U+0000 to U+00FF, so every byte survives the round trip: the writer puts
@@ -63,7 +65,6 @@ class JsonValue {
   const JsonValue* Find(std::string_view name) const;
 
  private:
-  friend struct JsonWriter;  // moves strings out of a value it writes
   explicit JsonValue(Kind kind) : kind_(kind) {}
 
   Kind kind_ = Kind::Null;
@@ -86,10 +87,10 @@ constexpr std::size_t kJsonDepthLimit = 64;
 // their bytes as above.
 JsonParseResult ParseJson(std::string_view text);
 
-// The compact JSON text of a value, on one line; a value given up is taken
-// apart on the way, which saves copying its texts.
+// The compact JSON text of a value, on one line, as the library writes it.
 std::string WriteJson(const JsonValue& value);
-std::string WriteJson(JsonValue&& value);
+// The same appended to out, whose room a caller may keep from line to line.
+void AppendJson(std::string& out, const JsonValue& value);
 
 // The byte mapping on its own: bytes to UTF-8 of U+0000..U+00FF, and back.
 std::string BytesToUtf8(std::string_view bytes);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <random>
 #include <string>
 
 #include "ui/Json.h"
@@ -98,6 +102,106 @@ TEST(JsonWrite, ObjectsKeepTheirOrderAndReplaceByName) {
   list.Push(JsonValue(nullptr));
   object.Set("c", std::move(list));
   EXPECT_EQ(WriteJson(object), R"({"b":2.5,"a":false,"c":["x",null]})");
+}
+
+// The library's own value of ours, its strings the UTF-8 of their bytes and
+// its numbers integers where they are whole and exact: what our writer must
+// put out is what the library's writer makes of this.
+nlohmann::ordered_json LibraryValue(const JsonValue& value) {
+  switch (value.kind()) {
+    case JsonValue::Kind::Null:
+      return nullptr;
+    case JsonValue::Kind::Bool:
+      return value.AsBool();
+    case JsonValue::Kind::Number: {
+      const double number = value.AsNumber();
+      if (!std::isfinite(number)) return nullptr;
+      if (number == std::trunc(number) && std::fabs(number) < 9007199254740992.0)
+        return static_cast<int64_t>(number);
+      return number;
+    }
+    case JsonValue::Kind::String:
+      return BytesToUtf8(value.AsString());
+    case JsonValue::Kind::Array: {
+      nlohmann::ordered_json array = nlohmann::ordered_json::array();
+      for (const JsonValue& item : value.Items()) array.push_back(LibraryValue(item));
+      return array;
+    }
+    case JsonValue::Kind::Object: {
+      nlohmann::ordered_json object = nlohmann::ordered_json::object();
+      for (const auto& [name, member] : value.Members())
+        object[BytesToUtf8(name)] = LibraryValue(member);
+      return object;
+    }
+  }
+  return nullptr;
+}
+
+// Values of every kind, nested, with texts of every byte and numbers at the
+// edges of the integer form.
+class ValueMaker {
+ public:
+  JsonValue Make(int depth) {
+    switch (Pick(depth > 0 ? 7 : 5)) {
+      case 0:
+        return JsonValue(nullptr);
+      case 1:
+        return JsonValue(Pick(2) == 1);
+      case 2:
+        return JsonValue(kNumbers[Pick(std::size(kNumbers))]);
+      case 3:
+      case 4:
+        return JsonValue(Text());
+      case 5: {
+        JsonValue array = JsonValue::MakeArray();
+        for (std::size_t n = Pick(4); n > 0; --n) array.Push(Make(depth - 1));
+        return array;
+      }
+      default: {
+        JsonValue object = JsonValue::MakeObject();
+        for (std::size_t n = Pick(4); n > 0; --n) object.Set(Text(), Make(depth - 1));
+        return object;
+      }
+    }
+  }
+
+ private:
+  static constexpr double kNumbers[] = {0, -0.0, 1, -1, 1024, -32768, 65535,
+                                        9007199254740991.0, 9007199254740992.0,
+                                        -9007199254740992.0, 1e300, -2.5, 0.1, 1e-7,
+                                        123456.789, 4.35e15, std::numeric_limits<double>::infinity(),
+                                        std::numeric_limits<double>::quiet_NaN()};
+
+  std::size_t Pick(std::size_t count) {
+    return std::uniform_int_distribution<std::size_t>(0, count - 1)(random_);
+  }
+  // Mostly plain characters, as results hold, with a byte of any value here
+  // and there.
+  std::string Text() {
+    std::string text;
+    for (std::size_t n = Pick(12); n > 0; --n) {
+      text.push_back(Pick(3) == 0 ? static_cast<char>(Pick(256))
+                                  : static_cast<char>('A' + Pick(26)));
+    }
+    return text;
+  }
+
+  std::mt19937 random_{14};
+};
+
+TEST(JsonWrite, WritesWhatTheLibraryWrites) {
+  std::string every;
+  for (int b = 255; b >= 0; --b) every.push_back(static_cast<char>(b));
+  std::vector<JsonValue> values = {JsonValue(every), JsonValue(std::string())};
+  ValueMaker maker;
+  for (int i = 0; i < 500; ++i) values.push_back(maker.Make(4));
+  for (const JsonValue& value : values) {
+    const std::string theirs = LibraryValue(value).dump();
+    ASSERT_EQ(WriteJson(value), theirs);
+    std::string appended = "x";
+    AppendJson(appended, value);
+    EXPECT_EQ(appended, "x" + theirs);
+  }
 }
 
 TEST(JsonBytes, Utf8ToBytesSaysWhatIsWrong) {
