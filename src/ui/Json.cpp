@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <unordered_set>
 #include <utility>
@@ -244,45 +245,48 @@ namespace {
 class JsonTextWriter {
  public:
   explicit JsonTextWriter(std::string& out) : out_(out) {}
+  JsonTextWriter(const JsonTextWriter&) = delete;
+  JsonTextWriter& operator=(const JsonTextWriter&) = delete;
+  ~JsonTextWriter() { Flush(); }
 
   void Value(const JsonValue& value) {
     switch (value.kind()) {
       case JsonValue::Kind::Null:
-        out_.append("null");
-        return;
+        return Put("null");
       case JsonValue::Kind::Bool:
-        out_.append(value.AsBool() ? "true" : "false");
-        return;
+        return Put(value.AsBool() ? "true" : "false");
       case JsonValue::Kind::Number:
         return Number(value.AsNumber());
       case JsonValue::Kind::String:
         return String(value.AsString());
       case JsonValue::Kind::Array: {
-        out_.push_back('[');
+        Put('[');
         bool first = true;
         for (const JsonValue& item : value.Items()) {
-          if (!std::exchange(first, false)) out_.push_back(',');
+          if (!std::exchange(first, false)) Put(',');
           Value(item);
         }
-        out_.push_back(']');
-        return;
+        return Put(']');
       }
       case JsonValue::Kind::Object: {
-        out_.push_back('{');
+        Put('{');
         bool first = true;
         for (const JsonValue::Member& member : value.Members()) {
-          if (!std::exchange(first, false)) out_.push_back(',');
+          if (!std::exchange(first, false)) Put(',');
           String(member.first);
-          out_.push_back(':');
+          Put(':');
           Value(member.second);
         }
-        out_.push_back('}');
-        return;
+        return Put('}');
       }
     }
   }
 
  private:
+  // Text gathers here and goes to out_ a chunk at a time: a character put
+  // is a store, not a call into the string.
+  static constexpr std::size_t kChunk = 4096;
+
   // What a byte of a string becomes.
   enum class Byte : uint8_t { Plain, Latin1, ShortEscape, CodeEscape };
 
@@ -312,53 +316,75 @@ class JsonTextWriter {
     }
   }
 
+  void Flush() {
+    out_.append(chunk_, fill_);
+    fill_ = 0;
+  }
+
+  void Put(char c) {
+    if (fill_ == kChunk) Flush();
+    chunk_[fill_++] = c;
+  }
+
+  void Put(std::string_view text) {
+    if (text.size() > kChunk - fill_) {
+      Flush();
+      if (text.size() > kChunk) return out_.append(text), void();
+    }
+    std::memcpy(chunk_ + fill_, text.data(), text.size());
+    fill_ += text.size();
+  }
+
   void String(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out_.push_back('"');
+    Put('"');
     std::size_t run = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       const auto byte = static_cast<uint8_t>(bytes[i]);
       const Byte kind = kBytes[byte];
       if (kind == Byte::Plain) continue;
-      out_.append(bytes.substr(run, i - run));
+      Put(bytes.substr(run, i - run));
       run = i + 1;
       switch (kind) {
         case Byte::Latin1:
-          AppendByteAsUtf8(out_, byte);
+          Put(static_cast<char>(0xC0u | (byte >> 6)));
+          Put(static_cast<char>(0x80u | (byte & 0x3Fu)));
           break;
         case Byte::ShortEscape:
-          out_.push_back('\\');
-          out_.push_back(ShortEscape(bytes[i]));
+          Put('\\');
+          Put(ShortEscape(bytes[i]));
           break;
         case Byte::CodeEscape:
-          out_.append("\\u00");
-          out_.push_back(kHex[byte >> 4]);
-          out_.push_back(kHex[byte & 0xF]);
+          Put("\\u00");
+          Put(kHex[byte >> 4]);
+          Put(kHex[byte & 0xF]);
           break;
         case Byte::Plain:
           break;
       }
     }
-    out_.append(bytes.substr(run));
-    out_.push_back('"');
+    Put(bytes.substr(run));
+    Put('"');
   }
 
   void Number(double number) {
     if (!std::isfinite(number)) {
-      out_.append("null");
+      Put("null");
     } else if (number == std::trunc(number) && std::fabs(number) < kLargestExactInteger) {
       // Doubles this size hold every integer exactly: written as integers.
       char digits[24];
       auto [end, ignored] =
           std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(number));
-      out_.append(digits, end);
+      Put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     } else {
       // The library's shortest form that reads back the same double.
-      out_.append(Ordered(number).dump());
+      Put(Ordered(number).dump());
     }
   }
 
   std::string& out_;
+  char chunk_[kChunk];
+  std::size_t fill_ = 0;
 };
 
 }  // namespace
@@ -406,7 +432,8 @@ JsonParseResult ParseJson(std::string_view text) {
 }
 
 void AppendJson(std::string& out, const JsonValue& value) {
-  JsonTextWriter(out).Value(value);
+  JsonTextWriter writer(out);
+  writer.Value(value);
 }
 
 std::string WriteJson(const JsonValue& value) {
