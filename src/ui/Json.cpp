@@ -389,38 +389,77 @@ class JsonTextWriter {
 
 }  // namespace
 
+bool JsonValue::AsBool() const {
+  const bool* value = std::get_if<bool>(&data_);
+  return value && *value;
+}
+
+double JsonValue::AsNumber() const {
+  const double* value = std::get_if<double>(&data_);
+  return value ? *value : 0;
+}
+
+const std::string& JsonValue::AsString() const {
+  static const std::string kNone;
+  const std::string* value = std::get_if<std::string>(&data_);
+  return value ? *value : kNone;
+}
+
+const std::vector<JsonValue>& JsonValue::Items() const {
+  static const std::vector<JsonValue> kNone;
+  const auto* items = std::get_if<std::vector<JsonValue>>(&data_);
+  return items ? *items : kNone;
+}
+
+const std::vector<JsonValue::Member>& JsonValue::Members() const {
+  static const std::vector<Member> kNone;
+  const auto* members = std::get_if<std::vector<Member>>(&data_);
+  return members ? *members : kNone;
+}
+
+std::vector<JsonValue>& JsonValue::ItemsToAdd() {
+  if (auto* items = std::get_if<std::vector<JsonValue>>(&data_)) return *items;
+  return data_.emplace<std::vector<JsonValue>>();
+}
+
+std::vector<JsonValue::Member>& JsonValue::MembersToAdd() {
+  if (auto* members = std::get_if<std::vector<Member>>(&data_)) return *members;
+  return data_.emplace<std::vector<Member>>();
+}
+
 JsonValue& JsonValue::Push(JsonValue value) {
-  items_.push_back(std::move(value));
-  return items_.back();
+  return ItemsToAdd().emplace_back(std::move(value));
 }
 
 void JsonValue::Reserve(std::size_t count) {
-  if (kind_ == Kind::Object) {
-    members_.reserve(count);
+  if (IsObject()) {
+    MembersToAdd().reserve(count);
   } else {
-    items_.reserve(count);
+    ItemsToAdd().reserve(count);
   }
 }
 
 JsonValue& JsonValue::Set(std::string_view name, JsonValue value) {
-  for (Member& member : members_) {
-    if (member.first == name) {
-      member.second = std::move(value);
-      return member.second;
+  if (auto* members = std::get_if<std::vector<Member>>(&data_)) {
+    for (Member& member : *members) {
+      if (member.first == name) {
+        member.second = std::move(value);
+        return member.second;
+      }
     }
   }
   return AddNew(std::string(name), std::move(value));
 }
 
 JsonValue& JsonValue::AddNew(std::string name, JsonValue value) {
+  std::vector<Member>& members = MembersToAdd();
   // A result's objects have a dozen members at most: one allocation.
-  if (members_.capacity() == 0) members_.reserve(kMembersAtFirst);
-  members_.emplace_back(std::move(name), std::move(value));
-  return members_.back().second;
+  if (members.capacity() == 0) members.reserve(kMembersAtFirst);
+  return members.emplace_back(std::move(name), std::move(value)).second;
 }
 
 const JsonValue* JsonValue::Find(std::string_view name) const {
-  for (const Member& member : members_)
+  for (const Member& member : Members())
     if (member.first == name) return &member.second;
   return nullptr;
 }

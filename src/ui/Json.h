@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 namespace corvane {
@@ -27,30 +28,31 @@ class JsonValue {
 
   JsonValue() = default;
   JsonValue(std::nullptr_t) {}
-  JsonValue(bool value) : kind_(Kind::Bool), bool_(value) {}
-  JsonValue(int value) : kind_(Kind::Number), number_(value) {}
-  JsonValue(double value) : kind_(Kind::Number), number_(value) {}
-  JsonValue(std::string value) : kind_(Kind::String), string_(std::move(value)) {}
-  JsonValue(std::string_view value) : kind_(Kind::String), string_(value) {}
-  JsonValue(const char* value) : kind_(Kind::String), string_(value) {}
+  JsonValue(bool value) : data_(value) {}
+  JsonValue(int value) : data_(static_cast<double>(value)) {}
+  JsonValue(double value) : data_(value) {}
+  JsonValue(std::string value) : data_(std::move(value)) {}
+  JsonValue(std::string_view value) : data_(std::string(value)) {}
+  JsonValue(const char* value) : data_(std::string(value)) {}
 
-  static JsonValue MakeArray() { return JsonValue(Kind::Array); }
-  static JsonValue MakeObject() { return JsonValue(Kind::Object); }
+  static JsonValue MakeArray() { return JsonValue(std::vector<JsonValue>()); }
+  static JsonValue MakeObject() { return JsonValue(std::vector<Member>()); }
 
-  Kind kind() const { return kind_; }
-  bool IsNull() const { return kind_ == Kind::Null; }
-  bool IsBool() const { return kind_ == Kind::Bool; }
-  bool IsNumber() const { return kind_ == Kind::Number; }
-  bool IsString() const { return kind_ == Kind::String; }
-  bool IsArray() const { return kind_ == Kind::Array; }
-  bool IsObject() const { return kind_ == Kind::Object; }
+  Kind kind() const { return static_cast<Kind>(data_.index()); }
+  bool IsNull() const { return kind() == Kind::Null; }
+  bool IsBool() const { return kind() == Kind::Bool; }
+  bool IsNumber() const { return kind() == Kind::Number; }
+  bool IsString() const { return kind() == Kind::String; }
+  bool IsArray() const { return kind() == Kind::Array; }
+  bool IsObject() const { return kind() == Kind::Object; }
 
-  bool AsBool() const { return bool_; }
-  double AsNumber() const { return number_; }
+  // Each of these gives the empty value of its kind for a value of another.
+  bool AsBool() const;
+  double AsNumber() const;
   // The bytes of a string.
-  const std::string& AsString() const { return string_; }
-  const std::vector<JsonValue>& Items() const { return items_; }
-  const std::vector<Member>& Members() const { return members_; }
+  const std::string& AsString() const;
+  const std::vector<JsonValue>& Items() const;
+  const std::vector<Member>& Members() const;
 
   // Arrays: appends an item.
   JsonValue& Push(JsonValue value);
@@ -65,14 +67,17 @@ class JsonValue {
   const JsonValue* Find(std::string_view name) const;
 
  private:
-  explicit JsonValue(Kind kind) : kind_(kind) {}
+  explicit JsonValue(std::vector<JsonValue> items) : data_(std::move(items)) {}
+  explicit JsonValue(std::vector<Member> members) : data_(std::move(members)) {}
 
-  Kind kind_ = Kind::Null;
-  bool bool_ = false;
-  double number_ = 0;
-  std::string string_;
-  std::vector<JsonValue> items_;
-  std::vector<Member> members_;
+  std::vector<JsonValue>& ItemsToAdd();
+  std::vector<Member>& MembersToAdd();
+
+  // One alternative per Kind, in its order: a value is a few words, which
+  // a result's thousands of values are built, moved and freed in.
+  std::variant<std::nullptr_t, bool, double, std::string, std::vector<JsonValue>,
+               std::vector<Member>>
+      data_;
 };
 
 struct JsonParseResult {
