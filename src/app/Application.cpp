@@ -474,6 +474,10 @@ bool Application::Exited() const {
   return *outcome_ != StartOutcome::Running || finished_ || sessionEnded_;
 }
 
+MemoryLock* Application::MachineMemoryLock() {
+  return machine_ ? &machine_->memoryLock() : nullptr;
+}
+
 std::vector<std::string> Application::EnvironmentStrings() const {
   if (!master_) return {};
   // Read whole, not half-way through another process's change.

@@ -148,6 +148,7 @@ class Application : public FrontendHost, private DdeServerWindow {
   DialogCommands* Dialogs() override;
   Mode CurrentMode() const override { return main_.mode(); }
   std::vector<std::string> EnvironmentStrings() const override;
+  MemoryLock* MachineMemoryLock() override;
   std::vector<UndoEntry> UndoEntries() const override;
   bool Exited() const override;
   std::string StartupError() const override { return startupError_; }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/loop/MessageLoop.h"
+#include "platform/machine/MemoryLock.h"
 #include "platform/ports/Alerts.h"
 #include "ui/LineReader.h"
 #include "ui/LineSource.h"
@@ -352,6 +353,10 @@ JsonValue BatchFrontend::HandleLine(FrontendHost& host, std::string_view line) {
 }
 
 JsonValue BatchFrontend::CarryLine(FrontendHost& host, std::string_view line) {
+  // The request and the reading of its result are one hold of the machine
+  // (a box or a dialog gives it up while it waits).
+  std::optional<MemoryLock::Hold> hold;
+  if (MemoryLock* lock = host.MachineMemoryLock()) hold.emplace(*lock);
   std::size_t first = 0;
   while (first < line.size() && IsJsonWhiteSpace(line[first])) ++first;
   if (first < line.size() && line[first] == '{') {

@@ -16,6 +16,7 @@ namespace corvane {
 
 class DialogCommands;
 class MainWindow;
+class MemoryLock;
 class DosFileSystem;
 
 // PATH mode (at start) or SET mode.
@@ -87,6 +88,10 @@ class FrontendHost {
   virtual std::vector<UndoEntry> UndoEntries() const = 0;
   // Whether the program has ended.
   virtual bool Exited() const = 0;
+  // The machine's memory lock, which a front end holds across a request and
+  // the reading of its result, so that the result shows the machine as the
+  // request left it and both are one hold (none without a machine).
+  virtual MemoryLock* MachineMemoryLock() { return nullptr; }
   // Why start-up ended the program, if it did; empty otherwise.
   virtual std::string StartupError() const = 0;
   // The DDE transactions served since the last call (the last ones, and how

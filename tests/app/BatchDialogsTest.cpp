@@ -2,7 +2,10 @@
 // host names: a result shows the open dialog, the requests that follow act
 // on it, and the common dialogs are answered with a file name or cancelled.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
+#include "platform/machine/MemoryLock.h"
 
 namespace corvane::testing {
 namespace {
@@ -135,6 +139,26 @@ TEST_F(BatchDialogsTest, UndoAndSettingsAreDrivenControlByControl) {
   ASSERT_EQ(asked.Find("boxes")->Items().size(), 1u);
   EXPECT_EQ(FieldText(asked.Find("boxes")->Items()[0], "answer"), "yes");
   EXPECT_TRUE(std::filesystem::is_directory(machine.machine().drives().at('C') / "NEWPTH"));
+}
+
+// A request and its result are one hold of the machine's memory, but a
+// dialog waiting for the next request keeps nobody from the machine, and
+// nothing stays held once a result is written.
+TEST_F(BatchDialogsTest, TheMachineIsFreeWhileADialogWaitsAndAfterEachResult) {
+  const std::filesystem::path lockFile = machine.folder() / kMemoryLockName;
+  auto free = [&] {
+    const int fd = open(lockFile.c_str(), O_RDWR | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    const bool taken = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return taken;
+  };
+  program->Request(R"({"type":"command","text":"+C:\\A"})");
+  EXPECT_TRUE(free()) << "after a command";
+  ASSERT_EQ(DialogTemplateOf(program->Request(R"({"type":"click","id":2000})")), "UndoCommandDlg");
+  EXPECT_TRUE(free()) << "while the dialog waits";
+  EXPECT_TRUE(Dialog(program->Request(R"({"type":"click","id":1016})")).IsNull());
+  EXPECT_TRUE(free()) << "after the dialog";
 }
 
 }  // namespace
