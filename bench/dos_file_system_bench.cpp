@@ -4,18 +4,18 @@
 // Each comparison runs its sides one right after the other in every round,
 // each side's fastest round counting (Interleaved.h).
 //
-// A PATH of 500 directories three levels deep: drive folders hold upper-case
-// names, as a machine's drives do, so a DOS path resolves with its exact
-// spelling; with mixed-case host names every level needs the folder's
-// listing, which the lookup keeps while the folder is unchanged (at most 2x
-// the exact spelling). The exact spelling takes one lstat a level, so it is
-// measured against one stat of the whole path (at most 4x for 3 levels).
+// A PATH of 500 directories three levels deep, upper-case (as a machine's
+// drives hold them) and mixed-case: where the host notices changes of
+// folders, the lookup keeps the folders' listings and a resolved path while
+// no notice came, so from the second command line on a path costs one check
+// for notices and one lstat of its host path, whatever its case (at most 2x
+// one stat of the same host path, both cases).
 //
 // A missing directory whose folder (upper-case, as on a machine's drives)
 // holds E = 10 .. 4000 entries of mixed case, checked again as on every
-// command line: from the second check on, the kept listing answers, so the
-// cost does not grow with E (at most 2x a failed stat of the same host path,
-// whatever E).
+// command line: from the second check on, the kept listing answers and one
+// lstat of the missing path checks the way to it, so the cost does not grow
+// with E (at most 2x a failed stat of the same host path, whatever E).
 //
 // The folders are made first and left to settle before anything is measured:
 // a listing read in the clock window of a folder's last change is never kept.
@@ -55,7 +55,8 @@ struct Drive {
         std::string app = (mixedCase ? "App" : "APP") + number;
         std::string bin = mixedCase ? "Bin" : "BIN";
         std::filesystem::create_directories(root / "drive_c" / apps / app / bin);
-        if (!mixedCase) hostPaths.push_back((root / "drive_c" / apps / app / bin).string());
+        hostPaths[mixedCase].push_back(
+            (root / "drive_c" / (mixedCase ? "Mixed" : "APPS") / app / bin).string());
         dosPaths[mixedCase].push_back("C:\\" + std::string(mixedCase ? "MIXED" : "APPS") + "\\APP" +
                                       number + "\\BIN");
       }
@@ -78,8 +79,9 @@ struct Drive {
   DosFileSystem MakeDos() const { return DosFileSystem(DriveMap{{'C', root / "drive_c"}}); }
 
   std::filesystem::path root;
-  std::vector<std::string> hostPaths;                 // the upper-case tree
-  std::map<bool, std::vector<std::string>> dosPaths;  // by mixed case
+  // By mixed case.
+  std::map<bool, std::vector<std::string>> hostPaths;
+  std::map<bool, std::vector<std::string>> dosPaths;
   std::map<int, std::string> missingHost;
   std::map<int, std::string> missingDos;
 };
@@ -104,21 +106,24 @@ void BM_VerifyPath(benchmark::State& state) {
   // The first command line reads what the later ones reuse.
   verify(exact, drive.dosPaths[false]);
   verify(mixed, drive.dosPaths[true]);
+  auto stat = [&](const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+      struct ::stat info {};
+      benchmark::DoNotOptimize(::stat(path.c_str(), &info));
+    }
+  };
   std::vector<double> fastest;
   for (auto _ : state) {
-    fastest = FastestRounds(kPathRounds, {[&] {
-                                            for (const std::string& path : drive.hostPaths) {
-                                              struct ::stat info {};
-                                              benchmark::DoNotOptimize(::stat(path.c_str(), &info));
-                                            }
-                                          },
+    fastest = FastestRounds(kPathRounds, {[&] { stat(drive.hostPaths[false]); },
                                           [&] { verify(exact, drive.dosPaths[false]); },
+                                          [&] { stat(drive.hostPaths[true]); },
                                           [&] { verify(mixed, drive.dosPaths[true]); }});
   }
   if (!resolved) state.SkipWithError("a directory did not resolve");
   state.counters["stat"] = fastest[0];
   state.counters["exact"] = fastest[1];
-  state.counters["mixed"] = fastest[2];
+  state.counters["mixedStat"] = fastest[2];
+  state.counters["mixed"] = fastest[3];
 }
 BENCHMARK(BM_VerifyPath)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -167,9 +172,9 @@ int main(int argc, char** argv) {
   Targets targets(reporter);
   const std::string path = "BM_VerifyPath/iterations:1";
   targets.Compare("exact-case PATH of 500 / 500 stat calls", reporter.Counter(path, "exact"),
-                  reporter.Counter(path, "stat"), 4.0);
-  targets.Compare("mixed-case PATH of 500 / exact-case", reporter.Counter(path, "mixed"),
-                  reporter.Counter(path, "exact"), 2.0);
+                  reporter.Counter(path, "stat"), 2.0);
+  targets.Compare("mixed-case PATH of 500 / 500 stat calls", reporter.Counter(path, "mixed"),
+                  reporter.Counter(path, "mixedStat"), 2.0);
   for (int entries : kFolderSizes) {
     const std::string name = "BM_MissingDirectory/" + std::to_string(entries) + "/iterations:1";
     targets.Compare("missing directory, folder of " + std::to_string(entries) + " / failed stat",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -11,12 +12,14 @@
 #include "platform/dos/DosFileSystem.h"
 #include "platform/dos/FolderListingCache.h"
 #include "platform/dos/HostDirectory.h"
+#include "platform/dos/WatchedFolders.h"
 
 namespace corvane {
 namespace {
 
 using testing::HostTempFolder;
 namespace fs = std::filesystem;
+using Watching = FolderListingCache::Watching;
 
 struct ::timespec Later() {
   struct ::timespec now = HostClockNow();
@@ -25,16 +28,18 @@ struct ::timespec Later() {
 }
 
 // A drive whose host names are mixed-case, so every lookup needs the
-// folders' listings.
-void MakeDrive(const HostTempFolder& drive) {
-  for (const char* folder : {"Apps/Tool/Bin", "Apps/Long Name", "Docs"}) drive.MakeFolder(folder);
+// folders' listings; it lies two folders deep, so that a change can move the
+// way to it too.
+fs::path MakeDrive(const HostTempFolder& temp) {
+  for (const char* folder : {"Apps/Tool/Bin", "Apps/Long Name", "Docs"})
+    temp.MakeFolder(std::string("up/c/") + folder);
+  return temp.path() / "up/c";
 }
 
-// The host path a DOS path (upper-case components, '\' between them)
-// resolves to below the drive, relative to it; empty when it resolves to
-// nothing.
-std::string Resolve(FolderListingCache& cache, const HostTempFolder& drive,
-                    const std::string& dosPath) {
+// The DOS error number a DOS path (upper-case components, '\' between them)
+// resolves with below the drive, and the host path relative to the drive.
+int ResolveWithError(FolderListingCache& cache, const fs::path& drive, const std::string& dosPath,
+                     std::string& host) {
   std::vector<std::string> components;
   for (std::size_t start = 0; start <= dosPath.size();) {
     std::size_t end = std::min(dosPath.find('\\', start), dosPath.size());
@@ -42,25 +47,51 @@ std::string Resolve(FolderListingCache& cache, const HostTempFolder& drive,
     start = end + 1;
   }
   ResolvedHost resolved;
-  if (ResolveHostPath(drive.path().string(), components, resolved, cache) != 0) return "";
-  return fs::path(resolved.path).lexically_relative(drive.path()).string();
+  int error = ResolveHostPath(drive.string(), components, resolved, cache);
+  host = error == 0 ? fs::path(resolved.path).lexically_relative(drive).string() : "";
+  return error;
 }
 
-// Several command lines over one cache.
-class FolderListingCacheTest : public ::testing::Test {
+// The host path, empty when the DOS path resolves to nothing.
+std::string Resolve(FolderListingCache& cache, const fs::path& drive, const std::string& dosPath) {
+  std::string host;
+  ResolveWithError(cache, drive, dosPath, host);
+  return host;
+}
+
+// Whether the host notices changes of folders in the temporary folder.
+bool HostWatches(const HostTempFolder& temp) {
+  WatchedFolders watched;
+  return watched.works() && watched.WatchRoot(temp.path().string()) != nullptr;
+}
+
+// Several command lines over one cache, whichever way it knows a folder
+// unchanged.
+class FolderListingCacheTest : public ::testing::TestWithParam<Watching> {
  protected:
-  FolderListingCacheTest() { MakeDrive(temp_); }
+  FolderListingCacheTest() : drive_(MakeDrive(temp_)) {}
+  void SetUp() override {
+    if (GetParam() == Watching::WhereTheHostAllows && !HostWatches(temp_))
+      GTEST_SKIP() << "the host does not notice changes of folders here";
+  }
 
   std::string Resolve(FolderListingCache& cache, const std::string& dosPath) {
-    return corvane::Resolve(cache, temp_, dosPath);
+    return corvane::Resolve(cache, drive_, dosPath);
   }
-  fs::path Host(const std::string& relative) const { return temp_.path() / relative; }
+  fs::path Host(const std::string& relative) const { return drive_ / relative; }
 
   HostTempFolder temp_;
+  fs::path drive_;
 };
 
-TEST_F(FolderListingCacheTest, ASettledListingIsReusedWhileItsFolderIsUnchanged) {
-  FolderListingCache cache(Later);
+INSTANTIATE_TEST_SUITE_P(Either, FolderListingCacheTest,
+                         ::testing::Values(Watching::Never, Watching::WhereTheHostAllows),
+                         [](const auto& info) {
+                           return info.param == Watching::Never ? "Stamped" : "Watched";
+                         });
+
+TEST_P(FolderListingCacheTest, ASettledListingIsReusedWhileItsFolderIsUnchanged) {
+  FolderListingCache cache(Later, GetParam());
   ASSERT_EQ(Resolve(cache, "APPS\\TOOL\\BIN"), "Apps/Tool/Bin");
   const std::size_t read = cache.listingsRead();
   EXPECT_EQ(read, 3u);
@@ -70,70 +101,130 @@ TEST_F(FolderListingCacheTest, ASettledListingIsReusedWhileItsFolderIsUnchanged)
   EXPECT_EQ(cache.listingsRead(), read);
 }
 
-TEST_F(FolderListingCacheTest, AListingReadInTheTickOfTheLastChangeIsNeverReused) {
-  struct ::stat info {};
-  ASSERT_EQ(::stat(Host("Apps").c_str(), &info), 0);
-  // The clock stands where the folder was last changed: a change now would
-  // carry the same timestamps, so the listing proves nothing.
-  FolderListingCache cache([&] { return info.st_mtim; });
-  ASSERT_EQ(Resolve(cache, "APPS\\TOOL"), "Apps/Tool");
-  const std::size_t read = cache.listingsRead();
-  ASSERT_EQ(Resolve(cache, "APPS\\TOOL"), "Apps/Tool");
-  EXPECT_EQ(cache.listingsRead(), read + 2);  // the drive's folder and Apps, again
-}
-
-TEST_F(FolderListingCacheTest, ChangesBetweenCommandLinesAreSeen) {
+TEST_P(FolderListingCacheTest, ChangesBetweenCommandLinesAreSeen) {
   struct Case {
     std::string what;
     std::string dosPath;
-    std::function<void(const HostTempFolder&)> change;
+    // The drive, and a folder outside it.
+    std::function<void(const fs::path&, const fs::path&)> change;
     std::string before;
     std::string after;
   };
   const Case cases[] = {
       {"renamed", "APPS\\TOOL\\BIN",
-       [](const HostTempFolder& t) { fs::rename(t.path() / "Apps/Tool", t.path() / "Apps/Kit"); },
+       [](const fs::path& c, const fs::path&) { fs::rename(c / "Apps/Tool", c / "Apps/Kit"); },
        "Apps/Tool/Bin", ""},
       {"renamed to", "APPS\\KIT",
-       [](const HostTempFolder& t) { fs::rename(t.path() / "Apps/Tool", t.path() / "Apps/Kit"); },
+       [](const fs::path& c, const fs::path&) { fs::rename(c / "Apps/Tool", c / "Apps/Kit"); },
        "", "Apps/Kit"},
-      {"created", "APPS\\NEW", [](const HostTempFolder& t) { t.MakeFolder("Apps/New"); }, "",
+      {"created", "APPS\\NEW",
+       [](const fs::path& c, const fs::path&) { fs::create_directory(c / "Apps/New"); }, "",
        "Apps/New"},
-      {"removed", "DOCS", [](const HostTempFolder& t) { fs::remove(t.path() / "Docs"); }, "Docs",
-       ""},
+      {"removed", "DOCS", [](const fs::path& c, const fs::path&) { fs::remove(c / "Docs"); },
+       "Docs", ""},
       // The same name, another folder: its own listing no longer holds.
       {"replaced", "APPS\\TOOL\\BIN",
-       [](const HostTempFolder& t) {
-         fs::remove_all(t.path() / "Apps/Tool");
-         t.MakeFolder("Apps/Tool/Bin2");
+       [](const fs::path& c, const fs::path&) {
+         fs::remove_all(c / "Apps/Tool");
+         fs::create_directories(c / "Apps/Tool/Bin2");
        },
        "Apps/Tool/Bin", ""},
+      // A folder in the middle of the chain moved away and another put in
+      // its place, which holds a folder of the same name one level down.
+      {"renamed in the middle", "APPS\\TOOL\\BIN",
+       [](const fs::path& c, const fs::path&) {
+         fs::rename(c / "Apps", c / "Old");
+         fs::create_directories(c / "Apps/Tool/BIN");
+       },
+       "Apps/Tool/Bin", "Apps/Tool/BIN"},
       // An earlier name in sorted order takes the alias over.
       {"alias moved", "APPS\\LONGNA~1",
-       [](const HostTempFolder& t) { t.MakeFolder("Apps/Long Nama"); }, "Apps/Long Name",
-       "Apps/Long Nama"},
+       [](const fs::path& c, const fs::path&) { fs::create_directory(c / "Apps/Long Nama"); },
+       "Apps/Long Name", "Apps/Long Nama"},
       // An exact spelling wins over the case variant the listing gave.
-      {"exact spelling", "APPS\\TOOL", [](const HostTempFolder& t) { t.MakeFolder("Apps/TOOL"); },
+      {"exact spelling", "APPS\\TOOL",
+       [](const fs::path& c, const fs::path&) { fs::create_directory(c / "Apps/TOOL"); },
        "Apps/Tool", "Apps/TOOL"},
+      {"upper-case twin on the way", "APPS\\TOOL\\BIN",
+       [](const fs::path& c, const fs::path&) { fs::create_directory(c / "APPS"); },
+       "Apps/Tool/Bin", ""},
+      // A folder swapped for a link that leaves the drive, to a folder that
+      // holds what the path names.
+      {"link out of the drive", "APPS\\TOOL\\BIN",
+       [](const fs::path& c, const fs::path& outside) {
+         fs::create_directories(outside / "Bin");
+         fs::rename(c / "Apps/Tool", c / "Apps/Gone");
+         fs::create_directory_symlink(outside, c / "Apps/Tool");
+       },
+       "Apps/Tool/Bin", ""},
+      {"link within the drive", "APPS\\TOOL\\BIN",
+       [](const fs::path& c, const fs::path&) {
+         fs::create_directory(c / "Docs/Bin");
+         fs::remove_all(c / "Apps/Tool");
+         fs::create_directory_symlink("../Docs", c / "Apps/Tool");
+       },
+       "Apps/Tool/Bin", "Apps/Tool/Bin"},
+      // The way to the drive changes: the same host path, another folder.
+      {"drive's folder replaced", "APPS\\TOOL",
+       [](const fs::path& c, const fs::path&) {
+         fs::rename(c, c.parent_path() / "old");
+         fs::create_directories(c / "Apps/Kit");
+       },
+       "Apps/Tool", ""},
+      {"folder above the drive replaced", "DOCS",
+       [](const fs::path& c, const fs::path&) {
+         fs::rename(c.parent_path(), c.parent_path().parent_path() / "old");
+         fs::create_directories(c / "Apps");
+       },
+       "Docs", ""},
   };
   for (const Case& c : cases) {
-    HostTempFolder drive;
-    MakeDrive(drive);
-    FolderListingCache cache(Later);
+    HostTempFolder temp;
+    HostTempFolder outside;
+    const fs::path drive = MakeDrive(temp);
+    FolderListingCache cache(Later, GetParam());
     EXPECT_EQ(corvane::Resolve(cache, drive, c.dosPath), c.before) << c.what;
-    c.change(drive);
+    // Once more, as the next command line would, from what is kept.
+    EXPECT_EQ(corvane::Resolve(cache, drive, c.dosPath), c.before) << c.what;
+    c.change(drive, outside.path());
     EXPECT_EQ(corvane::Resolve(cache, drive, c.dosPath), c.after) << c.what;
   }
 }
 
-TEST_F(FolderListingCacheTest, TheDriveSeesAFolderMadeRightAfterALookup) {
-  DosFileSystem dos(DriveMap{{'C', temp_.path()}});
+TEST_P(FolderListingCacheTest, AFolderClosedToSearchesIsSeen) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  FolderListingCache cache(Later, GetParam());
+  std::string host;
+  ASSERT_EQ(ResolveWithError(cache, drive_, "APPS\\NOTHERE", host), DOS_ENOENT);
+  fs::permissions(Host("Apps"), fs::perms::owner_read);
+  EXPECT_EQ(ResolveWithError(cache, drive_, "APPS\\NOTHERE", host), DOS_EACCES);
+  fs::permissions(Host("Apps"), fs::perms::owner_all);
+  EXPECT_EQ(ResolveWithError(cache, drive_, "APPS\\TOOL", host), 0);
+  EXPECT_EQ(host, "Apps/Tool");
+}
+
+TEST_P(FolderListingCacheTest, TheDriveSeesAFolderMadeRightAfterALookup) {
+  DosFileSystem dos(DriveMap{{'C', drive_}});
   EXPECT_FALSE(dos.GetFileAttributes("C:\\APPS\\NEW"));
-  temp_.MakeFolder("Apps/New");
+  fs::create_directory(Host("Apps/New"));
   EXPECT_EQ(dos.GetFileAttributes("C:\\APPS\\NEW"), ATTR_DIRECTORY);
   fs::remove(Host("Apps/New"));
   EXPECT_FALSE(dos.GetFileAttributes("C:\\APPS\\NEW"));
   EXPECT_EQ(dos.lastError(), DOS_ENOENT);
+}
+
+TEST(FolderListingCacheStampsTest, AListingReadInTheTickOfTheLastChangeIsNeverReused) {
+  HostTempFolder temp;
+  const fs::path drive = MakeDrive(temp);
+  struct ::stat info {};
+  ASSERT_EQ(::stat((drive / "Apps").c_str(), &info), 0);
+  // The clock stands where the folder was last changed: a change now would
+  // carry the same timestamps, so the listing proves nothing.
+  FolderListingCache cache([&] { return info.st_mtim; }, Watching::Never);
+  ASSERT_EQ(Resolve(cache, drive, "APPS\\TOOL"), "Apps/Tool");
+  const std::size_t read = cache.listingsRead();
+  ASSERT_EQ(Resolve(cache, drive, "APPS\\TOOL"), "Apps/Tool");
+  EXPECT_EQ(cache.listingsRead(), read + 2);  // the drive's folder and Apps, again
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "platform/dos/DosErrors.h"
 #include "platform/dos/DosFileSystem.h"
 #include "platform/dos/FolderListingCache.h"
+#include "platform/dos/ResolutionMemo.h"
 #include "platform/dos/ShortNames.h"
+#include "platform/dos/WatchedFolders.h"
 #include "platform/text/AsciiCase.h"
 
 namespace corvane {
@@ -80,6 +82,84 @@ int StepInto(const std::string& root, const std::string& path, ResolvedHost& res
   return StatInto(path, resolved);
 }
 
+// Steps from the path resolved so far into its entry hostName, as it is now.
+// 0 or a DOS error number.
+int TakeEntry(const std::string& root, const std::string& hostName, ResolvedHost& resolved) {
+  resolved.path += '/';
+  resolved.path += hostName;
+  resolved.hostName = hostName;
+  int error = StepInto(root, resolved.path, resolved);
+  if (error == kOutside) return DOS_ENOENT;
+  return error == 0 ? 0 : DosErrorFromErrno(error);
+}
+
+// Takes the entry hostName at path as it is now. 0 or a DOS error number.
+int TakeEntryAt(const std::string& root, const std::string& path, const std::string& hostName,
+                ResolvedHost& resolved) {
+  resolved.path = path;
+  resolved.hostName = hostName;
+  int error = StepInto(root, resolved.path, resolved);
+  if (error == kOutside) return DOS_ENOENT;
+  return error == 0 ? 0 : DosErrorFromErrno(error);
+}
+
+// A name at path that its folder's listing lacks: missing, unless the way
+// to it is now closed (a folder on it lost its search permission), as a
+// fresh look trying the name would find.
+int TakeMissingAt(const std::string& path) {
+  struct ::stat info {};
+  if (::lstat(path.c_str(), &info) == 0 || errno == ENOENT || errno == ENOTDIR) return DOS_ENOENT;
+  return DosErrorFromErrno(errno);
+}
+
+// Where a walk through watched folders ended.
+struct WatchedWalk {
+  bool invalid = false;   // a component that is no DOS name
+  std::size_t level = 0;  // the first component not walked
+  // The entry components[level] found in the last folder walked, to be
+  // taken as it is now, or the name its listing lacks; empty when that
+  // folder's listing could not be read.
+  std::string hostName;
+  bool missing = false;
+};
+
+// Walks components through watched folders from folder (the one at
+// resolved.path), for as long as their listings answer: a folder entry
+// leads on to the next watched folder, with no stat; anything else (a link,
+// a file, the last component, a folder that cannot be watched, a missing
+// name) ends the walk.
+WatchedWalk WalkWatched(const std::vector<std::string>& components, WatchedFolders& watched,
+                        WatchedFolders::Folder* folder, ResolvedHost& resolved) {
+  WatchedWalk walk;
+  for (; walk.level < components.size(); ++walk.level) {
+    const std::string& name = components[walk.level];
+    // Every DOS name, alias or not, is a valid 8.3 name.
+    if (!IsShortName(name)) {
+      walk.invalid = true;
+      break;
+    }
+    FolderListing* listing = watched.Listing(*folder);
+    if (!listing) break;
+    const FolderEntry* entry = listing->Find(name);
+    if (!entry) {
+      walk.hostName = name;
+      walk.missing = true;
+      break;
+    }
+    WatchedFolders::Folder* next = nullptr;
+    if (walk.level + 1 < components.size() && entry->kind == EntryKind::Directory)
+      next = watched.WatchChild(*folder, entry->hostName);
+    if (!next) {
+      walk.hostName = entry->hostName;
+      break;
+    }
+    resolved.path = next->path;
+    resolved.hostName = entry->hostName;
+    folder = next;
+  }
+  return walk;
+}
+
 }  // namespace
 
 int ResolveHostPath(const std::string& root, const std::vector<std::string>& components,
@@ -91,11 +171,44 @@ int ResolveHostPath(const std::string& root, const std::vector<std::string>& com
     int error = StatInto(root, resolved);
     return error == 0 ? 0 : DosErrorFromErrno(error);
   }
+  std::size_t level = 0;
   // The stat of the folder a step looks into: the step before took it, the
   // drive's folder needs one of its own when a listing of it is kept.
   bool folderKnown = false;
-  for (const std::string& name : components) {
-    // Every DOS name, alias or not, is a valid 8.3 name.
+  WatchedFolders* watched = listings.Watched();
+  // A path walked through watched folders alone is remembered while they
+  // stay as they are, its last step taken as it is now.
+  if (watched) {
+    const ResolutionMemo::Resolution* known =
+        listings.memo().Find(root, components, watched->changes());
+    if (known && known->missing) return TakeMissingAt(known->path);
+    if (known) return TakeEntryAt(root, known->path, known->hostName, resolved);
+  }
+  if (WatchedFolders::Folder* top = watched ? watched->WatchRoot(root) : nullptr) {
+    WatchedWalk walk = WalkWatched(components, *watched, top, resolved);
+    if (walk.invalid) return DOS_ENOENT;
+    if (walk.missing || (!walk.hostName.empty() && walk.level + 1 == components.size())) {
+      ResolutionMemo::Resolution last{resolved.path + "/" + walk.hostName, walk.hostName,
+                                      walk.missing};
+      if (walk.missing) {
+        int error = TakeMissingAt(last.path);
+        listings.memo().Keep(watched->changes(), std::move(last));
+        return error;
+      }
+      int error = TakeEntryAt(root, last.path, last.hostName, resolved);
+      listings.memo().Keep(watched->changes(), std::move(last));
+      return error;
+    }
+    level = walk.level;
+    if (!walk.hostName.empty()) {
+      if (int error = TakeEntry(root, walk.hostName, resolved)) return error;
+      ++level;
+      folderKnown = true;
+    }
+  }
+  // The rest with stamped listings.
+  for (; level < components.size(); ++level) {
+    const std::string& name = components[level];
     if (!IsShortName(name)) return DOS_ENOENT;
     std::string folder = resolved.path;
     std::string hostName;
@@ -125,11 +238,7 @@ int ResolveHostPath(const std::string& root, const std::vector<std::string>& com
       answer = *read;
     }
     if (answer == FolderListingCache::Answer::Missing) return DOS_ENOENT;
-    resolved.path = folder + "/" + hostName;
-    resolved.hostName = hostName;
-    int error = StepInto(root, resolved.path, resolved);
-    if (error == kOutside) return DOS_ENOENT;
-    if (error != 0) return DosErrorFromErrno(error);
+    if (int error = TakeEntry(root, hostName, resolved)) return error;
     folderKnown = true;
   }
   return 0;
