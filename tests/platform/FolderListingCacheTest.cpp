@@ -164,19 +164,22 @@ TEST_P(FolderListingCacheTest, ChangesBetweenCommandLinesAreSeen) {
          fs::create_directory_symlink("../Docs", c / "Apps/Tool");
        },
        "Apps/Tool/Bin", "Apps/Tool/Bin"},
-      // The way to the drive changes: the same host path, another folder.
+      // The way to the drive changes: the same host paths lead elsewhere,
+      // where an upper-case twin is now preferred.
       {"drive's folder replaced", "APPS\\TOOL",
        [](const fs::path& c, const fs::path&) {
          fs::rename(c, c.parent_path() / "old");
-         fs::create_directories(c / "Apps/Kit");
+         fs::create_directories(c / "Apps/Tool");
+         fs::create_directory(c / "APPS");
        },
        "Apps/Tool", ""},
       {"folder above the drive replaced", "DOCS",
        [](const fs::path& c, const fs::path&) {
          fs::rename(c.parent_path(), c.parent_path().parent_path() / "old");
-         fs::create_directories(c / "Apps");
+         fs::create_directories(c / "Docs");
+         fs::create_directory(c / "DOCS");
        },
-       "Docs", ""},
+       "Docs", "DOCS"},
   };
   for (const Case& c : cases) {
     HostTempFolder temp;

@@ -69,7 +69,7 @@ WatchedFolders::Folder* WatchedFolders::WatchChild(Folder& folder, const std::st
 WatchedFolders::Folder* WatchedFolders::Add(Folder* parent, const std::string& name,
                                             std::string path, bool attributes) {
   if (parent && parent->unwatchable.count(name) != 0) return nullptr;
-  if (folders_.size() >= kFolderLimit) MakeRoom(parent);
+  if (folders_.size() >= folderLimit_) MakeRoom(parent);
   // The folder above is watched already, so the entry cannot change between
   // this watch and its use unnoticed.
   int watch = watcher_.Add(path, attributes);

@@ -52,6 +52,8 @@ class WatchedFolders {
     std::optional<FolderListing> listing;
   };
 
+  explicit WatchedFolders(std::size_t folderLimit = kFolderLimit) : folderLimit_(folderLimit) {}
+
   // False where the host gives no notices: nothing is watched then.
   bool works() const { return watcher_.works(); }
 
@@ -88,6 +90,7 @@ class WatchedFolders {
   void Drop(Folder& folder);
   void DropAll();
 
+  std::size_t folderLimit_;
   FolderWatcher watcher_;
   std::unordered_map<std::string, Folder> folders_;  // by path
   std::unordered_map<int, Folder*> byWatch_;
