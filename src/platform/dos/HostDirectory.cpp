@@ -82,21 +82,10 @@ int StepInto(const std::string& root, const std::string& path, ResolvedHost& res
   return StatInto(path, resolved);
 }
 
-// Steps from the path resolved so far into its entry hostName, as it is now.
-// 0 or a DOS error number.
-int TakeEntry(const std::string& root, const std::string& hostName, ResolvedHost& resolved) {
-  resolved.path += '/';
-  resolved.path += hostName;
-  resolved.hostName = hostName;
-  int error = StepInto(root, resolved.path, resolved);
-  if (error == kOutside) return DOS_ENOENT;
-  return error == 0 ? 0 : DosErrorFromErrno(error);
-}
-
 // Takes the entry hostName at path as it is now. 0 or a DOS error number.
-int TakeEntryAt(const std::string& root, const std::string& path, const std::string& hostName,
-                ResolvedHost& resolved) {
-  resolved.path = path;
+int TakeEntry(const std::string& root, std::string path, const std::string& hostName,
+              ResolvedHost& resolved) {
+  resolved.path = std::move(path);
   resolved.hostName = hostName;
   int error = StepInto(root, resolved.path, resolved);
   if (error == kOutside) return DOS_ENOENT;
@@ -106,10 +95,16 @@ int TakeEntryAt(const std::string& root, const std::string& path, const std::str
 // A name at path that its folder's listing lacks: missing, unless the way
 // to it is now closed (a folder on it lost its search permission), as a
 // fresh look trying the name would find.
-int TakeMissingAt(const std::string& path) {
+int TakeMissing(const std::string& path) {
   struct ::stat info {};
   if (::lstat(path.c_str(), &info) == 0 || errno == ENOENT || errno == ENOTDIR) return DOS_ENOENT;
   return DosErrorFromErrno(errno);
+}
+
+// The last step of a path walked through watched folders alone.
+int TakeLast(const std::string& root, const ResolutionMemo::Resolution& last,
+             ResolvedHost& resolved) {
+  return last.missing ? TakeMissing(last.path) : TakeEntry(root, last.path, last.hostName, resolved);
 }
 
 // Where a walk through watched folders ended.
@@ -160,6 +155,42 @@ WatchedWalk WalkWatched(const std::vector<std::string>& components, WatchedFolde
   return walk;
 }
 
+// Resolves components through watched folders as far as they go
+// (WalkWatched); a path walked through them alone is remembered while they
+// stay as they are, its last step taken as it is now. level is left at the
+// first component the stamped steps are to resolve (none when done), and
+// known tells whether resolved.info holds the stat of the folder there. 0 or
+// a DOS error number.
+int ResolveWatched(const std::string& root, const std::vector<std::string>& components,
+                   FolderListingCache& listings, std::size_t& level, bool& known,
+                   ResolvedHost& resolved) {
+  WatchedFolders* watched = listings.Watched();
+  if (!watched) return 0;
+  level = components.size();
+  if (const ResolutionMemo::Resolution* memo =
+          listings.memo().Find(root, components, watched->changes()))
+    return TakeLast(root, *memo, resolved);
+  WatchedFolders::Folder* top = watched->WatchRoot(root);
+  if (!top) {
+    level = 0;
+    return 0;
+  }
+  WatchedWalk walk = WalkWatched(components, *watched, top, resolved);
+  if (walk.invalid) return DOS_ENOENT;
+  if (walk.missing || (!walk.hostName.empty() && walk.level + 1 == components.size())) {
+    ResolutionMemo::Resolution last{resolved.path + "/" + walk.hostName, walk.hostName,
+                                    walk.missing};
+    int error = TakeLast(root, last, resolved);
+    listings.memo().Keep(watched->changes(), std::move(last));
+    return error;
+  }
+  level = walk.level;
+  if (walk.hostName.empty()) return 0;
+  ++level;
+  known = true;
+  return TakeEntry(root, resolved.path + "/" + walk.hostName, walk.hostName, resolved);
+}
+
 }  // namespace
 
 int ResolveHostPath(const std::string& root, const std::vector<std::string>& components,
@@ -175,37 +206,8 @@ int ResolveHostPath(const std::string& root, const std::vector<std::string>& com
   // The stat of the folder a step looks into: the step before took it, the
   // drive's folder needs one of its own when a listing of it is kept.
   bool folderKnown = false;
-  WatchedFolders* watched = listings.Watched();
-  // A path walked through watched folders alone is remembered while they
-  // stay as they are, its last step taken as it is now.
-  if (watched) {
-    const ResolutionMemo::Resolution* known =
-        listings.memo().Find(root, components, watched->changes());
-    if (known && known->missing) return TakeMissingAt(known->path);
-    if (known) return TakeEntryAt(root, known->path, known->hostName, resolved);
-  }
-  if (WatchedFolders::Folder* top = watched ? watched->WatchRoot(root) : nullptr) {
-    WatchedWalk walk = WalkWatched(components, *watched, top, resolved);
-    if (walk.invalid) return DOS_ENOENT;
-    if (walk.missing || (!walk.hostName.empty() && walk.level + 1 == components.size())) {
-      ResolutionMemo::Resolution last{resolved.path + "/" + walk.hostName, walk.hostName,
-                                      walk.missing};
-      if (walk.missing) {
-        int error = TakeMissingAt(last.path);
-        listings.memo().Keep(watched->changes(), std::move(last));
-        return error;
-      }
-      int error = TakeEntryAt(root, last.path, last.hostName, resolved);
-      listings.memo().Keep(watched->changes(), std::move(last));
-      return error;
-    }
-    level = walk.level;
-    if (!walk.hostName.empty()) {
-      if (int error = TakeEntry(root, walk.hostName, resolved)) return error;
-      ++level;
-      folderKnown = true;
-    }
-  }
+  if (int error = ResolveWatched(root, components, listings, level, folderKnown, resolved))
+    return error;
   // The rest with stamped listings.
   for (; level < components.size(); ++level) {
     const std::string& name = components[level];
@@ -238,7 +240,7 @@ int ResolveHostPath(const std::string& root, const std::vector<std::string>& com
       answer = *read;
     }
     if (answer == FolderListingCache::Answer::Missing) return DOS_ENOENT;
-    if (int error = TakeEntry(root, hostName, resolved)) return error;
+    if (int error = TakeEntry(root, folder + "/" + hostName, hostName, resolved)) return error;
     folderKnown = true;
   }
   return 0;

@@ -32,13 +32,17 @@ bool StaysInside(const std::string& root, const std::string& path);
 
 class FolderListingCache;
 
-// Resolves upper-case DOS components below root, one step a component: from
-// the folder's kept listing while the folder is unchanged, else the exact
-// spelling first (one lstat), and only where that misses, the folder's
-// listing read afresh (and kept) for the entry whose DOS name is the
-// component. A symbolic link that leads out of root resolves to nothing
-// (DOS_ENOENT), so no DOS path reaches a host file outside its drive's
-// folder. 0, or a DOS error number.
+// Resolves upper-case DOS components below root (FolderListingCache.h).
+// Through watched folders a path walks from listing to listing with no stat,
+// and is remembered while nothing watched changes; its last entry is taken as
+// it is now (one lstat). Through stamped folders it goes one step a
+// component: from the folder's kept listing while the folder's stat shows it
+// unchanged, else the exact spelling first (one lstat), and only where that
+// misses, the folder's listing read afresh (and kept) for the entry whose DOS
+// name is the component. Only folder entries are walked through unlooked-at;
+// a symbolic link is stepped into with a check, and one that leads out of
+// root resolves to nothing (DOS_ENOENT), so no DOS path reaches a host file
+// outside its drive's folder. 0, or a DOS error number.
 int ResolveHostPath(const std::string& root, const std::vector<std::string>& components,
                     ResolvedHost& resolved, FolderListingCache& listings);
 
