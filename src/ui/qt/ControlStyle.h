@@ -2,7 +2,10 @@
 // The check boxes and radio buttons of Windows 3.1 on the application's
 // style: a 13-pixel box or circle with the text 3 pixels after it, which
 // leaves the dialog templates' texts the room they have on Windows (Fusion
-// takes 20 pixels for box and gap).
+// takes 20 pixels for box and gap). It also draws the menu bar's
+// extension arrow itself: the style's own is an image file, and reading
+// it makes Qt load every image format plugin (and their libraries) at the
+// start of every window.
 
 #include <QProxyStyle>
 
@@ -13,6 +16,8 @@ class ControlStyle final : public QProxyStyle {
   using QProxyStyle::QProxyStyle;
   int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                   const QWidget* widget = nullptr) const override;
+  QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
+                     const QWidget* widget = nullptr) const override;
 };
 
 // Puts a ControlStyle over the application's style, once: call it before

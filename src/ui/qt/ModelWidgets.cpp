@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "ui/window/WindowSystem.h"
@@ -18,22 +19,33 @@ ClientArea::ClientArea(WindowSystem& windows, HWND window, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void ClientArea::paintEvent(QPaintEvent*) {
+void ClientArea::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const Surface* surface = windows_.SurfaceOf(window_);
   if (!surface || surface->width <= 0 || surface->height <= 0) {
     painter.fillRect(rect(), QColor(192, 192, 192));
     return;
   }
-  QImage image(surface->width, surface->height, QImage::Format_RGB32);
-  for (int y = 0; y < surface->height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < surface->width; ++x) {
-      COLORREF c = surface->pixels[static_cast<std::size_t>(y * surface->width + x)];
-      line[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+  // Only what the paint needs, one rectangle of its region at a time: with
+  // the clip a plain rectangle and the image in the backing store's own
+  // format, Qt copies the pixels straight in. Under the whole region, which
+  // the children cut into pieces, it would blend them line by line on a
+  // pool of threads it starts for the purpose.
+  const QRect bounds(0, 0, surface->width, surface->height);
+  for (const QRect& paint : event->region()) {
+    const QRect area = paint & bounds;
+    if (area.isEmpty()) continue;
+    QImage image(area.size(), QImage::Format_RGB32);
+    for (int y = 0; y < area.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      const COLORREF* from = &surface->pixels[static_cast<std::size_t>(
+          (area.top() + y) * surface->width + area.left())];
+      for (int x = 0; x < area.width(); ++x)
+        line[x] = qRgb(GetRValue(from[x]), GetGValue(from[x]), GetBValue(from[x]));
     }
+    painter.setClipRect(area);
+    painter.drawImage(area.topLeft(), image);
   }
-  painter.drawImage(0, 0, image);
 }
 
 TopLevelWidget::TopLevelWidget(WindowSystem& windows, HWND window, Callbacks callbacks)
