@@ -171,7 +171,7 @@ Application::StartOutcome Application::Start() {
   }
 
   if (!main_.RegisterClasses()) return Fail(kNoClassesText, kStartupCaption);
-  dos_ = std::make_unique<DosFileSystem>(machine_->drives());
+  dos_ = std::make_unique<DosFileSystem>(machine_->drives(), FolderListingCache::Watching::Deferred);
   if (std::optional<std::string> problem =
           LoadSettings(settings_, machine_->settingsFile(), options_.programPath))
     main_.MessageBox(false, *problem, kStartupCaption, MB_ICONEXCLAMATION | MB_OK);

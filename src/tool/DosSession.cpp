@@ -204,7 +204,7 @@ MachineResult<LaunchAnswer> DosSession::RequestLaunch(const LaunchRequest& reque
 
 MachineResult<std::vector<std::string>> DosSession::Which(
     std::string_view name, const std::optional<std::string>& directory) {
-  DosFileSystem dos(machine_.drives());
+  DosFileSystem dos(machine_.drives(), FolderListingCache::Watching::Never);
   const std::string start = directory.value_or("C:\\");
   if (!dos.ChangeDirectory(start)) {
     return MachineError{start + ": no such directory on the machine"};

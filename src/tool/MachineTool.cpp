@@ -344,7 +344,7 @@ int Dir(MachineFolder& machine, const std::vector<std::string>& args, std::ostre
         std::ostream& err) {
   if (args.size() > 1) return Usage(err, "dir takes one DOS folder");
   const std::string folder = args.empty() ? "C:\\" : args[0];
-  DosFileSystem dos(machine.drives());
+  DosFileSystem dos(machine.drives(), FolderListingCache::Watching::Never);
   const auto host = dos.HostPath(folder);
   std::error_code error;
   if (!host || !std::filesystem::is_directory(*host, error)) {

@@ -230,5 +230,23 @@ TEST(FolderListingCacheStampsTest, AListingReadInTheTickOfTheLastChangeIsNeverRe
   EXPECT_EQ(cache.listingsRead(), read + 2);  // the drive's folder and Apps, again
 }
 
+TEST(FolderListingCacheDeferredTest, WatchesOnlyOnceTheDelayHasPassed) {
+  HostTempFolder temp;
+  if (!HostWatches(temp)) GTEST_SKIP() << "the host does not notice changes of folders here";
+  const fs::path drive = MakeDrive(temp);
+  struct ::timespec now = Later();
+  FolderListingCache cache([&] { return now; }, Watching::Deferred);
+  // Before the delay: stamped, and right all the same.
+  ASSERT_EQ(Resolve(cache, drive, "APPS\\TOOL\\BIN"), "Apps/Tool/Bin");
+  EXPECT_EQ(cache.Watched(), nullptr);
+  now.tv_nsec += FolderListingCache::kWatchDelayNanoseconds - 1;
+  EXPECT_EQ(cache.Watched(), nullptr);
+  now.tv_sec += 1;
+  ASSERT_NE(cache.Watched(), nullptr);
+  EXPECT_EQ(Resolve(cache, drive, "APPS\\TOOL\\BIN"), "Apps/Tool/Bin");
+  EXPECT_GT(cache.Watched()->size(), 0u);
+  EXPECT_EQ(Resolve(cache, drive, "APPS\\NOTHERE"), "");
+}
+
 }  // namespace
 }  // namespace corvane

@@ -31,7 +31,8 @@ uint32_t Saturate(unsigned long long value) {
 
 }  // namespace
 
-DosFileSystem::DosFileSystem(DriveMap drives) : userId_(::geteuid()), groupId_(::getegid()) {
+DosFileSystem::DosFileSystem(DriveMap drives, FolderListingCache::Watching watching)
+    : userId_(::geteuid()), groupId_(::getegid()), listings_(HostClockNow, watching) {
   for (auto& [letter, folder] : drives) {
     char upper = UpperAscii(letter);
     if (upper >= 'A' && upper <= 'Z') drives_[upper] = std::move(folder);

@@ -51,7 +51,12 @@ struct FindState {
 
 class DosFileSystem {
  public:
-  explicit DosFileSystem(DriveMap drives);
+  // A file system that serves a few lookups and goes passes Watching::Never:
+  // watching folders pays only over many lookups, and ending the watches
+  // makes the host wait (several milliseconds) for their release.
+  explicit DosFileSystem(
+      DriveMap drives,
+      FolderListingCache::Watching watching = FolderListingCache::Watching::WhereTheHostAllows);
 
   const DriveMap& drives() const { return drives_; }
   bool HasDrive(char letter) const;  // either case

@@ -5,7 +5,9 @@
 namespace corvane {
 
 FolderListingCache::FolderListingCache(Clock clock, Watching watching)
-    : clock_(std::move(clock)), watching_(watching == Watching::WhereTheHostAllows) {}
+    : clock_(std::move(clock)), watching_(watching != Watching::Never) {
+  if (watching == Watching::Deferred) watchFrom_ = Nanoseconds(clock_()) + kWatchDelayNanoseconds;
+}
 FolderListingCache::FolderListingCache(FolderListingCache&&) noexcept = default;
 FolderListingCache& FolderListingCache::operator=(FolderListingCache&&) noexcept = default;
 FolderListingCache::~FolderListingCache() = default;
@@ -13,6 +15,7 @@ FolderListingCache::~FolderListingCache() = default;
 WatchedFolders* FolderListingCache::Watched() {
   if (!watching_) return nullptr;
   if (!watched_) {
+    if (watchFrom_ != 0 && Nanoseconds(clock_()) < watchFrom_) return nullptr;
     watched_ = std::make_unique<WatchedFolders>();
     if (!watched_->works()) {
       watched_.reset();

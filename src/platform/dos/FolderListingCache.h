@@ -16,6 +16,11 @@
 //
 // Either way no answer from here is ever staler than a fresh look at the
 // folder.
+//
+// A program's own cache watches only once it has run a while (Deferred): a
+// short run, as a script's single command, would pay for watches it never
+// uses, and for their release when it ends, for which the host makes it wait
+// several milliseconds.
 
 #include <sys/stat.h>
 #include <time.h>
@@ -40,7 +45,10 @@ class FolderListingCache {
  public:
   // The wall clock that file systems stamp changes with (HostStamp.h).
   using Clock = std::function<struct ::timespec()>;
-  enum class Watching { Never, WhereTheHostAllows };
+  // Deferred: as WhereTheHostAllows from kWatchDelay after the cache is
+  // made, stamped before.
+  enum class Watching { Never, WhereTheHostAllows, Deferred };
+  static constexpr int64_t kWatchDelayNanoseconds = 500'000'000;
   // Stamped folders kept at most.
   static constexpr std::size_t kFolderLimit = 4096;
 
@@ -85,6 +93,7 @@ class FolderListingCache {
 
   Clock clock_;
   bool watching_;
+  int64_t watchFrom_ = 0;  // on clock_, in nanoseconds; 0 at once
   std::unique_ptr<WatchedFolders> watched_;  // made at the first lookup
   ResolutionMemo memo_;
   std::unordered_map<std::string, Stamped> listings_;

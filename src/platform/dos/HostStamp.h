@@ -37,6 +37,10 @@ struct HostStamp {
 // tick and the coarsest timestamps in use (2 s).
 constexpr int64_t kSettleNanoseconds = 2'000'000'000;
 
+inline int64_t Nanoseconds(const struct ::timespec& time) {
+  return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 // The wall clock that file systems stamp changes with.
 inline struct ::timespec HostClockNow() {
   struct ::timespec now {};
@@ -48,11 +52,8 @@ inline struct ::timespec HostClockNow() {
 // show a later change by a new stamp: the last change (contents or entry)
 // lies far enough before it.
 inline bool SettledBefore(const struct ::stat& info, const struct ::timespec& readAt) {
-  auto nanoseconds = [](const struct ::timespec& time) {
-    return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-  };
-  const int64_t last = std::max(nanoseconds(info.st_mtim), nanoseconds(info.st_ctim));
-  return last + kSettleNanoseconds < nanoseconds(readAt);
+  const int64_t last = std::max(Nanoseconds(info.st_mtim), Nanoseconds(info.st_ctim));
+  return last + kSettleNanoseconds < Nanoseconds(readAt);
 }
 
 }  // namespace corvane

@@ -195,7 +195,7 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
 
   std::string windows =
       profile.GetString(kWindowsSection, kWindowsDirectoryKey, kDefaultWindowsDirectory, kIniRoom);
-  DosFileSystem dos(drives);
+  DosFileSystem dos(drives, FolderListingCache::Watching::Never);
   if (windows.size() < 3 || windows[1] != ':' || windows[2] != '\\' || !dos.HasDrive(windows[0])) {
     return Problem(ini, "the Windows directory " + windows +
                             " is not a full DOS path on one of the machine's drives");
