@@ -458,7 +458,9 @@ void QtWindowFrontend::Create(HWND window) {
   if (!widget) return;
   // The font the window is laid out in (its dialog's units).
   widget->setFont(WindowFont(*windows_, window));
-  widget->setFocusPolicy(Qt::ClickFocus);
+  // A static control never takes the focus; a QLabel that could would lay
+  // its text out as a rich-text document, at many times the cost of a paint.
+  widget->setFocusPolicy(qobject_cast<QLabel*>(widget) ? Qt::NoFocus : Qt::ClickFocus);
   keys_->Watch(widget, window);
   entry.widget = widget;
   widgets_[window] = entry;
