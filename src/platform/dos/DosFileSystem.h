@@ -51,9 +51,10 @@ struct FindState {
 
 class DosFileSystem {
  public:
-  // A file system that serves a few lookups and goes passes Watching::Never:
-  // watching folders pays only over many lookups, and ending the watches
-  // makes the host wait (several milliseconds) for their release.
+  // watching is Never for a file system that serves a few lookups and goes
+  // (watching folders pays only over many lookups, and ending the watches
+  // makes the host wait several milliseconds for their release), Deferred
+  // for a program's own (FolderListingCache.h).
   explicit DosFileSystem(
       DriveMap drives,
       FolderListingCache::Watching watching = FolderListingCache::Watching::WhereTheHostAllows);

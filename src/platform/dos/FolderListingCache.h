@@ -45,8 +45,8 @@ class FolderListingCache {
  public:
   // The wall clock that file systems stamp changes with (HostStamp.h).
   using Clock = std::function<struct ::timespec()>;
-  // Deferred: as WhereTheHostAllows from kWatchDelay after the cache is
-  // made, stamped before.
+  // Deferred: as WhereTheHostAllows from kWatchDelayNanoseconds after the
+  // cache is made, stamped before.
   enum class Watching { Never, WhereTheHostAllows, Deferred };
   static constexpr int64_t kWatchDelayNanoseconds = 500'000'000;
   // Stamped folders kept at most.
