@@ -13,23 +13,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "DriveBlock.h"
 #include "Interleaved.h"
-#include "NullFrontend.h"
 #include "Targets.h"
 #include "TimesReporter.h"
 #include "command/CommandInterpreter.h"
 #include "command/UndoHistory.h"
-#include "env/EnvContext.h"
-#include "env/EnvironmentBlock.h"
 #include "path/PathEngine.h"
-#include "platform/dos/DosFileSystem.h"
-#include "platform/ports/Frontend.h"
-#include "settings/SettingsStore.h"
 
 namespace corvane {
 namespace {
@@ -47,45 +40,26 @@ std::string Dir(int number) {
 }
 
 // A temporary drive C with every directory the command line names.
-class Machine {
+class Machine : public DriveBlock {
  public:
-  Machine() {
+  Machine() : DriveBlock("corvane-cmd-bench", kCapacity) {
     const int directories = kPathDirectories + kAdds + kInserts + kInsertsAfter;
     for (int i = 0; i < directories; ++i) {
-      std::filesystem::create_directories(root_ / ("DIR" + std::to_string(i)));
+      std::filesystem::create_directories(root / ("DIR" + std::to_string(i)));
     }
     for (int i = 0; i < kPathDirectories; ++i) path_ += (i ? ";" : "") + Dir(i);
     settings.invalid = "ON";
     settings.redundant = "ON";
     Reset();
   }
-  ~Machine() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
 
   void Reset() {
-    master.Clear();
+    block.Clear();
     std::string text = "PATH=" + path_;
-    master.SetVariable(text);
+    block.SetVariable(text);
   }
 
-  static std::filesystem::path UniqueRoot() {
-    std::random_device random;
-    std::ostringstream name;
-    name << "corvane-cmd-bench-" << std::hex << random() << random();
-    return std::filesystem::temp_directory_path() / name.str();
-  }
-
-  // Declared first: the drive map below is made from it.
-  std::filesystem::path root_ = UniqueRoot();
   std::string path_;
-  SettingsStore settings;
-  std::vector<uint8_t> area = std::vector<uint8_t>(kCapacity, 0);
-  EnvironmentBlock master{area, settings};
-  NullFrontend frontend;
-  DosFileSystem dos{DriveMap{{'C', root_}}};
-  EnvContext env{master, settings, frontend, dos};
   PathEngine engine{env};
 };
 
@@ -144,13 +118,13 @@ void DirectOperations(Machine& machine) {
 
 bool Edited(Machine& machine) {
   std::string name = "PATH";
-  return machine.master.ValueOf(name).value_or("").size() == EditedLength(machine.path_);
+  return machine.block.ValueOf(name).value_or("").size() == EditedLength(machine.path_);
 }
 
 void BM_InterpreterOverhead(benchmark::State& state) {
   Machine direct;
   Machine interpreted;
-  UndoHistory history(interpreted.master, interpreted.settings);
+  UndoHistory history(interpreted.block, interpreted.settings);
   CommandInterpreter interpreter(interpreted.engine, history);
   const std::string line = CommandLine();
   std::vector<double> fastest;

@@ -11,21 +11,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "NullFrontend.h"
+#include "DriveBlock.h"
 #include "Targets.h"
-#include "TempRoot.h"
 #include "TimesReporter.h"
-#include "env/EnvContext.h"
-#include "env/EnvironmentBlock.h"
-#include "platform/dos/DosFileSystem.h"
 #include "platform/dos/TextFile.h"
 #include "setmode/SetMode.h"
-#include "settings/SettingsStore.h"
 
 namespace corvane {
 namespace {
@@ -36,13 +29,10 @@ constexpr std::size_t kLineRoom = 2047;
 
 // A block of the size (32 KB: the largest a master block can be) and a .env
 // file whose entries fill nine tenths of it.
-struct EnvMachine {
+struct EnvMachine : DriveBlock {
   explicit EnvMachine(int kilobytes)
-      : root(MakeTempRoot("corvane-env-bench")),
-        bytes(kilobytes == 32 ? 32752 : static_cast<std::size_t>(kilobytes) * 1024, 0),
-        block(bytes, settings),
-        dos(DriveMap{{'C', root}}),
-        env{block, settings, frontend, dos} {
+      : DriveBlock("corvane-env-bench",
+                   kilobytes == 32 ? 32752 : static_cast<std::size_t>(kilobytes) * 1024) {
     std::ofstream file(root / "VARS.ENV", std::ios::binary);
     std::size_t used = 1;
     for (int i = 0; used + 40 < bytes.size() * 9 / 10; ++i) {
@@ -53,26 +43,12 @@ struct EnvMachine {
       ++entries;
     }
   }
-  ~EnvMachine() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
 
-  std::filesystem::path root;
   int entries = 0;
-  SettingsStore settings;
-  std::vector<uint8_t> bytes;
-  EnvironmentBlock block;
-  NullFrontend frontend;
-  DosFileSystem dos;
-  EnvContext env;
 };
 
 EnvMachine& EnvMachineOf(int kilobytes) {
-  static std::map<int, std::unique_ptr<EnvMachine>> machines;
-  std::unique_ptr<EnvMachine>& machine = machines[kilobytes];
-  if (!machine) machine = std::make_unique<EnvMachine>(kilobytes);
-  return *machine;
+  return MachineOfSize<EnvMachine>(kilobytes);
 }
 
 void BlockSizes(benchmark::internal::Benchmark* bench) {

@@ -19,25 +19,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
+#include "DriveBlock.h"
 #include "Interleaved.h"
-#include "NullFrontend.h"
 #include "Targets.h"
-#include "TempRoot.h"
 #include "TimesReporter.h"
 #include "command/PathListFile.h"
-#include "env/EnvContext.h"
-#include "env/EnvironmentBlock.h"
 #include "path/PathEngine.h"
-#include "platform/dos/DosFileSystem.h"
 #include "platform/dos/TextFile.h"
-#include "platform/ports/Frontend.h"
-#include "settings/SettingsStore.h"
 
 namespace corvane {
 namespace {
@@ -52,14 +45,8 @@ std::string DirectoryName(int i) {
 }
 
 // Drive C with D000 to D499 and a master block holding their PATH.
-struct Machine {
-  Machine()
-      : root(MakeTempRoot("corvane-path-bench")),
-        bytes(kCapacity, 0),
-        block(bytes, settings),
-        dos(DriveMap{{'C', root}}),
-        env{block, settings, frontend, dos},
-        engine(env) {
+struct Machine : DriveBlock {
+  Machine() : DriveBlock("corvane-path-bench", kCapacity), engine(env) {
     std::string path = "PATH=";
     for (int i = 0; i < kDirectories; ++i) {
       const std::string name = DirectoryName(i);
@@ -70,20 +57,9 @@ struct Machine {
     value = path.substr(5);
     if (block.SetVariable(path) != ENV_DONE) std::abort();
   }
-  ~Machine() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
 
-  std::filesystem::path root;
   std::vector<std::string> hostPaths;
   std::string value;
-  SettingsStore settings;
-  std::vector<uint8_t> bytes;
-  EnvironmentBlock block;
-  NullFrontend frontend;
-  DosFileSystem dos;
-  EnvContext env;
   PathEngine engine;
 };
 
@@ -130,14 +106,8 @@ const std::vector<int> kListSizes = {10, 100, 1000, 4000};
 
 // Drive C with N directories, a PATH of them all in the master block and a
 // path list file naming them all.
-struct ListMachine {
-  explicit ListMachine(int n)
-      : root(MakeTempRoot("corvane-path-bench")),
-        bytes(kLargestCapacity, 0),
-        block(bytes, settings),
-        dos(DriveMap{{'C', root}}),
-        env{block, settings, frontend, dos},
-        engine(env) {
+struct ListMachine : DriveBlock {
+  explicit ListMachine(int n) : DriveBlock("corvane-path-bench", kLargestCapacity), engine(env) {
     std::string path = "PATH=";
     std::ofstream list(root / "LIST.PTH", std::ios::binary);
     for (int i = 0; i < n; ++i) {
@@ -152,27 +122,13 @@ struct ListMachine {
     engine.state.checkInvalid = 1;
     engine.state.targetName = "PATH";
   }
-  ~ListMachine() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
-  }
 
-  std::filesystem::path root;
   std::unordered_set<std::string> texts;
-  SettingsStore settings;
-  std::vector<uint8_t> bytes;
-  EnvironmentBlock block;
-  NullFrontend frontend;
-  DosFileSystem dos;
-  EnvContext env;
   PathEngine engine;
 };
 
 ListMachine& ListMachineOf(int n) {
-  static std::map<int, std::unique_ptr<ListMachine>> machines;
-  std::unique_ptr<ListMachine>& machine = machines[n];
-  if (!machine) machine = std::make_unique<ListMachine>(n);
-  return *machine;
+  return MachineOfSize<ListMachine>(n);
 }
 
 void ListSizes(benchmark::internal::Benchmark* bench) {
