@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "BuildProgram.h"
+#include "Targets.h"
 #include "TempRoot.h"
 #include "TimesReporter.h"
 #include "platform/machine/DefaultMachine.h"
@@ -230,10 +231,8 @@ int main(int argc, char** argv) {
   }
   TickInput() = ticking->input;
 
-  benchmark::Initialize(&argc, argv);
   TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  const bool ran = RunBenchmarks(argc, argv, reporter);
 
   for (const RunningCorvane& program : {*running, *ticking}) {
     close(program.input);  // corvane quits at the end of its input
@@ -243,15 +242,15 @@ int main(int argc, char** argv) {
   std::error_code error;
   std::filesystem::remove_all(root, error);
 
-  const auto baseline = reporter.Time(kBaselineName);
-  const auto tickWork = reporter.Time(kTickWorkName);
-  if (!baseline || !tickWork) return 1;
-  const bool met = *tickWork <= 2 * *baseline;
-  std::printf(
-      "\nA launch request: the tick's work and its notice took %.0f us, %.2f times a bare "
-      "spawn of %s (target: at most 2), so a request takes at most %.2f ms on the %.0f ms "
-      "tick; on the real timer the slowest took %.2f ms -- %s\n",
-      *tickWork, *tickWork / *baseline, kHostProgram, kTickMs + *tickWork / 1000, kTickMs,
-      SlowestRequestMs(), met ? "met" : "NOT MET");
-  return met ? 0 : 1;
+  if (!ran) return 1;
+
+  // The tick's work and its notice at most twice a bare spawn: a request
+  // then takes at most the tick plus that.
+  Targets targets(reporter);
+  targets.AtMost("launch request, tick's work and notice / bare spawn", kTickWorkName,
+                 kBaselineName, 2.0);
+  if (SlowestRequestMs() > 0)
+    targets.Show("slowest request on the real timer / the tick", SlowestRequestMs() / 1000,
+                 kTickMs / 1000, "the wait for the next tick, at most the tick");
+  return targets.ExitCode();
 }

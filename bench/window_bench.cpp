@@ -10,12 +10,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "NullFrontend.h"
+#include "Targets.h"
+#include "TempRoot.h"
 #include "TimesReporter.h"
 #include "command/CommandInterpreter.h"
 #include "command/UndoHistory.h"
@@ -55,14 +55,7 @@ class Drive {
     master.SetVariable(text);
   }
 
-  static std::filesystem::path UniqueRoot() {
-    std::random_device random;
-    std::ostringstream name;
-    name << "corvane-window-bench-" << std::hex << random() << random();
-    return std::filesystem::temp_directory_path() / name.str();
-  }
-
-  std::filesystem::path root = UniqueRoot();
+  std::filesystem::path root = MakeTempRoot("corvane-window-bench");
   std::string path;
 };
 
@@ -134,16 +127,10 @@ BENCHMARK(TypedIntoTheWindow)->Unit(benchmark::kMicrosecond)->Repetitions(8);
 }  // namespace corvane
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   corvane::TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  const auto direct = reporter.Time("InterpreterDirectly");
-  const auto window = reporter.Time("TypedIntoTheWindow");
-  if (!direct || !window || *direct <= 0) return 1;
-  const double ratio = *window / *direct;
-  std::printf("window layer: %.2fx the interpreter run directly (target: at most %.2fx)\n", ratio,
-              corvane::kTarget);
-  return ratio <= corvane::kTarget ? 0 : 1;
+  if (!corvane::RunBenchmarks(argc, argv, reporter)) return 1;
+  corvane::Targets targets(reporter);
+  targets.AtMost("typed command, window layer / interpreter directly", "TypedIntoTheWindow",
+                 "InterpreterDirectly", corvane::kTarget);
+  return targets.ExitCode();
 }
