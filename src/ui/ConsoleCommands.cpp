@@ -3,20 +3,13 @@
 #include <algorithm>
 
 #include "platform/text/AsciiCase.h"
+#include "platform/text/Blanks.h"
 
 namespace corvane {
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
 // The column the help texts begin in, after "  " and the name.
 constexpr std::size_t kHelpNameWidth = 8;
-
-std::string_view Trimmed(std::string_view text) {
-  std::size_t first = text.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  std::size_t last = text.find_last_not_of(kBlanks);
-  return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
@@ -26,10 +19,10 @@ void ConsoleCommands::Add(std::string_view name, std::string_view help, Action a
 }
 
 bool ConsoleCommands::Run(FrontendHost& host, std::string_view line) const {
-  std::string_view text = Trimmed(line);
+  std::string_view text = TrimBlanks(line);
   std::size_t nameEnd = std::min(text.find_first_of(kBlanks), text.size());
   std::string_view name = text.substr(0, nameEnd);
-  std::string_view arguments = Trimmed(text.substr(nameEnd));
+  std::string_view arguments = TrimBlanks(text.substr(nameEnd));
   for (const Entry& entry : entries_) {
     if (!EqualsIgnoringCase(entry.name, name)) continue;
     if (!arguments.empty() && !entry.takesArguments) return false;

@@ -14,6 +14,7 @@
 #include "platform/dos/DosFileSystem.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/ports/Alerts.h"
+#include "platform/text/Blanks.h"
 #include "ui/DosCompletion.h"
 #include "ui/Json.h"
 #include "ui/LineSource.h"
@@ -133,10 +134,7 @@ std::vector<std::string> BoxLines(std::string_view text) {
 }
 
 std::string Trimmed(std::string_view text) {
-  std::size_t first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return std::string();
-  std::size_t last = text.find_last_not_of(" \t");
-  return std::string(text.substr(first, last - first + 1));
+  return std::string(TrimBlanks(text));
 }
 
 std::string Lowered(std::string text) {
@@ -498,14 +496,14 @@ void ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) 
   // then the console's own table.
   std::string command = Lowered(Trimmed(line));
   std::string argument;
-  if (std::size_t blank = command.find_first_of(" \t"); blank != std::string::npos) {
+  if (std::size_t blank = command.find_first_of(kBlanks); blank != std::string::npos) {
     argument = Trimmed(command.substr(blank));
     command.resize(blank);
   }
   // The dialogs' commands take their argument as typed: file names and the
   // editor command keep their case.
   std::string typedArgument = Trimmed(line);
-  const std::size_t blank = typedArgument.find_first_of(" \t");
+  const std::size_t blank = typedArgument.find_first_of(kBlanks);
   typedArgument = blank == std::string::npos ? std::string() : Trimmed(typedArgument.substr(blank));
   if (dialogCommands_.Run(host, command, Utf8ToBytes(typedArgument, nullptr).value_or(typedArgument))) {
     host.Settle();

@@ -12,13 +12,13 @@
 #include "platform/machine/MachineFolder.h"
 #include "platform/machine/MachineTasks.h"
 #include "platform/text/AsciiCase.h"
+#include "platform/text/Blanks.h"
 #include "platform/text/Format.h"
 
 namespace corvane {
 
 namespace {
 
-constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kSystemSubdirectory = "\\SYSTEM";
 constexpr std::string_view kExeExtension = ".EXE";
 
