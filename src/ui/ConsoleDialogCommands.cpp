@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/help/HelpFile.h"
+#include "platform/text/AsciiCase.h"
 #include "ui/FrontendHost.h"
 #include "ui/dialogs/AboutDialog.h"
 #include "ui/dialogs/DialogCommands.h"
@@ -32,13 +33,6 @@ std::vector<std::string_view> Words(std::string_view text) {
     start = end;
   }
   return words;
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 struct Choice {
@@ -118,7 +112,7 @@ bool ConsoleDialogCommands::Run(FrontendHost& host, std::string_view command,
   } else if (command == ":open") {
     std::vector<std::string_view> words = Words(argument);
     std::optional<int> action =
-        words.size() == 2 ? Choose(kActions, Lower(words[1])) : std::nullopt;
+        words.size() == 2 ? Choose(kActions, LowerAscii(words[1])) : std::nullopt;
     if (!action) {
       out_(std::string(kConsoleBadAction) + "\n");
     } else {
@@ -161,10 +155,10 @@ void ConsoleDialogCommands::ChangeSettings(FrontendHost& host, std::string_view 
   SettingsForm form = FormFromSettings(dialogs.settingsTarget().settings);
   for (std::string_view word : Words(argument)) {
     const std::size_t equals = word.find('=');
-    const std::string key = Lower(word.substr(0, equals));
+    const std::string key = LowerAscii(word.substr(0, equals));
     const std::string_view value =
         equals == std::string_view::npos ? std::string_view() : word.substr(equals + 1);
-    const std::string lower = Lower(value);
+    const std::string lower = LowerAscii(value);
     bool good = equals != std::string_view::npos;
     if (!good) {
     } else if (key == "directory") {

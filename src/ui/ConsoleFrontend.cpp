@@ -14,6 +14,7 @@
 #include "platform/dos/DosFileSystem.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/ports/Alerts.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/text/Blanks.h"
 #include "ui/DosCompletion.h"
 #include "ui/Json.h"
@@ -66,10 +67,6 @@ bool HoldsEscapeSequence(std::string_view bytes) {
     auto b = static_cast<uint8_t>(c);
     return b == kEscape || b == kControlSequenceIntroducer;
   });
-}
-
-char LowerAscii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // One byte as the terminal shows it, outside line ends.
@@ -137,10 +134,6 @@ std::string Trimmed(std::string_view text) {
   return std::string(TrimBlanks(text));
 }
 
-std::string Lowered(std::string text) {
-  for (char& c : text) c = LowerAscii(c);
-  return text;
-}
 
 }  // namespace
 
@@ -373,7 +366,7 @@ int ConsoleFrontend::AskBox(std::string_view text, std::string_view caption, boo
       std::optional<std::string> answer =
           AnswerAtTerminal(yesNo ? kAskYesNo : question ? kAskOkCancel : kAskOk);
       if (!answer) return question ? declined : IDOK;
-      std::string word = Lowered(Trimmed(*answer));
+      std::string word = LowerAscii(TrimBlanks(*answer));
       if (yesNo) {
         if (word.empty() || word == "y" || word == "yes") return IDYES;
         if (word == "n" || word == "no") return IDNO;
@@ -397,7 +390,7 @@ int ConsoleFrontend::AskBox(std::string_view text, std::string_view caption, boo
     }
     atLineStart_ = true;
     if (next.status != LineReader::Status::Line) continue;
-    std::string answer = Lowered(Trimmed(next.line));
+    std::string answer = LowerAscii(TrimBlanks(next.line));
     if (yesNo) {
       if (answer.empty() || answer == "y" || answer == "yes") return IDYES;
       if (answer == "n" || answer == "no") return IDNO;
@@ -494,7 +487,7 @@ void ConsoleFrontend::ShowEnvironment(const FrontendHost& host) {
 void ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) {
   // The window's buttons, keys and list first (ConsoleWindowCommands.h),
   // then the console's own table.
-  std::string command = Lowered(Trimmed(line));
+  std::string command = LowerAscii(TrimBlanks(line));
   std::string argument;
   if (std::size_t blank = command.find_first_of(kBlanks); blank != std::string::npos) {
     argument = Trimmed(command.substr(blank));

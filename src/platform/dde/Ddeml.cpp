@@ -15,13 +15,6 @@ namespace {
 constexpr std::size_t kMaxStringHandleText = 255;
 constexpr std::uint32_t TIMEOUT_ASYNC = 0xFFFFFFFF;
 
-std::string LowerAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 }  // namespace
 
 struct Ddeml::Service {

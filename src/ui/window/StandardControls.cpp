@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/text/AsciiCase.h"
 #include "ui/window/ButtonControl.h"
 #include "ui/window/EditControl.h"
 #include "ui/window/ListBoxControl.h"
@@ -11,8 +12,7 @@ namespace corvane {
 namespace {
 
 unsigned char Folded(char c) {
-  auto b = static_cast<unsigned char>(c);
-  return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b - 'A' + 'a') : b;
+  return static_cast<unsigned char>(LowerAscii(c));
 }
 
 template <class Model>

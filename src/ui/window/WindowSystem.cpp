@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/loop/MessageLoop.h"
+#include "platform/text/AsciiCase.h"
 #include "ui/window/Dialog.h"
 #include "ui/window/StandardControls.h"
 
@@ -16,13 +17,6 @@ namespace {
 constexpr int kSendDepthLimit = 512;
 // Paints that invalidate again are repainted, but not without end.
 constexpr int kPaintPasses = 4;
-
-std::string LowerName(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
 
 RECT Intersect(const RECT& a, const RECT& b) {
   RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -91,7 +85,7 @@ const WindowSystem::Window* WindowSystem::Find(HWND window) const {
 }
 
 const WindowSystem::WindowClass* WindowSystem::FindClass(std::string_view name) const {
-  auto it = classes_.find(LowerName(name));
+  auto it = classes_.find(LowerAscii(name));
   return it == classes_.end() ? nullptr : &it->second;
 }
 
@@ -100,7 +94,7 @@ bool WindowSystem::RegisterClass(const WNDCLASS& windowClass) {
 }
 
 bool WindowSystem::RegisterControlClass(WNDCLASS windowClass, ModelFactory factory) {
-  std::string key = LowerName(windowClass.lpszClassName);
+  std::string key = LowerAscii(windowClass.lpszClassName);
   if (key.empty() || classes_.count(key)) return false;
   if (factory && !windowClass.lpfnWndProc) {
     windowClass.lpfnWndProc = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -114,7 +108,7 @@ bool WindowSystem::RegisterControlClass(WNDCLASS windowClass, ModelFactory facto
 }
 
 void WindowSystem::RegisterMenu(Menu menu) {
-  std::string key = LowerName(menu.name);
+  std::string key = LowerAscii(menu.name);
   menus_[key] = std::move(menu);
 }
 
@@ -147,7 +141,7 @@ HWND WindowSystem::CreateWindow(std::string_view className, std::string_view tex
   info.enabled = !(style & WS_DISABLED);
   if (windowClass->factory) window->model = windowClass->factory(style);
   if (!(style & WS_CHILD) && !windowClass->wc.lpszMenuName.empty()) {
-    auto menu = menus_.find(LowerName(windowClass->wc.lpszMenuName));
+    auto menu = menus_.find(LowerAscii(windowClass->wc.lpszMenuName));
     if (menu != menus_.end()) window->menu = menu->second;
   }
   Window& made = *window;
