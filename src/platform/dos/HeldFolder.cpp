@@ -34,24 +34,6 @@ bool Beneath(std::string_view folder, std::string_view path) {
 
 }  // namespace
 
-UniqueFd::UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-UniqueFd::~UniqueFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-int UniqueFd::release() {
-  return std::exchange(fd_, -1);
-}
-
 int HoldHostFile(const std::filesystem::path& file, bool followLink, HeldFile& held) {
   std::filesystem::path target = file;
   struct ::stat info {};

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/UniqueFd.h"
 #include "platform/machine/ImageGuard.h"
 #include "platform/text/Format.h"
 
@@ -27,21 +28,6 @@ std::string Hex(uint64_t value) {
 MachineError FileError(const std::filesystem::path& file, const std::string& what) {
   return MachineError{file.string() + ": " + what};
 }
-
-// Closes a descriptor on every path out of a function.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 constexpr uint32_t kPage = 4096;
 
@@ -220,7 +206,7 @@ void MachineImage::Unmap(uint8_t* data, std::size_t size) {
 MachineResult<MachineImage> MachineImage::Create(const std::filesystem::path& file,
                                                  const MachineImageSizes& sizes) {
   const uint64_t size = FileSizeFor(sizes);
-  FileDescriptor fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (fd.get() < 0) {
     return FileError(file, std::string("cannot be created: ") + std::strerror(errno));
   }
@@ -261,7 +247,7 @@ MachineResult<MachineImage> MachineImage::CreateInMemory(const MachineImageSizes
 MachineResult<MachineImage> MachineImage::Open(const std::filesystem::path& file,
                                                MachineAccess access) {
   const bool readOnly = access == MachineAccess::ReadOnly;
-  FileDescriptor fd(::open(file.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
+  UniqueFd fd(::open(file.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
   if (fd.get() < 0) {
     return FileError(file, std::string("cannot be opened: ") + std::strerror(errno));
   }
