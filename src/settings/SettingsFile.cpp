@@ -52,9 +52,11 @@ void ReadKey(SettingsStore& settings, const TextKey& key, const ProfileFile& fil
 }
 
 void WriteEditableKeys(const SettingsStore& settings, ProfileFile& file) {
+  std::array<ProfileFile::Entry, kEditableKeys.size()> entries;
+  for (std::size_t i = 0; i < kEditableKeys.size(); ++i)
+    entries[i] = {kSettingsSection, kEditableKeys[i].name, settings.*kEditableKeys[i].field};
   // Failures are not checked: the settings in memory stay in effect.
-  for (const TextKey& key : kEditableKeys)
-    file.WriteString(kSettingsSection, key.name, settings.*key.field);
+  file.WriteStrings(entries);
 }
 
 }  // namespace

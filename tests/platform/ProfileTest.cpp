@@ -224,5 +224,26 @@ TEST_F(ProfileFileTest, AReadInTheTickOfTheFilesLastChangeIsReadAgainBeforeAWrit
   EXPECT_EQ(profile.reads(), 2u);
 }
 
+TEST_F(ProfileFileTest, SeveralKeysAreOneWriteAndARefusedKeyLeavesTheOthersWritten) {
+  auto file = Ini("[Corvane]\r\nA=1\r\n");
+  ProfileFile profile(file, AnHourLater);
+  const ProfileFile::Entry entries[] = {
+      {"Corvane", "A", "2"}, {"Corvane", "B=", "refused"}, {"Corvane", "C", "3"}, {"New", "D", "4"}};
+  EXPECT_FALSE(profile.WriteStrings(entries));
+  EXPECT_EQ(HostTempFolder::ReadFile(file), "[Corvane]\r\nA=2\r\nC=3\r\n\r\n[New]\r\nD=4\r\n");
+  EXPECT_EQ(profile.reads(), 1u);
+  // What the file holds already is not written again.
+  const ProfileFile::Entry same[] = {{"Corvane", "A", "2"}, {"New", "D", "4"}};
+  EXPECT_TRUE(profile.WriteStrings(same));
+}
+
+TEST_F(ProfileFileTest, OnlyRefusedKeysMakeNoFile) {
+  const std::filesystem::path file = temp_.path() / "missing.ini";
+  ProfileFile profile(file, AnHourLater);
+  const ProfileFile::Entry refused[] = {{"Corvane", "", "1"}, {"Corvane", "A", "two\nlines"}};
+  EXPECT_FALSE(profile.WriteStrings(refused));
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 }  // namespace
 }  // namespace corvane

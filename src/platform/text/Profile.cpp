@@ -152,6 +152,40 @@ bool HasLineBreak(std::string_view text) {
   return text.find_first_of("\r\n") != kNone;
 }
 
+// The content with one key set: replaced in place, added at the end of its
+// section, or in a new section at the end of the file, in the file's own
+// line ends.
+std::string Edited(const std::string& content, const std::vector<ProfileFile::Line>& lines,
+                   std::string_view section, std::string_view key, std::string_view value) {
+  std::size_t firstLf = content.find('\n');
+  std::string_view lineEnd =
+      (firstLf != kNone && (firstLf == 0 || content[firstLf - 1] != '\r')) ? kLf : kCrLf;
+
+  Place place = Find(content, lines, section, key);
+  std::string updated;
+  if (place.key != kNone) {
+    const ProfileFile::Line& line = lines[place.key];
+    updated = content.substr(0, line.begin);
+    updated.append(place.keyText).append("=").append(value);
+    updated.append(content, line.textEnd, kNone);
+  } else if (place.section != kNone) {
+    const ProfileFile::Line& last = lines[place.lastFilled];
+    updated = content.substr(0, last.end);
+    if (last.end == last.textEnd) updated.append(lineEnd);  // the file's last line had no end
+    updated.append(key).append("=").append(value).append(lineEnd);
+    updated.append(content, last.end, kNone);
+  } else {
+    updated = content;
+    if (!lines.empty()) {
+      if (lines.back().end == lines.back().textEnd) updated.append(lineEnd);
+      if (!Trim(TextOf(content, lines.back())).empty()) updated.append(lineEnd);
+    }
+    updated.append("[").append(section).append("]").append(lineEnd);
+    updated.append(key).append("=").append(value).append(lineEnd);
+  }
+  return updated;
+}
+
 }  // namespace
 
 ProfileFile::ProfileFile(std::filesystem::path file, Clock clock)
@@ -214,47 +248,33 @@ int ProfileFile::GetInt(std::string_view section, std::string_view key, int defa
 
 bool ProfileFile::WriteString(std::string_view section, std::string_view key,
                               std::string_view value) {
-  section = Trim(section);
-  key = Trim(key);
-  // Names and values that would break the file's lines are refused.
-  if (section.empty() || HasLineBreak(section) || section.find(']') != kNone) return false;
-  if (key.empty() || HasLineBreak(key) || key.find('=') != kNone || key.front() == ';' ||
-      key.front() == '[')
-    return false;
-  if (HasLineBreak(value)) return false;
+  const Entry entry{section, key, value};
+  return WriteStrings(std::span<const Entry>(&entry, 1));
+}
 
+bool ProfileFile::WriteStrings(std::span<const Entry> entries) {
   ReadAgainIfChanged();
   const int error = error_;
   if (error != 0 && error != ENOENT) return false;  // never replace a file we could not read
-  const std::string& content = content_;
-  const std::vector<Line>& lines = lines_;
-  std::size_t firstLf = content.find('\n');
-  std::string_view lineEnd =
-      (firstLf != kNone && (firstLf == 0 || content[firstLf - 1] != '\r')) ? kLf : kCrLf;
-
-  Place place = Find(content, lines, section, key);
-  std::string updated;
-  if (place.key != kNone) {
-    const Line& line = lines[place.key];
-    updated = content.substr(0, line.begin);
-    updated.append(place.keyText).append("=").append(value);
-    updated.append(content, line.textEnd, kNone);
-  } else if (place.section != kNone) {
-    const Line& last = lines[place.lastFilled];
-    updated = content.substr(0, last.end);
-    if (last.end == last.textEnd) updated.append(lineEnd);  // the file's last line had no end
-    updated.append(key).append("=").append(value).append(lineEnd);
-    updated.append(content, last.end, kNone);
-  } else {
-    updated = content;
-    if (!lines.empty()) {
-      if (lines.back().end == lines.back().textEnd) updated.append(lineEnd);
-      if (!Trim(TextOf(content, lines.back())).empty()) updated.append(lineEnd);
+  bool allTaken = true;
+  std::string updated = content_;
+  std::vector<Line> lines = lines_;
+  for (const Entry& entry : entries) {
+    std::string_view section = Trim(entry.section);
+    std::string_view key = Trim(entry.key);
+    // Names and values that would break the file's lines are refused.
+    if (section.empty() || HasLineBreak(section) || section.find(']') != kNone || key.empty() ||
+        HasLineBreak(key) || key.find('=') != kNone || key.front() == ';' || key.front() == '[' ||
+        HasLineBreak(entry.value)) {
+      allTaken = false;
+      continue;
     }
-    updated.append("[").append(section).append("]").append(lineEnd);
-    updated.append(key).append("=").append(value).append(lineEnd);
+    std::string edited = Edited(updated, lines, section, key, entry.value);
+    if (edited == updated) continue;
+    updated = std::move(edited);
+    lines = SplitLines(updated);
   }
-  if (error == 0 && updated == content) return true;
+  if (updated == content_) return allTaken;
 
   HeldFile target;
   Replacement replacement;
@@ -264,13 +284,13 @@ bool ProfileFile::WriteString(std::string_view section, std::string_view key,
   // The copy is what the file now holds; written just now, its stamp cannot
   // tell a change in this tick, so the next write reads the file again.
   content_ = std::move(updated);
-  lines_ = SplitLines(content_);
+  lines_ = std::move(lines);
   error_ = 0;
   struct ::stat info {};
   stamp_.reset();
   if (::stat(file_.c_str(), &info) == 0) stamp_ = HostStamp::Of(info);
   settled_ = false;
-  return true;
+  return allTaken;
 }
 
 std::string GetPrivateProfileString(std::string_view section, std::string_view key,

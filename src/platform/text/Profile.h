@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,16 @@ class ProfileFile {
                         std::string_view defaultValue, std::size_t room) const;
   int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // Several keys written in their order as one write of the file: one check
+  // for a change by another program, one replacement when a value changed.
+  // False when an entry was refused (the others are still written) or the
+  // file could not be written.
+  struct Entry {
+    std::string_view section;
+    std::string_view key;
+    std::string_view value;
+  };
+  bool WriteStrings(std::span<const Entry> entries);
 
   // Why the file as last read cannot be used as a profile (the host errno:
   // EFBIG for one far beyond any profile's size, EISDIR, EACCES for a FIFO, a

@@ -267,6 +267,14 @@ void Gdi::Plot(DeviceContext& dc, int x, int y, COLORREF color) {
                   static_cast<std::size_t>(x)] = color;
 }
 
+bool Gdi::MayPlot(const DeviceContext& dc) {
+  if (!dc.window) return true;
+  const WindowTarget& target = *dc.window;
+  const RECT& clip = target.clip;
+  return target.surface && target.surface->width > 0 && target.surface->height > 0 &&
+         clip.left < clip.right && clip.top < clip.bottom;
+}
+
 void Gdi::Record(const DeviceContext& dc, DrawnItem item) {
   if (!dc.window || !recording_) return;
   item.window = dc.window->window;
@@ -288,7 +296,7 @@ BOOL Gdi::LineTo(HDC dc, int x, int y) {
   int error = dx + dy;
   int px = from.x;
   int py = from.y;
-  while (px != x || py != y) {
+  while (MayPlot(*context) && (px != x || py != y)) {
     Plot(*context, px, py, pen->color);
     int twice = 2 * error;
     if (twice >= dy) {
@@ -343,7 +351,7 @@ int Gdi::FillRect(HDC dc, const RECT& rect, HBRUSH brush) {
       }
       if (x < right) std::fill(row + x, row + right, found->color);
     }
-  } else {
+  } else if (MayPlot(*context)) {
     for (int y = rect.top; y < rect.bottom; ++y)
       for (int x = rect.left; x < rect.right; ++x) Plot(*context, x, y, found->color);
   }
@@ -377,7 +385,7 @@ BOOL Gdi::BitBlt(HDC dest, int x, int y, int cx, int cy, HDC source, int sx, int
   const Object* bitmap = from->window ? nullptr : Find(from->bitmap);
   if (!bitmap) return FALSE;
   const Surface& pixels = bitmap->bitmap;
-  for (int row = 0; row < cy; ++row) {
+  for (int row = 0; row < cy && MayPlot(*to); ++row) {
     for (int column = 0; column < cx; ++column) {
       std::optional<COLORREF> pixel = pixels.At(sx + column, sy + row);
       if (pixel) Plot(*to, x + column, y + row, *pixel);

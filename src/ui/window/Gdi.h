@@ -185,6 +185,10 @@ class Gdi {
   Object* Find(HGDIOBJ object);
   // The surface a context draws on; origin, clip and exclusions applied by Plot.
   void Plot(DeviceContext& dc, int x, int y, COLORREF color);
+  // False when no pixel of the context can change: a window without pixels
+  // (as on a screen that keeps none) or with an empty clip. What is drawn is
+  // still recorded.
+  static bool MayPlot(const DeviceContext& dc);
   void Record(const DeviceContext& dc, DrawnItem item);
 
   std::map<HGDIOBJ, Object> objects_;
