@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/UniqueFd.h"
 #include "platform/dos/AtomicReplace.h"
 #include "platform/machine/MachineFolder.h"
 
@@ -37,21 +38,21 @@ MachineResult<std::optional<JournalCopy>> JournalStore::ReadCopy(
   HeldFile held;
   int fd = -HoldHostFile(path, false, held);
   if (fd == 0) fd = OpenRegularForReading(held);
-  std::FILE* file = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
-  if (!file) {
-    const int error = fd < 0 ? -fd : errno;
-    if (fd >= 0) ::close(fd);
-    if (error == ENOENT) return std::optional<JournalCopy>();
-    return MachineError{std::string("it cannot be opened (") + std::strerror(error) + ")"};
+  if (fd < 0) {
+    if (-fd == ENOENT) return std::optional<JournalCopy>();
+    return MachineError{std::string("it cannot be opened (") + std::strerror(-fd) + ")"};
   }
+  const UniqueFd file(fd);
   // One byte more than the largest journal tells a file that is too long.
   std::vector<uint8_t> bytes(JournalFormat::kMaxFileSize + 1);
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-  const bool failed = std::ferror(file) != 0;
-  const int readError = errno;
-  std::fclose(file);
-  if (failed) {
-    return MachineError{std::string("it cannot be read (") + std::strerror(readError) + ")"};
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t part = ::read(file.get(), bytes.data() + got, bytes.size() - got);
+    if (part < 0 && errno == EINTR) continue;
+    if (part < 0)
+      return MachineError{std::string("it cannot be read (") + std::strerror(errno) + ")"};
+    if (part == 0) break;
+    got += static_cast<std::size_t>(part);
   }
   if (got > JournalFormat::kMaxFileSize) return MachineError{std::string("it is too long")};
   bytes.resize(got);
@@ -79,8 +80,8 @@ MachineResult<MachineDone> JournalStore::Write(const JournalRecord& record) cons
   const int older = age(1) < age(0) ? 1 : 0;
   auto write = [&](int slot) -> MachineResult<MachineDone> {
     const auto& file = files_[slot];
-    if (int error = WriteWhole(file, JournalFormat::Encode(record, static_cast<uint16_t>(slot + 1),
-                                                           sequence))) {
+    if (int error = WriteWhole(
+            file, JournalFormat::Encode(record, static_cast<uint16_t>(slot + 1), sequence))) {
       return MachineError{file.string() + ": " + std::strerror(error)};
     }
     return MachineDone{};

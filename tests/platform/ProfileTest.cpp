@@ -227,8 +227,10 @@ TEST_F(ProfileFileTest, AReadInTheTickOfTheFilesLastChangeIsReadAgainBeforeAWrit
 TEST_F(ProfileFileTest, SeveralKeysAreOneWriteAndARefusedKeyLeavesTheOthersWritten) {
   auto file = Ini("[Corvane]\r\nA=1\r\n");
   ProfileFile profile(file, AnHourLater);
-  const ProfileFile::Entry entries[] = {
-      {"Corvane", "A", "2"}, {"Corvane", "B=", "refused"}, {"Corvane", "C", "3"}, {"New", "D", "4"}};
+  const ProfileFile::Entry entries[] = {{"Corvane", "A", "2"},
+                                        {"Corvane", "B=", "refused"},
+                                        {"Corvane", "C", "3"},
+                                        {"New", "D", "4"}};
   EXPECT_FALSE(profile.WriteStrings(entries));
   EXPECT_EQ(HostTempFolder::ReadFile(file), "[Corvane]\r\nA=2\r\nC=3\r\n\r\n[New]\r\nD=4\r\n");
   EXPECT_EQ(profile.reads(), 1u);

@@ -89,17 +89,16 @@ int MakeHeldFolder(const HeldFile& held) {
   return ::mkdirat(held.folder.get(), held.name.c_str(), 0777) == 0 ? 0 : errno;
 }
 
-int OpenRegularForReading(const HeldFile& held) {
+int OpenRegularForReading(const HeldFile& held, struct ::stat* info) {
   // Without waiting: a FIFO opened for reading would wait for a writer.
   UniqueFd fd(::openat(held.folder.get(), held.name.c_str(),
                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return -errno;
-  struct ::stat info {};
-  if (::fstat(fd.get(), &info) != 0) return -errno;
-  if (S_ISDIR(info.st_mode)) return -EISDIR;
-  if (!S_ISREG(info.st_mode)) return -EACCES;
-  int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return -errno;
+  struct ::stat own {};
+  struct ::stat& found = info ? *info : own;
+  if (::fstat(fd.get(), &found) != 0) return -errno;
+  if (S_ISDIR(found.st_mode)) return -EISDIR;
+  if (!S_ISREG(found.st_mode)) return -EACCES;
   return fd.release();
 }
 

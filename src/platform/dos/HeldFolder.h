@@ -6,6 +6,8 @@
 // link. A folder swapped for a link after the check is then refused instead
 // of being followed out of the drive.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -38,7 +40,9 @@ int MakeHeldFolder(const HeldFile& held);
 
 // Opens the entry for reading, without following a link and without waiting:
 // a folder is refused with EISDIR, anything else that is no regular file (a
-// FIFO, a device) with EACCES. The descriptor, or -errno.
-int OpenRegularForReading(const HeldFile& held);
+// FIFO, a device) with EACCES. The descriptor (which keeps O_NONBLOCK, as
+// reads of a regular file ignore it), or -errno; the file's stat into info
+// when asked.
+int OpenRegularForReading(const HeldFile& held, struct ::stat* info = nullptr);
 
 }  // namespace corvane

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -112,10 +111,6 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // A profile holds a few settings; Windows' own profile files end at 64 KB.
 // A file far beyond that is no profile, and is neither read into memory nor
 // replaced.
@@ -127,25 +122,20 @@ int ReadWhole(const std::filesystem::path& file, std::string& content, struct ::
   content.clear();
   HeldFile held;
   if (int error = HoldHostFile(file, true, held)) return error;
-  int fd = OpenRegularForReading(held);
-  if (fd < 0) return -fd;
-  std::unique_ptr<std::FILE, FileCloser> in(::fdopen(fd, "rb"));
-  if (!in) {
-    int error = errno;
-    ::close(fd);
-    return error;
-  }
-  if (::fstat(::fileno(in.get()), &info) != 0) return errno;
+  UniqueFd fd(OpenRegularForReading(held, &info));
+  if (!fd) return -fd.get();
   char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) {
-    if (content.size() + got > kMostProfileBytes) {
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    if (content.size() + static_cast<std::size_t>(got) > kMostProfileBytes) {
       content.clear();
       return EFBIG;
     }
-    content.append(buffer, got);
+    content.append(buffer, static_cast<std::size_t>(got));
   }
-  return std::ferror(in.get()) ? (errno != 0 ? errno : EIO) : 0;
 }
 
 bool HasLineBreak(std::string_view text) {
