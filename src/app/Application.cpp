@@ -163,6 +163,7 @@ Application::StartOutcome Application::Start() {
   // the temporary files of their saves too; this run's saves are noted.
   kernel_->ReclaimDead(true);
   PendingSaves::CleanUp(machineFolder_);
+  journal_->store().RemoveTemporaries();
   pendingSaves_.emplace(machineFolder_);
   std::vector<std::string> notes = machine_->notes();
   if (auto note = UpgradeBootState(machine_->image())) notes.push_back(*note);

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/HostProcess.h"
 #include "platform/UniqueFd.h"
 #include "platform/dos/AtomicReplace.h"
 #include "platform/machine/MachineFolder.h"
@@ -21,7 +22,9 @@ int WriteWhole(const std::filesystem::path& file, const std::string& bytes) {
   HeldFile target;
   Replacement replacement;
   int error = HoldHostFile(file, false, target);
-  if (error == 0) error = replacement.Begin(std::move(target));
+  // The machine's start looks for what a killed write left (RemoveTemporaries):
+  // no note of its own to make and remove at each write.
+  if (error == 0) error = replacement.Begin(std::move(target), Replacement::Finding::ByName);
   if (error == 0) error = replacement.Write(bytes);
   if (error == 0) error = replacement.Finish();
   return error;
@@ -123,6 +126,21 @@ bool JournalStore::Remove() const {
     gone = gone && !error;
   }
   return gone;
+}
+
+std::size_t JournalStore::RemoveTemporaries() const {
+  std::size_t removed = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(files_[0].parent_path(), error)) {
+    const std::string name = entry.path().filename().string();
+    for (const auto& file : files_) {
+      const std::optional<long> pid = Replacement::TemporaryOf(name, file.filename().string());
+      if (!pid || !HostProcessGone(*pid)) continue;
+      std::error_code ignored;
+      if (std::filesystem::remove(entry.path(), ignored)) ++removed;
+    }
+  }
+  return removed;
 }
 
 std::vector<std::filesystem::path> JournalStore::SetAside() const {

@@ -37,6 +37,10 @@ class JournalStore {
   MachineResult<std::optional<JournalCopy>> Read() const;
   // Removes both slots' copies; true when they are gone (or were never there).
   bool Remove() const;
+  // Removes what a killed run left of a write: the temporary files of both
+  // slots whose process is gone (a write's temporary file is found by its
+  // name, not noted among the pending saves). The count removed.
+  std::size_t RemoveTemporaries() const;
   // Moves the copies that are there out of the way, kept for a look: each
   // gets kSetAsideSuffix. The names they have now.
   std::vector<std::filesystem::path> SetAside() const;

@@ -44,7 +44,7 @@ MachineResult<RebootReport> RebootMachine(MachineFolder& machine) {
   if (!restored) return MachineError{restored.error()};
   report.tasks = restored.value();
   report.freed = kernel.ReclaimDead(true);
-  report.savesRemoved = PendingSaves::CleanUp(machine.folder());
+  report.savesRemoved = PendingSaves::CleanUp(machine.folder()) + journal.RemoveTemporaries();
   if (!image.Flush()) return MachineError{image.file().string() + ": cannot be written back"};
   // The journal has done its work, or can do none: either way no start may
   // use it again.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,9 +16,10 @@
 #include "app/AppMachine.h"
 #include "app/Application.h"
 #include "app/ProgramOptions.h"
-#include "env/JournalCheck.h"
 #include "app/RecoveryJournal.h"
+#include "env/JournalCheck.h"
 #include "env/TaskEnvSwitch.h"
+#include "platform/dos/PendingSaves.h"
 #include "platform/machine/GuestBytes.h"
 #include "platform/machine/GuestMcb.h"
 #include "platform/machine/GuestPsp.h"
@@ -41,7 +44,8 @@ bool HasRecoveryBox(const BatchFrontend& frontend) {
 // of 20h bytes without copy number and sequence.
 std::string FirstBuildJournal(const JournalRecord& record) {
   std::string bytes = JournalFormat::Encode(record);
-  bytes.erase(JournalFormat::kHeaderSizeV1, JournalFormat::kHeaderSize - JournalFormat::kHeaderSizeV1);
+  bytes.erase(JournalFormat::kHeaderSizeV1,
+              JournalFormat::kHeaderSize - JournalFormat::kHeaderSizeV1);
   bytes[0x08] = 1;
   bytes[0x0A] = static_cast<char>(JournalFormat::kHeaderSizeV1);
   bytes[0x1E] = 0;
@@ -85,7 +89,8 @@ class RecoveryJournalTest : public ::testing::Test {
 
   // The message of a recovery that must be refused.
   std::string Refusal(RecordingFrontend& frontend) {
-    StartupResult<RecoveryJournal::Recovery> recovery = journal.Recover(machine.kernel(), machine.machine().image(), frontend);
+    StartupResult<RecoveryJournal::Recovery> recovery =
+        journal.Recover(machine.kernel(), machine.machine().image(), frontend);
     EXPECT_FALSE(recovery) << "the journal was not refused";
     return recovery ? std::string() : recovery.error();
   }
@@ -207,6 +212,32 @@ TEST_F(RecoveryJournalTest, AWriteGoesToTheOlderSlotAlone) {
   ASSERT_TRUE(read && read.value());
   EXPECT_EQ(read.value()->record, earlier);
   std::filesystem::remove(journal.store().copyFile());
+}
+
+// A write's temporary file is not noted among the pending saves; what a
+// killed run left of one is found by its name at the next start.
+TEST_F(RecoveryJournalTest, WhatAKilledWriteLeftIsFoundByItsName) {
+  const std::filesystem::path folder = journal.file().parent_path();
+  ASSERT_TRUE(journal.Write(RunRecord()));
+  EXPECT_FALSE(std::filesystem::exists(folder / kPendingSavesFolder) &&
+               !std::filesystem::is_empty(folder / kPendingSavesFolder));
+  fflush(nullptr);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  const std::string dead = std::to_string(child);
+  const std::string live = std::to_string(::getpid());
+  const std::vector<std::string> gone = {".corvane.journal." + dead + ".17.0.tmp",
+                                         ".corvane.journal.2." + dead + ".17.3.tmp"};
+  const std::vector<std::string> kept = {".corvane.journal." + live + ".17.0.tmp",
+                                         ".corvane.journal." + dead + ".17.tmp",
+                                         ".settings." + dead + ".17.0.tmp", "corvane.journal.tmp"};
+  for (const auto& names : {gone, kept})
+    for (const std::string& name : names) AppMachine::WriteHostFile(folder / name, "half");
+  EXPECT_EQ(journal.store().RemoveTemporaries(), gone.size());
+  for (const std::string& name : gone) EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+  for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
 }
 
 // A link in a copy's place is neither read nor written through, and a FIFO

@@ -93,5 +93,33 @@ TEST_F(PendingSavesTest, WhatAKilledSaveLeftIsRemovedAndNothingElse) {
   save.Abandon();
 }
 
+TEST_F(PendingSavesTest, ASaveFoundByNameIsNotNotedAndItsNameTellsItsProcess) {
+  PendingSaves::Scope scope(machine);
+  Replacement save;
+  ASSERT_EQ(save.Begin(Held(drive / "corvane.journal"), Replacement::Finding::ByName), 0);
+  EXPECT_TRUE(Entries(pending).empty());
+  const std::string name = save.temporaryPath().filename().string();
+  EXPECT_EQ(Replacement::TemporaryOf(name, "corvane.journal"), ::getpid());
+  save.Abandon();
+  EXPECT_TRUE(Entries(drive).empty());
+
+  struct Case {
+    std::string_view name, target;
+    std::optional<long> pid;
+  };
+  const Case cases[] = {
+      {".corvane.journal.12.34.0.tmp", "corvane.journal", 12},
+      {".corvane.journal.2.12.34.0.tmp", "corvane.journal.2", 12},
+      {".corvane.journal.2.12.34.0.tmp", "corvane.journal", std::nullopt},  // the other slot's
+      {".corvane.journal.12.34.tmp", "corvane.journal", std::nullopt},
+      {".corvane.journal.12.x.0.tmp", "corvane.journal", std::nullopt},
+      {".corvane.journal.12.34.0.tmp.old", "corvane.journal", std::nullopt},
+      {"corvane.journal.12.34.0.tmp", "corvane.journal", std::nullopt},
+      {".corvane.journalx.12.34.0.tmp", "corvane.journal", std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Replacement::TemporaryOf(c.name, c.target), c.pid) << c.name;
+}
+
 }  // namespace
 }  // namespace corvane::testing

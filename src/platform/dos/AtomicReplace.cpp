@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 #include "platform/dos/DosFileSystem.h"
@@ -17,11 +20,25 @@ namespace {
 
 constexpr int kNameAttempts = 100;
 
-// A name beginning with "." is hidden in DOS listings.
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
+// A name beginning with "." is hidden in DOS listings: ".TARGET.PID.TICK.ATTEMPT.tmp".
 std::string TemporaryName(const std::string& target, int attempt) {
   auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
   return "." + target + "." + std::to_string(::getpid()) + "." + std::to_string(tick) + "." +
-         std::to_string(attempt) + ".tmp";
+         std::to_string(attempt) + std::string(kTemporarySuffix);
+}
+
+// Takes the decimal number at the front of text, and the "." behind it
+// unless it is the last part of text.
+bool TakeNumber(std::string_view& text, long& number, bool last) {
+  const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (problem != std::errc{} || end == text.data() || number < 0) return false;
+  text.remove_prefix(static_cast<std::size_t>(end - text.data()));
+  if (last) return text.empty();
+  if (text.empty() || text.front() != '.') return false;
+  text.remove_prefix(1);
+  return true;
 }
 
 void SyncFolder(int folder) {
@@ -36,7 +53,8 @@ void SyncFolder(int folder) {
 Replacement::Replacement(Replacement&& other) noexcept
     : target_(std::move(other.target_)),
       temporary_(std::exchange(other.temporary_, {})),
-      file_(std::exchange(other.file_, nullptr)) {}
+      file_(std::exchange(other.file_, nullptr)),
+      noted_(other.noted_) {}
 
 Replacement& Replacement::operator=(Replacement&& other) noexcept {
   if (this != &other) {
@@ -44,6 +62,7 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
     target_ = std::move(other.target_);
     temporary_ = std::exchange(other.temporary_, {});
     file_ = std::exchange(other.file_, nullptr);
+    noted_ = other.noted_;
   }
   return *this;
 }
@@ -52,9 +71,26 @@ Replacement::~Replacement() {
   Abandon();
 }
 
-int Replacement::Begin(HeldFile target) {
+std::optional<long> Replacement::TemporaryOf(std::string_view name, std::string_view target) {
+  if (!name.starts_with('.') || !name.ends_with(kTemporarySuffix)) return std::nullopt;
+  name.remove_prefix(1);
+  name.remove_suffix(kTemporarySuffix.size());
+  if (!name.starts_with(target) || name.size() == target.size() || name[target.size()] != '.')
+    return std::nullopt;
+  name.remove_prefix(target.size() + 1);
+  long pid = 0;
+  long tick = 0;
+  long attempt = 0;
+  if (!TakeNumber(name, pid, false) || !TakeNumber(name, tick, false) ||
+      !TakeNumber(name, attempt, true))
+    return std::nullopt;
+  return pid;
+}
+
+int Replacement::Begin(HeldFile target, Finding finding) {
   Abandon();
   target_ = std::move(target);
+  noted_ = finding == Finding::Noted;
   const int folder = target_.folder.get();
   struct ::stat info {};
   bool exists = ::fstatat(folder, target_.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
@@ -73,10 +109,10 @@ int Replacement::Begin(HeldFile target) {
   int fd = -1;
   for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
     temporary_ = TemporaryName(target_.name, attempt);
-    PendingSaves::Begin(temporaryPath());  // noted before it exists: a kill leaves both
+    if (noted_) PendingSaves::Begin(temporaryPath());  // before it exists: a kill leaves both
     fd = ::openat(folder, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   0666);
-    if (fd < 0) PendingSaves::End(temporaryPath());
+    if (fd < 0) EndNote();
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
@@ -90,7 +126,7 @@ int Replacement::Begin(HeldFile target) {
     int error = errno;
     ::close(fd);
     ::unlinkat(folder, temporary_.c_str(), 0);
-    PendingSaves::End(temporaryPath());
+    EndNote();
     temporary_.clear();
     return error;
   }
@@ -112,16 +148,19 @@ int Replacement::Finish() {
   if (error == 0 && ::fsync(::fileno(file_)) != 0) error = errno;
   if (std::fclose(file_) != 0 && error == 0) error = errno;
   file_ = nullptr;
-  if (error == 0 &&
-      ::renameat(folder, temporary_.c_str(), folder, target_.name.c_str()) != 0)
+  if (error == 0 && ::renameat(folder, temporary_.c_str(), folder, target_.name.c_str()) != 0)
     error = errno;
   if (error != 0)
     ::unlinkat(folder, temporary_.c_str(), 0);
   else
     SyncFolder(folder);
-  PendingSaves::End(temporaryPath());
+  EndNote();
   temporary_.clear();
   return error;
+}
+
+void Replacement::EndNote() const {
+  if (noted_) PendingSaves::End(temporaryPath());
 }
 
 std::filesystem::path Replacement::temporaryPath() const {
@@ -133,7 +172,7 @@ void Replacement::Abandon() {
   file_ = nullptr;
   if (!temporary_.empty()) {
     ::unlinkat(target_.folder.get(), temporary_.c_str(), 0);
-    PendingSaves::End(temporaryPath());
+    EndNote();
   }
   temporary_.clear();
 }

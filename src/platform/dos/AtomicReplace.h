@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,9 +26,14 @@ class Replacement {
   Replacement& operator=(const Replacement&) = delete;
   ~Replacement();  // without Finish: the temporary file goes, the target stays
 
+  // How a temporary file that a killed process left behind is found: by its
+  // note among the machine's pending saves (PendingSaves.h), or by its name,
+  // in a folder whose owner looks for them itself (TemporaryOf).
+  enum class Finding { Noted, ByName };
+
   // Opens the temporary file beside target. 0, or the host errno (nothing is
   // left behind then).
-  int Begin(HeldFile target);
+  int Begin(HeldFile target, Finding finding = Finding::Noted);
   // Writes bytes as they are. 0, or the host errno.
   int Write(std::string_view bytes);
   // Flushes, syncs, closes and renames the temporary file over the target.
@@ -38,13 +44,19 @@ class Replacement {
   void Abandon();
 
   bool open() const { return file_ != nullptr; }
+  // The process that made name, when name is one of the temporary files
+  // made for a target of that name.
+  static std::optional<long> TemporaryOf(std::string_view name, std::string_view target);
   // The temporary file's host path while there is one (PendingSaves.h).
   std::filesystem::path temporaryPath() const;
 
  private:
+  void EndNote() const;
+
   HeldFile target_;
   std::string temporary_;
   std::FILE* file_ = nullptr;
+  bool noted_ = true;
 };
 
 }  // namespace corvane
