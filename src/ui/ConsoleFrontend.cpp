@@ -649,7 +649,7 @@ std::optional<std::string> ConsoleFrontend::AnswerAtTerminal(std::string_view qu
     } else {
       editor_->FeedKeys();
     }
-    if (std::optional<TerminalLineEditor::Accepted> accepted = editor_->TakeAccepted()) {
+    if (std::optional<LineEditor::Accepted> accepted = editor_->TakeAccepted()) {
       atLineStart_ = !accepted->end;
       given = !accepted->end;
       answer = std::move(accepted->line);
@@ -766,7 +766,7 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop) {
     } else {
       editor.FeedKeys();
     }
-    std::optional<TerminalLineEditor::Accepted> accepted = editor.TakeAccepted();
+    std::optional<LineEditor::Accepted> accepted = editor.TakeAccepted();
     if (!accepted) return;
     if (accepted->end) {
       TakeInput(host, LineReader::Result{});

@@ -30,6 +30,7 @@
 #include "ui/DosCompletion.h"
 #include "ui/FrontendHost.h"
 #include "ui/FrontendView.h"
+#include "ui/LineEditor.h"
 #include "ui/LineReader.h"
 #include "ui/window/WindowObserver.h"
 
@@ -37,7 +38,6 @@ namespace corvane {
 
 class MessageLoop;
 class SignalPipe;
-class TerminalLineEditor;
 
 constexpr std::string_view kConsoleBanner =
     "Corvane v1.31 console. Commands of the path language (PATH mode) or NAME=value\n"
@@ -183,7 +183,7 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   bool afterCr_ = false;
   ConsoleCommands commands_;
   // While Run edits at a terminal.
-  TerminalLineEditor* editor_ = nullptr;
+  LineEditor* editor_ = nullptr;
   // While Run runs.
   MessageLoop* loop_ = nullptr;
   std::vector<InputTaker*> takers_;
