@@ -1,6 +1,11 @@
 #include "ui/LineEditor.h"
 
+#include <dlfcn.h>
+
 #include <cstdlib>
+#include <utility>
+
+#include "ui/ProgramModule.h"
 
 namespace corvane {
 namespace {
@@ -21,6 +26,33 @@ std::optional<std::filesystem::path> ConsoleHistoryFile() {
     return std::nullopt;
   }
   return base / kHistoryFolder / kHistoryName;
+}
+
+std::unique_ptr<LineEditor> OpenTerminalLineEditor(int inputFd, int outputFd,
+                                                   std::optional<std::filesystem::path> historyFile,
+                                                   LineEditor::Completer completer,
+                                                   std::string& error) {
+  static OpenLineEditorEntry open = nullptr;
+  if (!open) {
+    void* module = LoadProgramModule(kLineEditorModuleFile, error);
+    if (!module) return nullptr;
+    open = reinterpret_cast<OpenLineEditorEntry>(::dlsym(module, kOpenLineEditorEntry));
+    if (!open) {
+      error = std::string(kLineEditorModuleFile) + " lacks the line editor's entry point";
+      return nullptr;
+    }
+  }
+  std::unique_ptr<LineEditor> editor(
+      open(inputFd, outputFd, std::move(historyFile), std::move(completer)));
+  if (!editor)
+    error = std::string(kLineEditorModuleFile) + " could not start an editor on this terminal";
+  return editor;
+}
+
+std::string NoLineEditorNotice(std::string_view reason) {
+  return "corvane: the line editor cannot be loaded (" + std::string(reason) +
+         "); lines are read as they come. " + kLineEditorModuleFile +
+         " belongs beside the corvane program (make run builds both).\n";
 }
 
 }  // namespace corvane

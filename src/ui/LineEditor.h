@@ -12,9 +12,14 @@
 // function key, a cursor key with a modifier, the markers of a paste it
 // does not take) is swallowed whole instead of leaving its characters in
 // the line.
+//
+// The editor, on GNU Readline, is a module of its own (corvane-line-editor.so
+// beside the program), loaded only by a console that edits at a terminal: a
+// batch run, or a console reading a pipe, never loads readline.
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,5 +78,32 @@ class LineEditor {
 // ~/.local/state/corvane/history when XDG_STATE_HOME is unset, empty or not
 // absolute; none without either.
 std::optional<std::filesystem::path> ConsoleHistoryFile();
+
+// The module's function: a new editor on the terminal's input and output
+// (historyFile: where the history is read from and appended to; none keeps
+// it for this run only), or none when it cannot be made (one lives
+// already, the terminal's streams cannot be had).
+using OpenLineEditorEntry = LineEditor* (*)(int inputFd, int outputFd,
+                                            std::optional<std::filesystem::path> historyFile,
+                                            LineEditor::Completer completer);
+constexpr const char* kOpenLineEditorEntry = "CorvaneOpenLineEditor";
+constexpr const char* kLineEditorModuleFile = "corvane-line-editor.so";
+
+// An editor from the module beside the running program, which is loaded
+// on the first call and stays for the rest of the process; none, with the
+// reason in error, when the module cannot be loaded or its editor made.
+std::unique_ptr<LineEditor> OpenTerminalLineEditor(int inputFd, int outputFd,
+                                                   std::optional<std::filesystem::path> historyFile,
+                                                   LineEditor::Completer completer,
+                                                   std::string& error);
+// How the console gets its editor: OpenTerminalLineEditor, or in tests an
+// editor linked in.
+using LineEditorOpener = std::unique_ptr<LineEditor> (*)(
+    int inputFd, int outputFd, std::optional<std::filesystem::path> historyFile,
+    LineEditor::Completer completer, std::string& error);
+
+// What the console says when it reads lines as they come at a terminal,
+// for want of its editor.
+std::string NoLineEditorNotice(std::string_view reason);
 
 }  // namespace corvane

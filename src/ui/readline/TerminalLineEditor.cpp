@@ -1,4 +1,4 @@
-#include "ui/TerminalLineEditor.h"
+#include "ui/readline/TerminalLineEditor.h"
 
 // Readline's headers need stdio first.
 #include <cstdio>
