@@ -1,12 +1,13 @@
 # One static library per folder of src/ (with its subfolders), found by
 # globbing so that adding a file needs no edit here. Subfolders named qt/
-# hold the Qt pieces, which are libraries of their own that only the
-# programs and their tests link.
+# and readline/ hold the pieces on Qt and on GNU Readline, which are
+# libraries and modules of their own that only the programs and their tests
+# link.
 function(corvane_layer name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
   # Relative to the layer's folder: the checkout itself may lie in a folder named qt.
   list(TRANSFORM sources REPLACE "^${PROJECT_SOURCE_DIR}/src/${name}/" "")
-  list(FILTER sources EXCLUDE REGEX "(^|/)qt/")
+  list(FILTER sources EXCLUDE REGEX "(^|/)(qt|readline)/")
   list(TRANSFORM sources PREPEND "${PROJECT_SOURCE_DIR}/src/${name}/")
   set(target corvane_${name})
   if(sources)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -20,7 +21,6 @@
 #include "ui/Json.h"
 #include "ui/LineSource.h"
 #include "ui/SignalPipe.h"
-#include "ui/TerminalLineEditor.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/StatusBar.h"
 #include "ui/window/ListBoxControl.h"
@@ -576,7 +576,10 @@ void ConsoleFrontend::Run(FrontendHost& host, MessageLoop& loop) {
   if (host.Exited()) return EndLine();
   ShowStatus();
   if (outputFailed_) return host.QuitWithoutQuestion();
-  if (isatty(inputFd_) && isatty(outputFd_)) return RunAtTerminal(host, loop);
+  if (isatty(inputFd_) && isatty(outputFd_)) {
+    if (std::unique_ptr<LineEditor> editor = OpenEditor(host))
+      return RunAtTerminal(host, loop, *editor);
+  }
   Prompt(host);
   host_ = &host;
   loop_ = &loop;
@@ -649,7 +652,7 @@ std::optional<std::string> ConsoleFrontend::AnswerAtTerminal(std::string_view qu
     } else {
       editor_->FeedKeys();
     }
-    if (std::optional<TerminalLineEditor::Accepted> accepted = editor_->TakeAccepted()) {
+    if (std::optional<LineEditor::Accepted> accepted = editor_->TakeAccepted()) {
       atLineStart_ = !accepted->end;
       given = !accepted->end;
       answer = std::move(accepted->line);
@@ -717,10 +720,19 @@ DosCompletion ConsoleFrontend::CompleteTyped(FrontendHost& host, std::string_vie
   return completion;
 }
 
-void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop) {
-  TerminalLineEditor editor(
+std::unique_ptr<LineEditor> ConsoleFrontend::OpenEditor(FrontendHost& host) {
+  std::string error;
+  std::unique_ptr<LineEditor> editor = openEditor_(
       inputFd_, outputFd_, ConsoleHistoryFile(),
-      [this, &host](std::string_view typed) { return CompleteTyped(host, typed); });
+      [this, &host](std::string_view typed) { return CompleteTyped(host, typed); }, error);
+  if (!editor) {
+    EndLine();
+    std::fputs(NoLineEditorNotice(error).c_str(), stderr);
+  }
+  return editor;
+}
+
+void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop, LineEditor& editor) {
   editor_ = &editor;
   loop_ = &loop;
   host_ = &host;
@@ -766,7 +778,7 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop) {
     } else {
       editor.FeedKeys();
     }
-    std::optional<TerminalLineEditor::Accepted> accepted = editor.TakeAccepted();
+    std::optional<LineEditor::Accepted> accepted = editor.TakeAccepted();
     if (!accepted) return;
     if (accepted->end) {
       TakeInput(host, LineReader::Result{});

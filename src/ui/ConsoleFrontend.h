@@ -30,6 +30,7 @@
 #include "ui/DosCompletion.h"
 #include "ui/FrontendHost.h"
 #include "ui/FrontendView.h"
+#include "ui/LineEditor.h"
 #include "ui/LineReader.h"
 #include "ui/window/WindowObserver.h"
 
@@ -37,7 +38,6 @@ namespace corvane {
 
 class MessageLoop;
 class SignalPipe;
-class TerminalLineEditor;
 
 constexpr std::string_view kConsoleBanner =
     "Corvane v1.31 console. Commands of the path language (PATH mode) or NAME=value\n"
@@ -98,9 +98,12 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   // What start-up showed is already on the terminal; then prompt and
   // command until the program has ended, the input ends or a signal ends it.
   // The lines and signals are sources on the loop, which runs meanwhile.
-  // When input and output are a terminal, lines are edited with readline
-  // (TerminalLineEditor.h); otherwise they are read as they come.
+  // When input and output are a terminal, lines are edited with the line
+  // editor (LineEditor.h); otherwise, or when the editor cannot be had
+  // (after a word on standard error), they are read as they come.
   void Run(FrontendHost& host, MessageLoop& loop);
+  // Where Run gets its editor: OpenTerminalLineEditor unless set.
+  void SetLineEditorOpener(LineEditorOpener opener) { openEditor_ = opener; }
   // After a DDE execute: its figures, and the prompt again.
   void CommandFromOutside() override;
 
@@ -130,7 +133,9 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   // The next prompt, unless the program has ended or its output failed
   // (false).
   bool PromptAgain(FrontendHost& host);
-  void RunAtTerminal(FrontendHost& host, MessageLoop& loop);
+  // The editor for the terminal; none after the notice on why.
+  std::unique_ptr<LineEditor> OpenEditor(FrontendHost& host);
+  void RunAtTerminal(FrontendHost& host, MessageLoop& loop, LineEditor& editor);
   // The answer to a box's question, edited at the terminal; none when the
   // input ended or a signal came (Ctrl-C answers Cancel; any other signal
   // is kept to be acted on).
@@ -182,8 +187,9 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   // A CR was printed as a line end; an LF right after it belongs to it.
   bool afterCr_ = false;
   ConsoleCommands commands_;
+  LineEditorOpener openEditor_ = OpenTerminalLineEditor;
   // While Run edits at a terminal.
-  TerminalLineEditor* editor_ = nullptr;
+  LineEditor* editor_ = nullptr;
   // While Run runs.
   MessageLoop* loop_ = nullptr;
   std::vector<InputTaker*> takers_;

@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+
+#include "ui/ProgramModule.h"
 
 namespace corvane {
 namespace {
@@ -37,21 +37,12 @@ std::string NoWindowNotice(DisplayStatus status) {
 }
 
 std::unique_ptr<WindowModule> WindowModule::Load(std::string& error) {
-  std::error_code ignored;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ignored);
-  const std::filesystem::path file = program.parent_path() / kWindowModuleFile;
-  // Every symbol bound at once: a module that does not fit the program is
-  // refused here, not in the middle of the run.
-  void* handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* reason = ::dlerror();
-    error = reason ? reason : file.string();
-    return nullptr;
-  }
+  void* handle = LoadProgramModule(kWindowModuleFile, error);
+  if (!handle) return nullptr;
   auto check = reinterpret_cast<CheckDisplayEntry>(::dlsym(handle, kCheckDisplayEntry));
   auto open = reinterpret_cast<OpenWindowEntry>(::dlsym(handle, kOpenWindowEntry));
   if (!check || !open) {
-    error = file.string() + " lacks the window's entry points";
+    error = std::string(kWindowModuleFile) + " lacks the window's entry points";
     return nullptr;
   }
   return std::unique_ptr<WindowModule>(new WindowModule(check, open));

@@ -15,7 +15,7 @@
 #include "app/DdeTool.h"
 #include "app/TerminalSession.h"
 #include "command/CommandInterpreter.h"
-#include "ui/TerminalLineEditor.h"
+#include "ui/LineEditor.h"
 
 namespace corvane::testing {
 namespace {
@@ -181,6 +181,26 @@ TEST_F(ConsoleTerminalTest, WithoutXdgStateHomeTheHistoryIsUnderHome) {
   EXPECT_TRUE(std::filesystem::exists(machine.root() / "home" / ".local" / "state" / "corvane" /
                                       "history"));
   EXPECT_FALSE(std::filesystem::exists(StateHome()));
+}
+
+// A copy of corvane without its line editor's module beside it says so,
+// and reads lines as they come, the terminal echoing them.
+TEST_F(ConsoleTerminalTest, WithoutTheEditorsModuleLinesAreReadAsTheyCome) {
+  const std::filesystem::path alone = machine.root() / "alone" / "corvane";
+  std::filesystem::create_directories(alone.parent_path());
+  std::filesystem::copy_file(CorvaneBinary(), alone);
+  TerminalSession session({"--machine", machine.folder().string()}, Environment(), alone);
+  ASSERT_TRUE(session.ReadUntil("corvane: the line editor cannot be loaded (")) << session.Tail();
+  ASSERT_TRUE(
+      session.ReadUntil("); lines are read as they come. corvane-line-editor.so belongs "
+                        "beside the corvane program"))
+      << session.Tail();
+  ASSERT_TRUE(session.ReadUntil(kPrompt)) << session.Tail();
+  Enter(session, "+C:\\TEMP", "C:\\TEMP added to path.");
+  // The terminal's own end of input.
+  session.Type(kCtrlD);
+  EXPECT_EQ(session.Wait(), 0);
+  machine.ExpectSwitchedOff();
 }
 
 }  // namespace

@@ -25,9 +25,11 @@ namespace corvane::testing {
 
 class TerminalSession {
  public:
+  // program: the built corvane unless another copy is named.
   TerminalSession(const std::vector<std::string>& arguments,
-                  const std::vector<std::string>& environment) {
-    std::string program = CorvaneBinary().string();
+                  const std::vector<std::string>& environment,
+                  const std::filesystem::path& programFile = CorvaneBinary()) {
+    std::string program = programFile.string();
     std::vector<std::string> args = arguments;
     std::vector<char*> argv{program.data()};
     for (std::string& a : args) argv.push_back(a.data());

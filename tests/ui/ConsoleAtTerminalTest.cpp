@@ -1,6 +1,7 @@
-// The console at a terminal of its own (a pseudo-terminal in this process):
-// what the program writes while a person edits a line goes above the line,
-// and the line comes back as it was.
+// The console at a terminal of its own (a pseudo-terminal in this process),
+// with the readline editor linked in: what the program writes while a
+// person edits a line goes above the line, and the line comes back as it
+// was.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,7 +9,11 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "support/PollLoop.h"
 #include "support/ScopedVariable.h"
@@ -16,6 +21,7 @@
 #include "ui/ConsoleFrontend.h"
 #include "ui/FakeHost.h"
 #include "ui/TestWindow.h"
+#include "ui/readline/TerminalLineEditor.h"
 
 namespace corvane::testing {
 namespace {
@@ -31,6 +37,14 @@ void Drain(int terminal, std::string& shown) {
   }
 }
 
+// The editor of the module, made here in place of the module's.
+std::unique_ptr<LineEditor> LinkedEditor(int inputFd, int outputFd,
+                                         std::optional<std::filesystem::path> historyFile,
+                                         LineEditor::Completer completer, std::string&) {
+  return std::make_unique<TerminalLineEditor>(inputFd, outputFd, std::move(historyFile),
+                                              std::move(completer));
+}
+
 TEST(ConsoleAtTerminal, OutputWhileALineIsEditedGoesAboveIt) {
   TempFolder folder("corvane-terminal");
   folder.WriteFile("inputrc", "");
@@ -44,6 +58,7 @@ TEST(ConsoleAtTerminal, OutputWhileALineIsEditedGoesAboveIt) {
 
   FakeHost host;
   ConsoleFrontend console(program, program, nullptr);
+  console.SetLineEditorOpener(LinkedEditor);
   TestWindow window(console);
   host.window = &window.main;
   PollLoop loop;

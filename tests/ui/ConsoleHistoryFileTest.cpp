@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/ScopedVariable.h"
-#include "ui/TerminalLineEditor.h"
+#include "ui/LineEditor.h"
 
 namespace corvane {
 namespace {

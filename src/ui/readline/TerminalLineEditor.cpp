@@ -1,4 +1,4 @@
-#include "ui/TerminalLineEditor.h"
+#include "ui/readline/TerminalLineEditor.h"
 
 // Readline's headers need stdio first.
 #include <cstdio>
@@ -29,8 +29,6 @@ constexpr char kWordBreaks[] = " ;,=";
 constexpr std::string_view kInterruptShown = "^C";
 constexpr std::string_view kUtf8Codeset = "UTF-8";
 constexpr char kUtf8Locale[] = "C.UTF-8";
-constexpr char kHistoryFolder[] = "corvane";
-constexpr char kHistoryName[] = "history";
 // How long a key sequence cut in two may take to come whole; past it, the
 // sequence is ended as if by its final byte.
 constexpr int kSequenceWaitMs = 500;
@@ -72,19 +70,6 @@ std::string LocaleOf(int category) {
 }
 
 }  // namespace
-
-std::optional<std::filesystem::path> ConsoleHistoryFile() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  std::filesystem::path base;
-  if (state && state[0] == '/') {
-    base = state;
-  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
-    base = std::filesystem::path(home) / ".local" / "state";
-  } else {
-    return std::nullopt;
-  }
-  return base / kHistoryFolder / kHistoryName;
-}
 
 TerminalLineEditor::TerminalLineEditor(int inputFd, int outputFd,
                                        std::optional<std::filesystem::path> historyFile,
