@@ -517,7 +517,9 @@ void ConsoleFrontend::EnterLine(FrontendHost& host, std::string_view line) {
   std::optional<std::string> bytes = Utf8ToBytes(line, &error);
   if (!bytes) return Write(std::string(kConsoleNotText) + error + "\n");
   if (HoldsEscapeSequence(*bytes)) return Write(std::string(kConsoleEscapeSequence) + "\n");
-  if (!bytes->empty() && bytes->front() == ':') {
+  // Blanks may come before a console command's name as after it: "  :mode"
+  // is the command, never a path list to replace PATH with.
+  if (TrimBlanks(*bytes).starts_with(':')) {
     ConsoleCommand(host, *bytes);
     return;
   }

@@ -262,11 +262,12 @@ TEST(ConsoleRunTest, TheBannerComesWhenStartUpHasSucceeded) {
 TEST(ConsoleRunTest, ConsoleCommandsAreNamedWithoutRegardToCaseAndTakeNoArguments) {
   ConsoleRun run;
   FakeHost host;
-  run.Type(":MODE\n:Mode  \n:mode now\n:help\n");
+  run.Type(":MODE\n:Mode  \n \t:mode\n:mode now\n:help\n");
   run.EndInput();
   testing::PollLoop loop;
   run.console->Run(host, loop);
-  EXPECT_EQ(host.calls, (std::vector<std::string>{"mode", "mode", "quit-without-question"}));
+  EXPECT_EQ(host.calls,
+            (std::vector<std::string>{"mode", "mode", "mode", "quit-without-question"}));
   const std::string& out = run.Output();
   EXPECT_NE(out.find(std::string(kConsoleUnknown) + ":mode now\n"), std::string::npos) << out;
   // :help lists the table's commands in the order they were added.
