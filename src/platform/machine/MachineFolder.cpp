@@ -72,9 +72,8 @@ bool WriteFile(const std::filesystem::path& file, const std::string& contents) {
 // owns or may write is refused, as ssh refuses such a config. The folder
 // that holds it is held to the same rule, since a writer of the folder can
 // put another machine.ini in its place.
-std::optional<std::string> UnsafeOwnership(const std::filesystem::path& path, bool& byRoot) {
-  struct ::stat info {};
-  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+std::optional<std::string> UnsafeOwnership(const std::filesystem::path& path,
+                                           const struct ::stat& info, bool& byRoot) {
   const uid_t me = ::geteuid();
   if (info.st_uid != me && info.st_uid != 0) {
     return "belongs to another user (uid " + std::to_string(info.st_uid) +
@@ -89,12 +88,9 @@ std::optional<std::string> UnsafeOwnership(const std::filesystem::path& path, bo
 }
 
 // A machine of an earlier build was made with the umask's permissions.
-std::optional<std::string> MakePrivate(const std::filesystem::path& folder) {
-  struct ::stat info {};
-  if (::stat(folder.c_str(), &info) != 0 || info.st_uid != ::geteuid() ||
-      (info.st_mode & 077) == 0) {
-    return std::nullopt;
-  }
+std::optional<std::string> MakePrivate(const std::filesystem::path& folder,
+                                       const struct ::stat& info) {
+  if (info.st_uid != ::geteuid() || (info.st_mode & 077) == 0) return std::nullopt;
   if (::chmod(folder.c_str(), kPrivateFolder) != 0) return std::nullopt;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
@@ -156,20 +152,24 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
                                                  MachineAccess access) {
   std::error_code error;
   const auto folder = std::filesystem::absolute(given, error).lexically_normal();
-  if (error || !std::filesystem::exists(folder, error)) {
+  // One look at the folder and one at machine.ini serve every check below.
+  struct ::stat folderInfo {};
+  if (error || ::stat(folder.c_str(), &folderInfo) != 0) {
     return MachineError{NoMachine(given, "the folder does not exist")};
   }
-  if (!std::filesystem::is_directory(folder, error)) {
+  if (!S_ISDIR(folderInfo.st_mode)) {
     return MachineError{NoMachine(given, "not a folder")};
   }
   const auto ini = folder / kMachineIniName;
-  if (!std::filesystem::is_regular_file(ini, error)) {
+  struct ::stat iniInfo {};
+  if (::stat(ini.c_str(), &iniInfo) != 0 || !S_ISREG(iniInfo.st_mode)) {
     return MachineError{NoMachine(given, ini.string() + " is missing")};
   }
   bool iniByRoot = false;
   bool folderByRoot = false;
-  if (auto unsafe = UnsafeOwnership(folder, folderByRoot)) return Problem(folder, *unsafe);
-  if (auto unsafe = UnsafeOwnership(ini, iniByRoot)) return Problem(ini, *unsafe);
+  if (auto unsafe = UnsafeOwnership(folder, folderInfo, folderByRoot))
+    return Problem(folder, *unsafe);
+  if (auto unsafe = UnsafeOwnership(ini, iniInfo, iniByRoot)) return Problem(ini, *unsafe);
 
   const ProfileFile profile(ini);  // read once for every key below
   DriveMap drives;
@@ -220,7 +220,7 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
                         std::move(drives), std::move(windows), *settings);
   if (access == MachineAccess::ReadWrite) {
     RemoveHalfMadeMachines(folder);
-    if (auto note = MakePrivate(folder)) machine.notes_.push_back(*note);
+    if (auto note = MakePrivate(folder, folderInfo)) machine.notes_.push_back(*note);
     if (auto note = UpgradeBootState(machine.image())) machine.notes_.push_back(*note);
   }
   return machine;
