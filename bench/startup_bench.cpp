@@ -2,11 +2,16 @@
 // machine made once in a temporary folder, running one command line and
 // quitting at the end of its input, against the floor (floor/startup_floor:
 // the exec of a program with a Qt Core application object, the journal's
-// write with its fsyncs and rename, the store and the msync of the image),
-// on the same machine. Both are started the same way (posix_spawn with the
-// same pipes) and waited for, side by side (Interleaved.h); a busy machine
-// disturbs every start, so the ratio is the median of each round's ratio. The target: at most 1.25
-// times the floor.
+// write with its fsyncs and rename, the store into the image and its msync),
+// on the same machine. The floor makes the same durable writes as the run:
+// it stores into the very pages of the image that a run writes (found once,
+// before the rounds, from the image during and after a run), since a run
+// must switch the machine's environment and sync it back before its journal
+// goes. Both are started the same way (posix_spawn with the same pipes) and
+// waited for, side by side (Interleaved.h); a busy machine disturbs every
+// start, so the ratio is the median of each round's ratio. The target: at
+// most 1.25 times the floor. Shown beside it: the floor that stores into one
+// page only.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,6 +23,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +35,7 @@
 #include "TempRoot.h"
 #include "TimesReporter.h"
 #include "platform/machine/DefaultMachine.h"
+#include "platform/machine/MachineFolder.h"
 
 extern char** environ;
 
@@ -50,6 +58,78 @@ std::filesystem::path& CorvanePath() {
 std::filesystem::path& FloorPath() {
   static std::filesystem::path path;
   return path;
+}
+
+std::vector<std::string>& PageOffsets() {
+  static std::vector<std::string> offsets;
+  return offsets;
+}
+
+std::string ReadWhole(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The file offsets of the image's pages that a run writes: those that differ
+// from the image before the run while it is switched (after its command's
+// result) or once it has ended. Empty when the run could not be watched.
+std::vector<std::string> PagesARunWrites(const std::filesystem::path& corvane,
+                                         const std::filesystem::path& machine) {
+  const std::filesystem::path imageFile = machine / kMachineImageName;
+  const std::string before = ReadWhole(imageFile);
+  int in[2];
+  int out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return {};
+  if (pipe2(out, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string program = corvane.string();
+  std::string batch = "--batch";
+  std::string option = "--machine";
+  std::string folder = machine.string();
+  char* argv[] = {program.data(), batch.data(), option.data(), folder.data(), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  std::string during;
+  if (spawned == 0) {
+    const std::string command = "+C:\\TEMP\n";
+    [[maybe_unused]] ssize_t written = write(in[1], command.data(), command.size());
+    // The start-up result and the command's: the run is switched now.
+    std::string results;
+    char chunk[4096];
+    while (std::count(results.begin(), results.end(), '\n') < 2) {
+      const ssize_t got = read(out[0], chunk, sizeof chunk);
+      if (got <= 0) break;
+      results.append(chunk, static_cast<std::size_t>(got));
+    }
+    during = ReadWhole(imageFile);
+  }
+  close(in[1]);
+  char chunk[4096];
+  while (read(out[0], chunk, sizeof chunk) > 0) {
+  }
+  close(out[0]);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0)
+    return {};
+  const std::string after = ReadWhole(imageFile);
+  if (during.size() != before.size() || after.size() != before.size()) return {};
+  std::vector<std::string> offsets;
+  constexpr std::size_t kPage = 4096;
+  for (std::size_t at = 0; at < before.size(); at += kPage) {
+    const std::size_t length = std::min(kPage, before.size() - at);
+    if (before.compare(at, length, during, at, length) != 0 ||
+        before.compare(at, length, after, at, length) != 0)
+      offsets.push_back(std::to_string(at));
+  }
+  return offsets;
 }
 
 // Starts a program with input on its standard input and its output
@@ -89,19 +169,25 @@ void BM_StartCommandQuit(benchmark::State& state) {
   }
   const std::vector<std::string> corvane = {CorvanePath().string(), "--batch", "--machine",
                                             MachineFolderPath().string()};
-  const std::vector<std::string> floor = {FloorPath().string(), MachineFolderPath().string()};
+  std::vector<std::string> floor = {FloorPath().string(), MachineFolderPath().string()};
+  const std::vector<std::string> onePageFloor = floor;
+  floor.insert(floor.end(), PageOffsets().begin(), PageOffsets().end());
   bool ok = true;
   std::vector<std::vector<double>> times;
   for (auto _ : state) {
     times = RoundTimes(kRounds, {[&] { ok = RunProgram(floor, "") && ok; },
-                                 [&] { ok = RunProgram(corvane, "+C:\\TEMP\n") && ok; }});
+                                 [&] { ok = RunProgram(corvane, "+C:\\TEMP\n") && ok; },
+                                 [&] { ok = RunProgram(onePageFloor, "") && ok; }});
   }
   if (!ok) state.SkipWithError("a program failed");
-  // The floor's median round, and corvane's as the median of its ratios to
+  // Each floor's median round, and corvane's as the median of its ratios to
   // the floor's round beside it.
   const double floorTime = Median(times[0]);
+  const double onePageTime = Median(times[2]);
   state.counters["floor"] = floorTime;
   state.counters["corvane"] = floorTime * MedianRatio(times[1], times[0]);
+  state.counters["onePageFloor"] = onePageTime;
+  state.counters["corvaneToOnePage"] = onePageTime * MedianRatio(times[1], times[2]);
   state.counters["floorFastest"] = *std::min_element(times[0].begin(), times[0].end());
   state.counters["corvaneFastest"] = *std::min_element(times[1].begin(), times[1].end());
 }
@@ -123,6 +209,15 @@ int main(int argc, char** argv) {
   }
   CorvanePath() = FindCorvane();
   FloorPath() = FindBuildProgram("floor/startup_floor");
+  if (!CorvanePath().empty()) {
+    PageOffsets() = PagesARunWrites(CorvanePath(), MachineFolderPath());
+    if (PageOffsets().empty()) {
+      std::fprintf(stderr, "cannot tell which pages of the image a run writes\n");
+      return 1;
+    }
+    std::printf("A run writes %zu pages of the image; the floor stores into the same ones.\n",
+                PageOffsets().size());
+  }
   // A program that ends before it has read its input must not end this one.
   signal(SIGPIPE, SIG_IGN);
 
@@ -134,6 +229,9 @@ int main(int argc, char** argv) {
                   reporter.Counter(name, "corvane"), reporter.Counter(name, "floor"), kTargetRatio);
   targets.Show("the same, fastest rounds", reporter.Counter(name, "corvaneFastest"),
                reporter.Counter(name, "floorFastest"), "the least disturbed starts");
+  targets.Show("the same / a floor storing into one page",
+               reporter.Counter(name, "corvaneToOnePage"), reporter.Counter(name, "onePageFloor"),
+               "fewer durable writes than a run's");
 
   std::error_code error;
   std::filesystem::remove_all(root, error);
