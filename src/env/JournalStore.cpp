@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -47,19 +49,13 @@ MachineResult<std::optional<JournalCopy>> JournalStore::ReadCopy(
   }
   const UniqueFd file(fd);
   // One byte more than the largest journal tells a file that is too long.
-  std::vector<uint8_t> bytes(JournalFormat::kMaxFileSize + 1);
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t part = ::read(file.get(), bytes.data() + got, bytes.size() - got);
-    if (part < 0 && errno == EINTR) continue;
-    if (part < 0)
-      return MachineError{std::string("it cannot be read (") + std::strerror(errno) + ")"};
-    if (part == 0) break;
-    got += static_cast<std::size_t>(part);
-  }
-  if (got > JournalFormat::kMaxFileSize) return MachineError{std::string("it is too long")};
-  bytes.resize(got);
-  MachineResult<JournalCopy> copy = JournalFormat::Decode(bytes);
+  std::string bytes;
+  if (int error = ReadUpTo(file.get(), JournalFormat::kMaxFileSize + 1, bytes))
+    return MachineError{std::string("it cannot be read (") + std::strerror(error) + ")"};
+  if (bytes.size() > JournalFormat::kMaxFileSize)
+    return MachineError{std::string("it is too long")};
+  MachineResult<JournalCopy> copy = JournalFormat::Decode(
+      std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
   if (!copy) return MachineError{copy.error()};
   return std::optional<JournalCopy>(std::move(copy).value());
 }

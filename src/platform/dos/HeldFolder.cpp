@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -100,6 +101,19 @@ int OpenRegularForReading(const HeldFile& held, struct ::stat* info) {
   if (S_ISDIR(found.st_mode)) return -EISDIR;
   if (!S_ISREG(found.st_mode)) return -EACCES;
   return fd.release();
+}
+
+int ReadUpTo(int fd, std::size_t most, std::string& bytes) {
+  bytes.clear();
+  char chunk[4096];
+  while (bytes.size() < most) {
+    const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, most - bytes.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+  return 0;
 }
 
 }  // namespace corvane

@@ -45,4 +45,9 @@ int MakeHeldFolder(const HeldFile& held);
 // when asked.
 int OpenRegularForReading(const HeldFile& held, struct ::stat* info = nullptr);
 
+// Reads from fd until its end, or until bytes holds most bytes (a reader
+// that tells a file too long asks for one byte more than it takes). 0, or
+// the host errno.
+int ReadUpTo(int fd, std::size_t most, std::string& bytes);
+
 }  // namespace corvane

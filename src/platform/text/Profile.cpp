@@ -124,18 +124,10 @@ int ReadWhole(const std::filesystem::path& file, std::string& content, struct ::
   if (int error = HoldHostFile(file, true, held)) return error;
   UniqueFd fd(OpenRegularForReading(held, &info));
   if (!fd) return -fd.get();
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno;
-    if (got == 0) return 0;
-    if (content.size() + static_cast<std::size_t>(got) > kMostProfileBytes) {
-      content.clear();
-      return EFBIG;
-    }
-    content.append(buffer, static_cast<std::size_t>(got));
-  }
+  int error = ReadUpTo(fd.get(), kMostProfileBytes + 1, content);
+  if (error == 0 && content.size() > kMostProfileBytes) error = EFBIG;
+  if (error != 0) content.clear();
+  return error;
 }
 
 bool HasLineBreak(std::string_view text) {
