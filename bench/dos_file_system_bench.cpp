@@ -114,10 +114,10 @@ void BM_VerifyPath(benchmark::State& state) {
   };
   std::vector<double> fastest;
   for (auto _ : state) {
-    fastest = FastestRounds(kPathRounds, {[&] { stat(drive.hostPaths[false]); },
-                                          [&] { verify(exact, drive.dosPaths[false]); },
-                                          [&] { stat(drive.hostPaths[true]); },
-                                          [&] { verify(mixed, drive.dosPaths[true]); }});
+    fastest = FastestRounds(
+        kPathRounds,
+        {[&] { stat(drive.hostPaths[false]); }, [&] { verify(exact, drive.dosPaths[false]); },
+         [&] { stat(drive.hostPaths[true]); }, [&] { verify(mixed, drive.dosPaths[true]); }});
   }
   if (!resolved) state.SkipWithError("a directory did not resolve");
   state.counters["stat"] = fastest[0];

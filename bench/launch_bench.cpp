@@ -25,8 +25,8 @@
 #include <fstream>
 #include <optional>
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BuildProgram.h"
@@ -181,8 +181,7 @@ std::optional<RunningCorvane> StartCorvane(const std::filesystem::path& corvane,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {corvane.string(), "--batch", "--machine",
-                                    machine.string()};
+  std::vector<std::string> args = {corvane.string(), "--batch", "--machine", machine.string()};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -207,8 +206,8 @@ int main(int argc, char** argv) {
   MachineFolderPath() = root / "machine";
   TickMachinePath() = root / "ticks";
   // WXPriority 1: a tick every 100 ms; 600: one a minute, out of the way.
-  for (const auto& [folder, priority] : {std::pair{MachineFolderPath(), "1"},
-                                         std::pair{TickMachinePath(), "600"}}) {
+  for (const auto& [folder, priority] :
+       {std::pair{MachineFolderPath(), "1"}, std::pair{TickMachinePath(), "600"}}) {
     MachineResult<MachineFolder> made = CreateDefaultMachine(folder);
     if (!made) {
       std::fprintf(stderr, "cannot make the machine: %s\n", made.error().c_str());
@@ -226,7 +225,8 @@ int main(int argc, char** argv) {
     ticking = StartCorvane(corvane, TickMachinePath());
   }
   if (!running || !ticking) {
-    std::fprintf(stderr, "the corvane program is not built beside this benchmark, or it did not start\n");
+    std::fprintf(stderr,
+                 "the corvane program is not built beside this benchmark, or it did not start\n");
     return 1;
   }
   TickInput() = ticking->input;

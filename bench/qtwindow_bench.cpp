@@ -203,7 +203,8 @@ void BM_Window_TypedCommandToRepaintedPane(benchmark::State& state) {
   QWidget* pane = frontend.WidgetOf(main.outputPane());
   for (auto _ : state) {
     frontend.Input([&](UserInput& input) { return input.SetText(main.commandEdit(), kCommand); });
-    frontend.Input([&](UserInput& input) { return input.KeyStroke(main.commandEdit(), VK_RETURN); });
+    frontend.Input(
+        [&](UserInput& input) { return input.KeyStroke(main.commandEdit(), VK_RETURN); });
     pane->repaint();
   }
   app.QuitWithoutQuestion();
@@ -234,7 +235,8 @@ BENCHMARK(BM_Baseline_BatchCommandAndBarePaneRepaint)->UseRealTime()->Unit(bench
 }  // namespace corvane
 
 int main(int argc, char** argv) {
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
   if (argc >= 3 && std::string(argv[1]) == "--child-window") return corvane::ChildWindow(argv[2]);
   if (argc >= 4 && std::string(argv[1]) == "--child-bare")
     return corvane::ChildBare(argv[2], std::atoi(argv[3]));

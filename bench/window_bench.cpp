@@ -43,7 +43,8 @@ class Drive {
   Drive() {
     for (int i = 0; i <= kPathDirectories; ++i)
       std::filesystem::create_directories(root / ("DIR" + std::to_string(i)));
-    for (int i = 0; i < kPathDirectories; ++i) path += (i ? ";C:\\DIR" : "C:\\DIR") + std::to_string(i);
+    for (int i = 0; i < kPathDirectories; ++i)
+      path += (i ? ";C:\\DIR" : "C:\\DIR") + std::to_string(i);
   }
   ~Drive() {
     std::error_code ignored;

@@ -45,7 +45,8 @@ struct FuzzEngine {
   static constexpr std::size_t kCapacity = 1024;
 
   FuzzEngine() {
-    for (std::string text : {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\WINDOWS;C:\\DOS", "TEMP=C:\\TEMP"})
+    for (std::string text :
+         {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\WINDOWS;C:\\DOS", "TEMP=C:\\TEMP"})
       master.SetVariable(text);
   }
 

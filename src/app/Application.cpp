@@ -8,7 +8,6 @@
 #include "app/VersionCheck.h"
 #include "command/CommandInterpreter.h"
 #include "command/UndoHistory.h"
-#include "ui/dialogs/DialogCommands.h"
 #include "env/EnvironmentBlock.h"
 #include "env/TaskEnvSwitch.h"
 #include "path/PathEngine.h"
@@ -22,6 +21,7 @@
 #include "platform/machine/MachineKernel.h"
 #include "platform/text/Format.h"
 #include "setmode/SetMode.h"
+#include "ui/dialogs/DialogCommands.h"
 #include "ui/main/ButtonBar.h"
 
 namespace corvane {
@@ -132,7 +132,8 @@ Application::StartOutcome Application::Start() {
   StartupResult<MachineLock> lock = InstanceLock::Acquire(machineFolder_);
   if (!lock && lock.failure().ending == corvane::StartupError::Ending::AlreadyRunning) {
     Ddeml client(machineFolder_, nullptr);
-    forward_ = ForwardCommandLine(client, Joined(options_.commandWords), main_, options_.forwardWaitMs);
+    forward_ =
+        ForwardCommandLine(client, Joined(options_.commandWords), main_, options_.forwardWaitMs);
     startupError_ = std::string(ForwardOutcomeText(*forward_));
     outcome_ = StartOutcome::Forwarded;
     return *outcome_;
@@ -172,7 +173,8 @@ Application::StartOutcome Application::Start() {
   }
 
   if (!main_.RegisterClasses()) return Fail(kNoClassesText, kStartupCaption);
-  dos_ = std::make_unique<DosFileSystem>(machine_->drives(), FolderListingCache::Watching::Deferred);
+  dos_ =
+      std::make_unique<DosFileSystem>(machine_->drives(), FolderListingCache::Watching::Deferred);
   if (std::optional<std::string> problem =
           LoadSettings(settings_, machine_->settingsFile(), options_.programPath))
     main_.MessageBox(false, *problem, kStartupCaption, MB_ICONEXCLAMATION | MB_OK);
@@ -211,9 +213,11 @@ Application::StartOutcome Application::Start() {
     launcher_->Sweep();
     interpreter_->interruptRequested = [this] { return view_.InterruptRequested(); };
     main_.AttachEngine(*interpreter_, *env_);
-    dialogs_ = std::make_unique<DialogCommands>(DialogContext{
-        main_, *interpreter_, *snapshot_, settings_, machine_->settingsFile(), *dos_, *engine_,
-        [this](std::string_view commandLine, uint16_t show) { return WinExec(commandLine, show); }});
+    dialogs_ = std::make_unique<DialogCommands>(
+        DialogContext{main_, *interpreter_, *snapshot_, settings_, machine_->settingsFile(), *dos_,
+                      *engine_, [this](std::string_view commandLine, uint16_t show) {
+                        return WinExec(commandLine, show);
+                      }});
     dialogs_->Install();
   } catch (const std::bad_alloc&) {
     return Fail(kNoSnapshotText, kStartupCaption);
@@ -325,8 +329,8 @@ void Application::RunCommand(unsigned command) {
   if (Exited()) return;
   // A DDE execute is a command line like any other: one hold of the lock.
   MemoryLock::Hold hold(machine_->memoryLock());
-  windows_.SendMessage(main_.hwnd(), WM_COMMAND, command == CMD_RUN_SET ? CMD_RUN_SET : CMD_RUN_PATH,
-                       0);
+  windows_.SendMessage(main_.hwnd(), WM_COMMAND,
+                       command == CMD_RUN_SET ? CMD_RUN_SET : CMD_RUN_PATH, 0);
   Settle();
   // A command that quit ends the message loop it runs in.
   if (Exited() && options_.loop) options_.loop->PostQuit(0);
@@ -362,7 +366,7 @@ void Application::WmClose() {
   if (settings_.captive != 0) return;
   if (settings_.exitWarning != kExitWarningOff &&
       main_.MessageBox(false, kExitQuestionText, kExitQuestionCaption,
-                         MB_TASKMODAL | MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
+                       MB_TASKMODAL | MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
     return;
   CloseWindow();
 }

@@ -43,7 +43,8 @@ MachineResult<JournalRecord> RecoveryJournal::Describe(const Kernel& kernel,
 MachineResult<MachineDone> RecoveryJournal::Write(const JournalRecord& record) const {
   MachineResult<MachineDone> written = store_.Write(record);
   if (!written) {
-    return MachineError{FormatUnbounded(kJournalNotWrittenText, {file().string(), written.error()})};
+    return MachineError{
+        FormatUnbounded(kJournalNotWrittenText, {file().string(), written.error()})};
   }
   return MachineDone{};
 }

@@ -85,8 +85,7 @@ class RecoveryJournal {
   // from its journal. A journal that is damaged or does not fit the
   // machine, and a machine left switched without one, are refused with the
   // whole message for the user; nothing is changed then.
-  StartupResult<Recovery> Recover(Kernel& kernel, const MachineImage& image,
-                                  Alerts& alerts) const;
+  StartupResult<Recovery> Recover(Kernel& kernel, const MachineImage& image, Alerts& alerts) const;
 
  private:
   std::filesystem::path folder_;

@@ -8,9 +8,9 @@
 
 #include "env/EnvironmentBlock.h"
 #include "path/DirectoryRun.h"
-#include "platform/text/Format.h"
-#include "platform/ports/Frontend.h"
 #include "platform/dos/TextFile.h"
+#include "platform/ports/Frontend.h"
+#include "platform/text/Format.h"
 
 namespace corvane {
 namespace {

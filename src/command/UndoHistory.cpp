@@ -53,8 +53,8 @@ UndoAction UndoHistory::FormInverse(std::string_view text, char inverseLetter,
   if (inverseLetter == 'R') {
     std::string name(target);
     std::optional<std::string_view> value = master_.ValueOf(name);
-    return ValuesAction({{std::string(target), value ? std::optional<std::string>(*value)
-                                                     : std::nullopt}});
+    return ValuesAction(
+        {{std::string(target), value ? std::optional<std::string>(*value) : std::nullopt}});
   }
   // The whole text is kept, however long: an inverse that was cut would undo
   // something else.

@@ -59,8 +59,7 @@ class UndoHistory {
   std::optional<UndoEntryActions> Entry(int index) const;
 
  private:
-  UndoAction FormInverse(std::string_view text, char inverseLetter,
-                         std::string_view target) const;
+  UndoAction FormInverse(std::string_view text, char inverseLetter, std::string_view target) const;
 
   const EnvironmentBlock& master_;
   const SettingsStore& settings_;

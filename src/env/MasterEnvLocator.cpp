@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "platform/ports/Alerts.h"
 #include "platform/machine/GuestBytes.h"
 #include "platform/machine/GuestEnvironment.h"
 #include "platform/machine/GuestMcb.h"
 #include "platform/machine/GuestPsp.h"
 #include "platform/machine/Kernel.h"
+#include "platform/ports/Alerts.h"
 #include "platform/ports/Frontend.h"
 
 namespace corvane {

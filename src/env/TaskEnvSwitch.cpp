@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "platform/ports/Alerts.h"
 #include "platform/machine/GuestPsp.h"
 #include "platform/machine/GuestTdb.h"
 #include "platform/machine/Kernel.h"
+#include "platform/ports/Alerts.h"
 
 namespace corvane {
 

@@ -10,8 +10,8 @@
 #include "env/NoRoom.h"
 #include "path/PathEngine.h"
 #include "path/PathInternal.h"
-#include "platform/text/Format.h"
 #include "platform/ports/Frontend.h"
+#include "platform/text/Format.h"
 
 namespace corvane {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "env/EnvironmentBlock.h"
 #include "path/PathEngine.h"
-#include "platform/text/Format.h"
 #include "platform/ports/Frontend.h"
+#include "platform/text/Format.h"
 
 namespace corvane {
 namespace {

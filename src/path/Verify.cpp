@@ -8,11 +8,11 @@
 #include "env/EnvironmentBlock.h"
 #include "path/PathEngine.h"
 #include "path/PathInternal.h"
-#include "platform/text/AsciiCase.h"
 #include "platform/dos/DosErrors.h"
 #include "platform/dos/DosFileSystem.h"
-#include "platform/text/Format.h"
 #include "platform/ports/Frontend.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/Format.h"
 
 namespace corvane {
 namespace {

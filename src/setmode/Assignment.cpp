@@ -3,8 +3,8 @@
 
 #include "env/EnvironmentBlock.h"
 #include "env/NoRoom.h"
-#include "platform/text/Format.h"
 #include "platform/ports/Frontend.h"
+#include "platform/text/Format.h"
 #include "setmode/SetMode.h"
 
 namespace corvane {

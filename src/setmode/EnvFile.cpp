@@ -12,9 +12,9 @@
 #include "env/EnvironmentBatch.h"
 #include "env/EnvironmentBlock.h"
 #include "env/NoRoom.h"
-#include "platform/text/Format.h"
-#include "platform/ports/Frontend.h"
 #include "platform/dos/TextFile.h"
+#include "platform/ports/Frontend.h"
+#include "platform/text/Format.h"
 #include "setmode/SetMode.h"
 #include "settings/SettingsStore.h"
 

@@ -142,8 +142,7 @@ MachineResult<LaunchAnswer> DosSession::RequestLaunch(const LaunchRequest& reque
     MemoryLock::Hold hold(machine_.memoryLock());
     const auto blocks = FindBlocks();
     if (!blocks) return MachineError{blocks.error()};
-    EnvironmentBlock master(Block(blocks.value().master, blocks.value().masterCapacity),
-                            kDosRules);
+    EnvironmentBlock master(Block(blocks.value().master, blocks.value().masterCapacity), kDosRules);
     Look seen;
     std::string name(kWinExecName);
     seen.pending = master.FindVariable(name).has_value();
@@ -157,7 +156,8 @@ MachineResult<LaunchAnswer> DosSession::RequestLaunch(const LaunchRequest& reque
     auto seen = look();
     if (!seen) return MachineError{seen.error()};
     if (!seen.value().pending) break;
-    if (std::chrono::steady_clock::now() >= deadline) return LaunchAnswer{LaunchAnswer::Outcome::Busy, {}};
+    if (std::chrono::steady_clock::now() >= deadline)
+      return LaunchAnswer{LaunchAnswer::Outcome::Busy, {}};
     std::this_thread::sleep_for(kPollInterval);
   }
 
@@ -165,8 +165,7 @@ MachineResult<LaunchAnswer> DosSession::RequestLaunch(const LaunchRequest& reque
     MemoryLock::Hold hold(machine_.memoryLock());
     const auto blocks = FindBlocks();
     if (!blocks) return MachineError{blocks.error()};
-    EnvironmentBlock master(Block(blocks.value().master, blocks.value().masterCapacity),
-                            kDosRules);
+    EnvironmentBlock master(Block(blocks.value().master, blocks.value().masterCapacity), kDosRules);
     auto remove = [&](std::string_view variable) {
       std::string name(variable);
       master.RemoveVariable(name);
@@ -240,7 +239,8 @@ MachineResult<std::vector<std::string>> DosSession::Which(
     if (hasExtension) {
       candidates.push_back(folder + std::string(name));
     } else {
-      for (auto extension : kRunnable) candidates.push_back(folder + std::string(name) + std::string(extension));
+      for (auto extension : kRunnable)
+        candidates.push_back(folder + std::string(name) + std::string(extension));
     }
     for (const std::string& candidate : candidates) {
       const auto attributes = dos.GetFileAttributes(candidate);

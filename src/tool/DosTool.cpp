@@ -5,8 +5,8 @@
 #include <ostream>
 
 #include "env/EnvironmentBlock.h"
-#include "tool/DosSession.h"
 #include "platform/Version.h"
+#include "tool/DosSession.h"
 
 namespace corvane {
 
@@ -41,7 +41,8 @@ constexpr std::string_view kProgram = "corvane-dos: ";
 constexpr int kFirstHandle = 32;
 
 int Usage(std::ostream& err, const std::string& problem) {
-  err << kProgram << problem << "\n" << "Try 'corvane-dos --help'.\n";
+  err << kProgram << problem << "\n"
+      << "Try 'corvane-dos --help'.\n";
   return kDosToolUsage;
 }
 
@@ -117,8 +118,8 @@ int WinExec(DosSession& session, const std::vector<std::string>& args, std::ostr
       out << value << "\n";
       int number = 0;
       const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-      const bool started = error == std::errc{} && end == value.data() + value.size() &&
-                           number >= kFirstHandle;
+      const bool started =
+          error == std::errc{} && end == value.data() + value.size() && number >= kFirstHandle;
       return started ? kDosToolOk : kDosToolFailed;
     }
     case LaunchAnswer::Outcome::NoRoom:

@@ -11,8 +11,8 @@
 namespace corvane {
 
 constexpr int kDosToolOk = 0;
-constexpr int kDosToolFailed = 1;  // WinExec failed, no room, not found, a bad machine
-constexpr int kDosToolUsage = 2;   // bad arguments
+constexpr int kDosToolFailed = 1;    // WinExec failed, no room, not found, a bad machine
+constexpr int kDosToolUsage = 2;     // bad arguments
 constexpr int kDosToolNoAnswer = 3;  // winexec: no answer in time
 
 extern const std::string_view kDosToolHelp;

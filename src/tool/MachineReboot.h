@@ -20,13 +20,13 @@
 namespace corvane {
 
 struct RebootReport {
-  bool inUse = false;         // a run of Corvane holds the machine: nothing was done
+  bool inUse = false;          // a run of Corvane holds the machine: nothing was done
   bool journalUndone = false;  // a dead run's journal was used
   std::vector<std::filesystem::path> setAside;  // journals that could not be used
-  std::size_t tasks = 0;      // tasks whose words were put back
-  uint32_t freed = 0;         // selectors freed
-  std::size_t savesRemoved = 0;  // temporary files of saves that were cut off
-  std::vector<std::string> shown;  // what the undo showed, as lines (ToolFrontend.h)
+  std::size_t tasks = 0;                        // tasks whose words were put back
+  uint32_t freed = 0;                           // selectors freed
+  std::size_t savesRemoved = 0;                 // temporary files of saves that were cut off
+  std::vector<std::string> shown;               // what the undo showed, as lines (ToolFrontend.h)
 };
 
 MachineResult<RebootReport> RebootMachine(MachineFolder& machine);

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "ui/BatchFrontend.h"
-#include "ui/main/MainWindow.h"
 #include "ui/dialogs/CommonFileDialog.h"
+#include "ui/main/MainWindow.h"
 #include "ui/window/Dialog.h"
 #include "ui/window/UserInput.h"
 

@@ -134,7 +134,6 @@ std::string Trimmed(std::string_view text) {
   return std::string(TrimBlanks(text));
 }
 
-
 }  // namespace
 
 ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
@@ -363,8 +362,9 @@ int ConsoleFrontend::AskBox(std::string_view text, std::string_view caption, boo
   if (!question && !isatty(inputFd_)) return IDOK;
   for (;;) {
     if (editor_) {
-      std::optional<std::string> answer =
-          AnswerAtTerminal(yesNo ? kAskYesNo : question ? kAskOkCancel : kAskOk);
+      std::optional<std::string> answer = AnswerAtTerminal(yesNo      ? kAskYesNo
+                                                           : question ? kAskOkCancel
+                                                                      : kAskOk);
       if (!answer) return question ? declined : IDOK;
       std::string word = LowerAscii(TrimBlanks(*answer));
       if (yesNo) {
@@ -433,7 +433,8 @@ void ConsoleFrontend::ShowVariableList() {
   if (!main_) return;
   EndLine();
   std::string out;
-  for (const std::string& line : main_->windows().ModelOf<ListBoxModel>(main_->variableList())->lines())
+  for (const std::string& line :
+       main_->windows().ModelOf<ListBoxModel>(main_->variableList())->lines())
     out.append("  ").append(ShownLine(line)).append("\n");
   Write(out);
 }
@@ -498,7 +499,8 @@ void ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) 
   std::string typedArgument = Trimmed(line);
   const std::size_t blank = typedArgument.find_first_of(kBlanks);
   typedArgument = blank == std::string::npos ? std::string() : Trimmed(typedArgument.substr(blank));
-  if (dialogCommands_.Run(host, command, Utf8ToBytes(typedArgument, nullptr).value_or(typedArgument))) {
+  if (dialogCommands_.Run(host, command,
+                          Utf8ToBytes(typedArgument, nullptr).value_or(typedArgument))) {
     host.Settle();
     ShowListIfRefilled();
     if (RunsACommand(command)) ShowStatus();
@@ -667,9 +669,10 @@ std::optional<std::string> ConsoleFrontend::AnswerAtTerminal(std::string_view qu
   int signalWatch = -1;
   auto watch = [&] {
     inputWatch = loop_->WatchReadable(inputFd_, [&] { takeKeys(true); });
-    if (signals_) signalWatch = loop_->WatchReadable(signals_->fd(), [&] {
-      if (!answered) signalled();
-    });
+    if (signals_)
+      signalWatch = loop_->WatchReadable(signals_->fd(), [&] {
+        if (!answered) signalled();
+      });
     // Keys typed ahead answer first; a signal handed back is not left
     // waiting.
     loop_->Post([&, alive = std::weak_ptr<bool>(waiting)] {

@@ -31,9 +31,8 @@ void ConsoleWindowCommands::ShowList(FrontendHost& host) {
 
 bool ConsoleWindowCommands::Run(FrontendHost& host, std::string_view command,
                                 std::string_view argument) {
-  static constexpr std::string_view kCommands[] = {":del",  ":invalid", ":list",  ":select",
-                                                    ":pick", ":edit",    ":run",   ":clear",
-                                                    ":activate"};
+  static constexpr std::string_view kCommands[] = {
+      ":del", ":invalid", ":list", ":select", ":pick", ":edit", ":run", ":clear", ":activate"};
   bool known = false;
   for (std::string_view name : kCommands) known = known || name == command;
   if (!known) return false;
@@ -52,7 +51,8 @@ bool ConsoleWindowCommands::Run(FrontendHost& host, std::string_view command,
     ShowList(host);
   } else if (command == ":select") {
     int number = 0;
-    auto [end, failed] = std::from_chars(argument.data(), argument.data() + argument.size(), number);
+    auto [end, failed] =
+        std::from_chars(argument.data(), argument.data() + argument.size(), number);
     if (failed != std::errc() || end != argument.data() + argument.size()) {
       error = std::string(kNoLine);
     } else {

@@ -5,8 +5,8 @@
 // main window goes to the window itself (Window(), UserInput); these are
 // the actions that also work while the window is hidden, and the run's own.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>

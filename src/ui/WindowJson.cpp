@@ -121,8 +121,9 @@ JsonValue HelpField(const WindowSystem& windows) {
     JsonValue help = JsonValue::MakeObject();
     help.Set("caption", JsonValue(info->text));
     help.Set("visible", JsonValue(windows.IsWindowVisible(hwnd)));
-    help.Set("topic", shown ? JsonValue(topics->lines()[static_cast<std::size_t>(topics->selected())])
-                            : JsonValue(nullptr));
+    help.Set("topic", shown
+                          ? JsonValue(topics->lines()[static_cast<std::size_t>(topics->selected())])
+                          : JsonValue(nullptr));
     return help;
   }
   return JsonValue(nullptr);
@@ -140,7 +141,8 @@ JsonValue WindowField(const WindowSystem& windows, HWND main) {
   window.Set("minimized", JsonValue(info->minimized));
   window.Set("active", JsonValue(windows.GetActiveWindow() == main));
   HWND focus = windows.GetFocus();
-  bool focusInWindow = focus && focus != main && windows.IsWindow(focus) && windows.GetParent(focus);
+  bool focusInWindow =
+      focus && focus != main && windows.IsWindow(focus) && windows.GetParent(focus);
   window.Set("focus", focusInWindow ? JsonValue(IdOf(windows.GetId(focus))) : JsonValue(nullptr));
   window.Set("controls", ControlsOf(windows, main));
   std::vector<HWND> dialogs = OpenDialogs(windows);
@@ -155,7 +157,8 @@ JsonValue WindowField(const WindowSystem& windows, HWND main) {
     dialog.Set("caption", JsonValue(dialogInfo->text));
     SetGeometry(dialog, *dialogInfo);
     dialog.Set("controls", ControlsOf(windows, open));
-    if (model && IsCommonFileDialog(model->templateName())) AddFileDialogFields(windows, open, dialog);
+    if (model && IsCommonFileDialog(model->templateName()))
+      AddFileDialogFields(windows, open, dialog);
     window.Set("dialog", std::move(dialog));
   }
   window.Set("help", HelpField(windows));
@@ -176,7 +179,8 @@ JsonValue DrawnField(const WindowSystem& windows, const std::vector<DrawnItem>& 
     switch (item.kind) {
       case DrawnItem::Kind::Line: {
         JsonValue line = JsonValue::MakeArray();
-        for (int value : {item.from.x, item.from.y, item.to.x, item.to.y}) line.Push(JsonValue(value));
+        for (int value : {item.from.x, item.from.y, item.to.x, item.to.y})
+          line.Push(JsonValue(value));
         entry.Set("line", std::move(line));
         entry.Set("color", JsonValue(ColorText(item.color)));
         break;

@@ -16,9 +16,9 @@
 #include "app/InstanceLock.h"
 #include "app/ProgramOptions.h"
 #include "platform/machine/BootState.h"
+#include "platform/machine/MemoryLock.h"
 #include "support/PollLoop.h"
 #include "support/ServeWhile.h"
-#include "platform/machine/MemoryLock.h"
 #include "ui/BatchFrontend.h"
 
 namespace corvane::testing {
@@ -44,7 +44,11 @@ TEST(StartupCommandTest, FormsFromAutowinPthAndTheCommandLine) {
       {"OFF", "C:\\PTH", {std::string(kCommandRoom, 'x')}, std::string(kCommandRoom, 'x'), {}},
       // A word that does not fit is dropped whole, with every word after it.
       {"OFF", "C:\\PTH", {"+C:\\A", long1020, "-C:\\B"}, "+C:\\A", {long1020, "-C:\\B"}},
-      {"ADD", "C:\\PTH", {std::string(2000, 'y')}, "+@C:\\PTH\\autowin.pth ", {std::string(2000, 'y')}},
+      {"ADD",
+       "C:\\PTH",
+       {std::string(2000, 'y')},
+       "+@C:\\PTH\\autowin.pth ",
+       {std::string(2000, 'y')}},
       // The command line ends at a zero byte.
       {"ADD", "C:\\PTH", {std::string("/D\0/C", 5), "/X"}, "+@C:\\PTH\\autowin.pth /D", {}},
   };

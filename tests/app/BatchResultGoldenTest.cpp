@@ -58,7 +58,8 @@ std::vector<std::string> WrittenResults() {
   std::vector<std::string> lines;
   lines.push_back(WriteJson(batch.Result(app)));
   batch.ResetEvents();
-  for (const std::string& request : kRequests) lines.push_back(WriteJson(batch.HandleLine(app, request)));
+  for (const std::string& request : kRequests)
+    lines.push_back(WriteJson(batch.HandleLine(app, request)));
   app.QuitWithoutQuestion();
   return lines;
 }

@@ -94,10 +94,10 @@ TEST_F(ConsoleProgramTest, DdeIsServedWhileABoxWaitsForItsAnswer) {
   program->Send(":quit");
   ASSERT_TRUE(program->ReadUntil("[O]K or [C]ancel? "));
   std::ostringstream out, err;
-  EXPECT_EQ(RunDdeTool({"--machine", machine.folder().string(), "Corvane", "SET", "request",
-                        "PATH"},
-                       out, err),
-            kDdeToolDone)
+  EXPECT_EQ(
+      RunDdeTool({"--machine", machine.folder().string(), "Corvane", "SET", "request", "PATH"}, out,
+                 err),
+      kDdeToolDone)
       << err.str();
   EXPECT_EQ(out.str().rfind("PATH=C:\\", 0), 0u) << out.str();
   program->Send("ok");

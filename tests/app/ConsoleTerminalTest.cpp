@@ -122,9 +122,9 @@ TEST_F(ConsoleTerminalTest, ADdeExecuteRunsWhileABoxWaitsAndTheQuestionComesBack
   session->Type(std::string(":quit") + kEnter);
   ASSERT_TRUE(session->ReadUntil("[O]K or [C]ancel? ")) << session->Tail();
   std::ostringstream out, err;
-  EXPECT_EQ(RunDdeTool({"--machine", machine.folder().string(), "Corvane", "PATH", "execute",
-                        "+C:\\TEMP"},
-                       out, err),
+  EXPECT_EQ(RunDdeTool(
+                {"--machine", machine.folder().string(), "Corvane", "PATH", "execute", "+C:\\TEMP"},
+                out, err),
             kDdeToolDone)
       << err.str();
   ASSERT_TRUE(session->ReadUntil("C:\\TEMP added to path.")) << session->Tail();

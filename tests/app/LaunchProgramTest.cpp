@@ -113,8 +113,10 @@ TEST_F(LaunchProgramTest, RequestsFromADosSessionAreServedAsTheBridgeSays) {
     EXPECT_EQ(Recorded(), "dir=" + c.folder + "\nshow=" + show + "\n");
     // Of the four only the answer is left, and the run saw one program start.
     JsonValue result = corvane->Request(R"({"type":"timer"})");
-    EXPECT_EQ(RequestStrings(result), std::vector<std::string>{"_WINEXRT=" + std::to_string(handle)});
-    EXPECT_EQ(Launches(result), std::vector<std::string>{c.launch + " | " + std::to_string(handle)});
+    EXPECT_EQ(RequestStrings(result),
+              std::vector<std::string>{"_WINEXRT=" + std::to_string(handle)});
+    EXPECT_EQ(Launches(result),
+              std::vector<std::string>{c.launch + " | " + std::to_string(handle)});
     EXPECT_TRUE(FieldText(result, "transcript").find("NOTEPAD") == std::string::npos);
   }
   // From D:\DATA a relative file is a path on D.
@@ -158,8 +160,8 @@ TEST_F(LaunchProgramTest, TheEditorOfTheOpenDialogIsAmongTheLaunches) {
   const std::size_t handle = launches[0].rfind(" | ") + 3;
   EXPECT_EQ(launches[0].substr(0, handle), "NOTEPAD C:\\PTH\\AUTOWIN.PTH | C:\\PTH | 5 | ");
   EXPECT_GE(std::atoi(launches[0].substr(handle).c_str()), 32) << launches[0];
-  EXPECT_EQ(Recorded(), "dir=" + HostFolder("PTH") + "\nshow=5\narg=" + HostFolder("PTH") +
-                            "/autowin.pth\n");
+  EXPECT_EQ(Recorded(),
+            "dir=" + HostFolder("PTH") + "\nshow=5\narg=" + HostFolder("PTH") + "/autowin.pth\n");
   EXPECT_TRUE(Launches(corvane->Request(R"({"type":"timer"})")).empty());
   corvane->CloseInput();
   EXPECT_EQ(corvane->Wait(), 0);

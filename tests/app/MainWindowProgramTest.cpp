@@ -41,11 +41,14 @@ class MainWindowProgramTest : public ::testing::Test {
     ADD_FAILURE() << "no control " << id;
     return last;
   }
-  bool Enabled(int id, std::string_view text = {}) { return Control(id, text).Find("enabled")->AsBool(); }
+  bool Enabled(int id, std::string_view text = {}) {
+    return Control(id, text).Find("enabled")->AsBool();
+  }
   std::string Text(int id) { return Control(id).Find("text")->AsString(); }
   std::vector<std::string> Lines() {
     std::vector<std::string> lines;
-    for (const JsonValue& line : Control(130).Find("lines")->Items()) lines.push_back(line.AsString());
+    for (const JsonValue& line : Control(130).Find("lines")->Items())
+      lines.push_back(line.AsString());
     return lines;
   }
   int Selected() {
@@ -114,16 +117,17 @@ TEST_F(MainWindowProgramTest, TheModeSwitchDisablesEightWindowsAndGivesThemBack)
   EXPECT_EQ(Text(2004), "SET");
   EXPECT_EQ(Text(2001), "Del Variable");
   for (int id : {2000, 2002, 105, 104, 103}) EXPECT_FALSE(Enabled(id)) << id;
-  for (const char* label : {"PathSize", "MaxPath", "NumDirs"}) EXPECT_FALSE(Enabled(108, label)) << label;
+  for (const char* label : {"PathSize", "MaxPath", "NumDirs"})
+    EXPECT_FALSE(Enabled(108, label)) << label;
   for (int id : {2001, 2003, 107, 106}) EXPECT_TRUE(Enabled(id)) << id;
   for (const char* label : {"EnvSize", "EnvFree"}) EXPECT_TRUE(Enabled(108, label)) << label;
   EXPECT_TRUE(Control(130).Find("visible")->AsBool());
   std::vector<std::string> lines = Lines();
   std::vector<std::string> sorted = Environment();
   EXPECT_EQ(lines.size(), sorted.size());
-  EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-    return Lstrcmpi(a, b) < 0;
-  }));
+  EXPECT_TRUE(std::is_sorted(
+      lines.begin(), lines.end(),
+      [](const std::string& a, const std::string& b) { return Lstrcmpi(a, b) < 0; }));
   EXPECT_EQ(Focus().AsNumber(), 122);
 
   Handle(R"({"type":"key","id":122,"char":"m","alt":true})");
@@ -277,8 +281,9 @@ class DroppedWordsTest : public MainWindowProgramTest {
 
 TEST_F(DroppedWordsTest, StartUpWordsThatDoNotFitAreDroppedWholeAndNamed) {
   std::string transcript = last.Find("transcript")->AsString();
-  EXPECT_NE(transcript.find("these start-up words were not run: " + std::string(1100, 'Y') + " -C:\\A"),
-            std::string::npos);
+  EXPECT_NE(
+      transcript.find("these start-up words were not run: " + std::string(1100, 'Y') + " -C:\\A"),
+      std::string::npos);
   EXPECT_EQ(Value("PATH"), "C:\\A;C:\\B;C:\\DOS;C:\\TEMP");
   EXPECT_EQ(WriteJson(*last.Find("beeps")), R"(["standard"])");
 }

@@ -238,27 +238,25 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"^+C:\\NEW", {{"^+C:\\NEW", ""}}},
         // An 'R' inverse is the list as it stands before its argument.
         RecordCase{"+C:\\A /D", {{"/D", "C:\\DOS;C:\\DOS;C:\\A"}, {"+C:\\A", "-C:\\A"}}},
-                      RecordCase{"^@F.PTH", {{"^@F.PTH", ""}}},
-                      RecordCase{"/D", {{"/D", "C:\\DOS;C:\\DOS"}}},
-                      RecordCase{"/C /D", {{"/D", "C:\\DOS;C:\\DOS"}, {"/C", "C:\\DOS;C:\\DOS"}}},
-                      RecordCase{"/RX", {{"/RX", "C:\\DOS;C:\\DOS"}}},
-                      RecordCase{"/R=F.PTH", {{"/R=F.PTH", "C:\\DOS;C:\\DOS"}}},
-                      RecordCase{"@F.PTH", {{"@F.PTH", "C:\\DOS;C:\\DOS"}}},
-                      RecordCase{"/XC", {{"/XC", "C:\\DOS;C:\\DOS"}}},
-                      RecordCase{"/UC", {{"/UC", "C:\\DOS;C:\\DOS"}}},
-                      RecordCase{"C:\\A", {{"C:\\A", "C:\\DOS;C:\\DOS"}}},
-                      RecordCase{"=", {{"=", "C:\\DOS;C:\\DOS"}}},
-                      // /X removes PATH from the block at once: a later 'R' inverse finds
-                      // no PATH and empties the path again.
-                      RecordCase{"/X C:\\A", {{"C:\\A", "="}, {"/X", "C:\\DOS;C:\\DOS"}}},
-                      RecordCase{"/S=F.PTH", kNothing}, RecordCase{"/SX", kNothing},
-                      RecordCase{"/N", kNothing}, RecordCase{"/W /L", kNothing},
-                      RecordCase{"/ENV=PATH", kNothing}, RecordCase{"/EXIT", kNothing},
-                      RecordCase{"/HIDE /H", kNothing}, RecordCase{"/MIN /MAX /M", kNothing},
-                      RecordCase{"/UNHIDE", kNothing}, RecordCase{"/F /Q /V", kNothing},
-                      RecordCase{"/G /", kNothing}, RecordCase{"?", kNothing},
-                      RecordCase{"&/X", kNothing}, RecordCase{"&Q", kNothing},
-                      RecordCase{"/SCR=NONE.TXT", kNothing}));
+        RecordCase{"^@F.PTH", {{"^@F.PTH", ""}}}, RecordCase{"/D", {{"/D", "C:\\DOS;C:\\DOS"}}},
+        RecordCase{"/C /D", {{"/D", "C:\\DOS;C:\\DOS"}, {"/C", "C:\\DOS;C:\\DOS"}}},
+        RecordCase{"/RX", {{"/RX", "C:\\DOS;C:\\DOS"}}},
+        RecordCase{"/R=F.PTH", {{"/R=F.PTH", "C:\\DOS;C:\\DOS"}}},
+        RecordCase{"@F.PTH", {{"@F.PTH", "C:\\DOS;C:\\DOS"}}},
+        RecordCase{"/XC", {{"/XC", "C:\\DOS;C:\\DOS"}}},
+        RecordCase{"/UC", {{"/UC", "C:\\DOS;C:\\DOS"}}},
+        RecordCase{"C:\\A", {{"C:\\A", "C:\\DOS;C:\\DOS"}}},
+        RecordCase{"=", {{"=", "C:\\DOS;C:\\DOS"}}},
+        // /X removes PATH from the block at once: a later 'R' inverse finds
+        // no PATH and empties the path again.
+        RecordCase{"/X C:\\A", {{"C:\\A", "="}, {"/X", "C:\\DOS;C:\\DOS"}}},
+        RecordCase{"/S=F.PTH", kNothing}, RecordCase{"/SX", kNothing}, RecordCase{"/N", kNothing},
+        RecordCase{"/W /L", kNothing}, RecordCase{"/ENV=PATH", kNothing},
+        RecordCase{"/EXIT", kNothing}, RecordCase{"/HIDE /H", kNothing},
+        RecordCase{"/MIN /MAX /M", kNothing}, RecordCase{"/UNHIDE", kNothing},
+        RecordCase{"/F /Q /V", kNothing}, RecordCase{"/G /", kNothing}, RecordCase{"?", kNothing},
+        RecordCase{"&/X", kNothing}, RecordCase{"&Q", kNothing},
+        RecordCase{"/SCR=NONE.TXT", kNothing}));
 
 // The inverse texts are commands of the language: typed in, they undo too.
 TEST_F(CommandLine, TypingAnInverseUndoes) {

@@ -75,7 +75,8 @@ TEST_F(EnvForms, ReplaceFromAFileThatCannotBeLoadedWholeChangesNothing) {
   drive.WriteFile("BAD.ENV", "TMP=C:\\TMP\r\nA=\tB\r\n");
   drive.WriteFile("JUNK.ENV", "TMP=C:\\TMP\r\nJUNK\r\n");
   std::string huge = "TMP=C:\\TMP\r\n";
-  for (const char* name : {"BIG1=", "BIG2=", "BIG3="}) huge += name + std::string(1500, 'x') + "\r\n";
+  for (const char* name : {"BIG1=", "BIG2=", "BIG3="})
+    huge += name + std::string(1500, 'x') + "\r\n";
   drive.WriteFile("HUGE.ENV", huge);
   struct Case {
     const char* line;
@@ -87,8 +88,7 @@ TEST_F(EnvForms, ReplaceFromAFileThatCannotBeLoadedWholeChangesNothing) {
         Case{"&@JUNK.ENV", "\r\nERROR: Bad Syntax !\r\n"}, Case{"&@HUGE.ENV", ""}}) {
     frontend.boxes.clear();
     Run(c.line);
-    EXPECT_EQ(master.Strings(),
-              (Strings{"COMSPEC=C:\\COMMAND.COM", "TEMP=C:\\TEMP", "PATH=C:\\X"}))
+    EXPECT_EQ(master.Strings(), (Strings{"COMSPEC=C:\\COMMAND.COM", "TEMP=C:\\TEMP", "PATH=C:\\X"}))
         << c.line;
     EXPECT_EQ(frontend.transcript,
               c.message + "\nThe environment was left as it was." + Listing("C:\\X"))

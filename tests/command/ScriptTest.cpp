@@ -191,8 +191,7 @@ TEST_F(Script, ScriptWorkOfOneCommandLineIsBounded) {
       "\r\nERROR: Scripts stopped: one command line may run at most 40 script lines.";
   EXPECT_EQ(Occurrences(frontend.transcript, error), 1u);
   // The stop ends the rest of the command line too; what ran is stored.
-  EXPECT_TRUE(frontend.transcript.ends_with(error + Listing("C:\\X;C:\\A")))
-      << frontend.transcript;
+  EXPECT_TRUE(frontend.transcript.ends_with(error + Listing("C:\\X;C:\\A"))) << frontend.transcript;
   EXPECT_EQ(interpreter.scriptDepth, 0);
 
   // The count starts again with the next command line: two scripts of 20

@@ -66,17 +66,16 @@ TEST_P(LetterInverse, ReplacesOnlyTheFirstCharacter) {
   EXPECT_EQ(All(), (Entries{{GetParam().text, GetParam().inverse}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Letters, LetterInverse,
-                         ::testing::Values(InverseCase{"+C:\\TOOLS", '-', "-C:\\TOOLS"},
-                                           InverseCase{"-C:\\TOOLS", '+', "+C:\\TOOLS"},
-                                           InverseCase{"^C:\\TOOLS", '-', "-C:\\TOOLS"},
-                                           // The insert forms with two directories.
-                                           InverseCase{"^+C:\\NEW,C:\\OLD", '-', "-C:\\NEW"},
-                                           InverseCase{"^^,C:\\NEW,C:\\OLD", '-', "-C:\\NEW"},
-                                           InverseCase{"^-C:\\OLD,C:\\NEW", '-',
-                                                       "^-C:\\NEW,C:\\OLD"},
-                                           InverseCase{"^+C:\\NEW", '-', "-+C:\\NEW"},
-                                           InverseCase{"+", '-', "-"}));
+INSTANTIATE_TEST_SUITE_P(
+    Letters, LetterInverse,
+    ::testing::Values(InverseCase{"+C:\\TOOLS", '-', "-C:\\TOOLS"},
+                      InverseCase{"-C:\\TOOLS", '+', "+C:\\TOOLS"},
+                      InverseCase{"^C:\\TOOLS", '-', "-C:\\TOOLS"},
+                      // The insert forms with two directories.
+                      InverseCase{"^+C:\\NEW,C:\\OLD", '-', "-C:\\NEW"},
+                      InverseCase{"^^,C:\\NEW,C:\\OLD", '-', "-C:\\NEW"},
+                      InverseCase{"^-C:\\OLD,C:\\NEW", '-', "^-C:\\NEW,C:\\OLD"},
+                      InverseCase{"^+C:\\NEW", '-', "-+C:\\NEW"}, InverseCase{"+", '-', "-"}));
 
 TEST_F(UndoHistoryTest, LongCommandTextGetsItsWholeInverse) {
   MakeBlock({"PATH=C:\\DOS"});
@@ -125,8 +124,8 @@ TEST_F(UndoHistoryTest, EntriesOfAnotherTargetCarryIt) {
   MakeBlock({"PATH=C:\\DOS", "LIB=C:\\L"});
   history->RecordCommand("+C:\\X", '-', "LIB");
   history->RecordCommand("/C", 'R', "LIB");
-  EXPECT_EQ(All(), (Entries{{"/ENV=LIB /C", "/ENV=LIB C:\\L"},
-                            {"/ENV=LIB +C:\\X", "/ENV=LIB -C:\\X"}}));
+  EXPECT_EQ(All(),
+            (Entries{{"/ENV=LIB /C", "/ENV=LIB C:\\L"}, {"/ENV=LIB +C:\\X", "/ENV=LIB -C:\\X"}}));
 }
 
 TEST_F(UndoHistoryTest, RInverseOfAnEmptyPathValueIsEmpty) {

@@ -63,9 +63,9 @@ TEST_F(UndoOperations, TheEntriesOfOneLineUndoItBackStepByStep) {
   SetPath("C:\\A;C:\\B;C:\\A");
   Run("+C:\\X -C:\\B /D ^C:\\Y +C:\\C;C:\\B -C:\\A");
   ASSERT_EQ(PathValue(), "C:\\Y;C:\\X;C:\\C;C:\\B");
-  const std::vector<std::string> states = {"C:\\Y;C:\\A;C:\\X;C:\\C;C:\\B", "C:\\Y;C:\\A;C:\\X",
-                                           "C:\\A;C:\\X", "C:\\A;C:\\A;C:\\X",
-                                           "C:\\A;C:\\B;C:\\A;C:\\X", "C:\\A;C:\\B;C:\\A"};
+  const std::vector<std::string> states = {
+      "C:\\Y;C:\\A;C:\\X;C:\\C;C:\\B", "C:\\Y;C:\\A;C:\\X", "C:\\A;C:\\X", "C:\\A;C:\\A;C:\\X",
+      "C:\\A;C:\\B;C:\\A;C:\\X",       "C:\\A;C:\\B;C:\\A"};
   ASSERT_EQ(HistoryEntries().size(), states.size());
   for (std::size_t i = 0; i < states.size(); ++i) {
     EXPECT_TRUE(DoUndo(interpreter, static_cast<int>(i)));

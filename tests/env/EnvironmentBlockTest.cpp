@@ -79,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Names, FindVariableTest,
                              // A name may begin with '='; the empty name matches the
                              // string that begins with '=' ('==X' is the variable '='
                              // and also the empty name's).
-                             FindCase{"=", "OFF", "==X", "="},
-                             FindCase{"", "OFF", "==X", ""},
+                             FindCase{"=", "OFF", "==X", "="}, FindCase{"", "OFF", "==X", ""},
                              // A name holding '=' matches by its bytes and the '=' behind them.
                              FindCase{"A=B", "OFF", "A=B=C", "A=B"},
                              // Bytes from 128 up are never changed.

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "env/MasterEnvLocator.h"
+#include "platform/HostTempFolder.h"
 #include "platform/machine/DefaultMachine.h"
 #include "platform/machine/GuestEnvironment.h"
-#include "platform/HostTempFolder.h"
 #include "platform/machine/MachineKernel.h"
 #include "support/RecordingFrontend.h"
 

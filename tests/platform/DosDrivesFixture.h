@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/dos/DosFileSystem.h"
 #include "platform/HostTempFolder.h"
+#include "platform/dos/DosFileSystem.h"
 
 namespace corvane::testing {
 

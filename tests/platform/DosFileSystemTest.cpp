@@ -77,7 +77,7 @@ TEST_F(DosFileSystemTest, ResolvesDosPathsOntoHostNames) {
       {"C:\\WINDOWS\\CACHE~1", ATTR_DIRECTORY | ATTR_HIDDEN},
       {"D:\\DATA", ATTR_DIRECTORY},
       {"C:\\Program Files", kFailed},  // DOS knows only the alias
-      {"C:\\PROGRAMFILES", kFailed},  // cut to "PROGRAMF"
+      {"C:\\PROGRAMFILES", kFailed},   // cut to "PROGRAMF"
       {"C:\\AUTOEXECUTE.BATCH", 0},    // cut to "AUTOEXEC.BAT"
       {"C:\\WINDOWSXYZ\\SYSTEM", kFailed},
       {"C:\\.config", kFailed},
@@ -174,12 +174,17 @@ TEST_F(DosFileSystemTest, LinksLeadingOutOfTheDriveResolveToNothing) {
     int attributes;
   };
   const Case cases[] = {
-      {"C:\\OUT", kFailed},        {"C:\\OUT\\SECRET.TXT", kFailed}, {"C:\\OUT2\\SUB", kFailed},
-      {"C:\\SECRET.TXT", kFailed}, {"C:\\UP\\OUTSIDE", kFailed},     {"C:\\UP", kFailed},
+      {"C:\\OUT", kFailed},
+      {"C:\\OUT\\SECRET.TXT", kFailed},
+      {"C:\\OUT2\\SUB", kFailed},
+      {"C:\\SECRET.TXT", kFailed},
+      {"C:\\UP\\OUTSIDE", kFailed},
+      {"C:\\UP", kFailed},
       {"C:\\DDATA", kFailed},  // another drive's folder is outside this one
-      {"C:\\INSIDE", ATTR_DIRECTORY},  {"C:\\PTH\\AUTOEXEC.LNK", 0},
+      {"C:\\INSIDE", ATTR_DIRECTORY},
+      {"C:\\PTH\\AUTOEXEC.LNK", 0},
       {"C:\\UP\\DRIVE_C\\DOS", kFailed},  // out and back in: the way leaves the drive
-      {"F:\\DATA", ATTR_DIRECTORY},  // a drive folder reached through a link
+      {"F:\\DATA", ATTR_DIRECTORY},       // a drive folder reached through a link
   };
   for (const Case& c : cases) {
     dos.setLastError(0);
@@ -358,8 +363,8 @@ TEST_F(DosFileSystemTest, MakeDirectoryMakesOneLevel) {
   };
   const Case cases[] = {
       {"C:\\NEWDIR", DOS_EACCES},  // exists: refused as DOS refuses it
-      {"C:\\utils", DOS_EACCES},   {"C:\\README.TXT", DOS_EACCES},  {"C:\\", DOS_EACCES},
-      {"C:\\NO\\SUB", DOS_ENOENT}, {"C:\\A+B", DOS_ENOENT},       {"Q:\\X", DOS_ENOENT},
+      {"C:\\utils", DOS_EACCES},        {"C:\\README.TXT", DOS_EACCES}, {"C:\\", DOS_EACCES},
+      {"C:\\NO\\SUB", DOS_ENOENT},      {"C:\\A+B", DOS_ENOENT},        {"Q:\\X", DOS_ENOENT},
       {"C:\\LONGDIRNAMES", DOS_EACCES},  // the same name once cut
   };
   for (const Case& c : cases) {

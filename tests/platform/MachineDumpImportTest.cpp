@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/HostTempFolder.h"
 #include "platform/machine/DumpImport.h"
 #include "platform/machine/GuestEnvironment.h"
 #include "platform/machine/GuestMcbChain.h"
 #include "platform/machine/GuestPsp.h"
-#include "platform/HostTempFolder.h"
 #include "platform/machine/MachineKernel.h"
 
 namespace corvane::testing {

@@ -8,15 +8,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/machine/DefaultMachine.h"
+#include "platform/HostTempFolder.h"
 #include "platform/dos/DosPath.h"
+#include "platform/machine/DefaultMachine.h"
 #include "platform/machine/GuestEnvironment.h"
 #include "platform/machine/GuestMcb.h"
 #include "platform/machine/GuestMcbChain.h"
 #include "platform/machine/GuestPsp.h"
 #include "platform/machine/GuestTdb.h"
 #include "platform/machine/GuestThhook.h"
-#include "platform/HostTempFolder.h"
 #include "platform/machine/MachineKernel.h"
 
 namespace corvane::testing {
@@ -303,8 +303,7 @@ TEST(MachineFolderTest, AnotherUsersMachineIniIsRefused) {
   ASSERT_EQ(::chown((folder / "machine.ini").c_str(), 4242, 4242), 0);
   auto machine = MachineFolder::Open(folder);
   ASSERT_FALSE(machine.ok());
-  EXPECT_NE(machine.error().find("belongs to another user"), std::string::npos)
-      << machine.error();
+  EXPECT_NE(machine.error().find("belongs to another user"), std::string::npos) << machine.error();
 }
 
 TEST(MachineFolderTest, DrivesOutsideTheFolderOnlyFromTheOwnersOwnMachineIni) {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <random>
 
-#include "platform/machine/GuestBytes.h"
 #include "platform/HostTempFolder.h"
+#include "platform/machine/GuestBytes.h"
 #include "platform/machine/MachineImage.h"
 
 namespace corvane::testing {

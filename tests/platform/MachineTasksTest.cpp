@@ -16,8 +16,8 @@ namespace {
 
 std::vector<std::string> TaskNames(MachineKernel& kernel) {
   std::vector<std::string> names;
-  for (auto tdb = static_cast<uint16_t>(kernel.GetCurrentTask() >> 16); tdb != 0 && names.size() < 64;
-       tdb = kernel.ReadWord(tdb, TdbView::kNext).value_or(0)) {
+  for (auto tdb = static_cast<uint16_t>(kernel.GetCurrentTask() >> 16);
+       tdb != 0 && names.size() < 64; tdb = kernel.ReadWord(tdb, TdbView::kNext).value_or(0)) {
     auto bytes = kernel.Bytes(tdb, 0, TdbView::kSize);
     names.push_back(bytes ? TdbView::At(*bytes, 0)->moduleName() : "?");
   }

@@ -17,7 +17,8 @@ TEST(ProgramMapTest, SplitsWordsAsAShellDoesWithoutExpansion) {
   const Case cases[] = {
       {"xdg-open", std::vector<std::string>{"xdg-open"}},
       {"  /usr/bin/gcc\t-O2   -g ", std::vector<std::string>{"/usr/bin/gcc", "-O2", "-g"}},
-      {"sh -c 'echo $HOME; exit 1' x", std::vector<std::string>{"sh", "-c", "echo $HOME; exit 1", "x"}},
+      {"sh -c 'echo $HOME; exit 1' x",
+       std::vector<std::string>{"sh", "-c", "echo $HOME; exit 1", "x"}},
       {"a\"b c\"d", std::vector<std::string>{"ab cd"}},
       {R"("say \"hi\" \n")", std::vector<std::string>{R"(say "hi" \n)"}},
       {R"(a\ b \'c)", std::vector<std::string>{"a b", "'c"}},

@@ -6,8 +6,8 @@
 #include <csignal>
 
 #include "platform/DosDrivesFixture.h"
-#include "platform/dos/DosErrors.h"
 #include "platform/HostTempFolder.h"
+#include "platform/dos/DosErrors.h"
 #include "platform/dos/TextFile.h"
 
 namespace corvane {

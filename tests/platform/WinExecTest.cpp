@@ -71,8 +71,8 @@ class WinExecTest : public ::testing::Test {
   }
   // Maps a program to the recorder, writing into the file tag.
   void MapToRecorder(std::string_view key, std::string_view tag) {
-    Map(key, "sh '" + (temp_.path() / "rec.sh").string() + "' '" + (temp_.path() / tag).string() +
-                 "'");
+    Map(key,
+        "sh '" + (temp_.path() / "rec.sh").string() + "' '" + (temp_.path() / tag).string() + "'");
   }
   void Map(std::string_view key, const std::string& command) {
     ASSERT_TRUE(WritePrivateProfileString(kProgramsSection, key, command, ini_));
@@ -80,7 +80,8 @@ class WinExecTest : public ::testing::Test {
   // The recorder's file once it is there.
   std::string Recorded(std::string_view tag) {
     const auto file = temp_.path() / tag;
-    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i)
+      std::this_thread::sleep_for(10ms);
     return HostTempFolder::ReadFile(file);
   }
   std::vector<std::string> TaskNames() {
@@ -105,7 +106,7 @@ class WinExecTest : public ::testing::Test {
 TEST_F(WinExecTest, SearchesAsWindowsDoesAndAnswersItsErrorNumbers) {
   // Each place a program can be found in starts a recorder of its own.
   const std::pair<const char*, const char*> places[] = {
-      {"C:\\WORK\\LOCAL.EXE", "local"},   {"C:\\WORK\\DUP.EXE", "work-dup"},
+      {"C:\\WORK\\LOCAL.EXE", "local"},    {"C:\\WORK\\DUP.EXE", "work-dup"},
       {"C:\\WINDOWS\\DUP.EXE", "win-dup"}, {"C:\\WINDOWS\\SYSTEM\\SYS.EXE", "sys"},
       {"C:\\BIN\\PATHED.EXE", "pathed"},   {"C:\\WORK\\BATCH.BAT", "batch"},
   };

@@ -51,7 +51,8 @@ TEST_F(DialogWidgetsTest, TheSettingsDialogShowsTheSettingsAndCancelChangesNothi
   const std::string before = app->settings().defaultDirectory;
   bool checked = false;
   ClickLater(*frontend, Windows(), IDCANCEL, [&](HWND dialog) {
-    auto* directory = qobject_cast<QLineEdit*>(frontend->WidgetOf(Windows().GetDlgItem(dialog, 105)));
+    auto* directory =
+        qobject_cast<QLineEdit*>(frontend->WidgetOf(Windows().GetDlgItem(dialog, 105)));
     ASSERT_NE(directory, nullptr);
     EXPECT_EQ(directory->text().toStdString(), before);
     EXPECT_EQ(Windows().GetWindowText(dialog), "Corvane Settings");

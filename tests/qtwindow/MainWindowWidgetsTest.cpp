@@ -141,10 +141,10 @@ TEST_F(MainWindowWidgetsTest, TheFramesLieWhereTheModelDrewThem) {
   // baseY 16): sunken frames, grey left and top, white right and bottom.
   ASSERT_EQ(SystemFontUnits().x, 8);
   ASSERT_EQ(SystemFontUnits().y, 16);
-  EXPECT_EQ(client.pixel(5, 150), kGrey);                // the pane's left line
-  EXPECT_EQ(client.pixel(100, 67), kGrey);               // the pane's top line
-  EXPECT_EQ(client.pixel(5, 45), kGrey);                 // the edit box's left line
-  EXPECT_EQ(client.pixel(100, 38 + 22 + 1), kWhite);     // the edit box's bottom line
+  EXPECT_EQ(client.pixel(5, 150), kGrey);             // the pane's left line
+  EXPECT_EQ(client.pixel(100, 67), kGrey);            // the pane's top line
+  EXPECT_EQ(client.pixel(5, 45), kGrey);              // the edit box's left line
+  EXPECT_EQ(client.pixel(100, 38 + 22 + 1), kWhite);  // the edit box's bottom line
   // The raised frame inside the client area: white left, grey right.
   EXPECT_EQ(client.pixel(1, 150), kWhite);
   EXPECT_EQ(client.pixel(client.width() - 1, 150), kGrey);

@@ -190,14 +190,14 @@ TEST_F(EnvFileTest, SaveWritesEveryStringAsALine) {
 TEST_F(EnvFileTest, SaveNamesTheVariablesThatWillNotLoadBackWhole) {
   const std::string longest(2047 - 2, 'y');  // a line of 2047 characters loads whole
   const std::string tooLong(2048 - 2, 'z');
-  testing::GuardedBlock big(testing::BlockBytes({"A=x y", "B=ok", "T=a\tb", "H=\xE9", "L=" + longest,
-                                                 "M=" + tooLong}),
-                            8192);
+  testing::GuardedBlock big(
+      testing::BlockBytes({"A=x y", "B=ok", "T=a\tb", "H=\xE9", "L=" + longest, "M=" + tooLong}),
+      8192);
   EnvironmentBlock master = big.Block(settings_);
   EnvContext env{master, settings_, frontend_, dos_};
   SaveEnvFile(env, "C:\\SAVED.ENV");
-  EXPECT_EQ(ReadHostFile("SAVED.ENV"), "A=x y\r\nB=ok\r\nT=a\tb\r\nH=\xE9\r\nL=" + longest +
-                                           "\r\nM=" + tooLong + "\r\n");
+  EXPECT_EQ(ReadHostFile("SAVED.ENV"),
+            "A=x y\r\nB=ok\r\nT=a\tb\r\nH=\xE9\r\nL=" + longest + "\r\nM=" + tooLong + "\r\n");
   EXPECT_EQ(frontend_.transcript,
             "\nCurrent Environment Saved.\nWarning: A will not load back whole.\nWarning: T will "
             "not load back whole.\nWarning: H will not load back whole.\nWarning: M will not load "

@@ -13,13 +13,13 @@
 #include "env/JournalStore.h"
 #include "env/MasterEnvLocator.h"
 #include "env/TaskEnvSwitch.h"
+#include "platform/HostTempFolder.h"
 #include "platform/machine/BootState.h"
 #include "platform/machine/MachineFolder.h"
+#include "platform/machine/MachineImage.h"
 #include "platform/machine/MachineKernel.h"
 #include "platform/machine/MachineLock.h"
 #include "support/RecordingFrontend.h"
-#include "platform/HostTempFolder.h"
-#include "platform/machine/MachineImage.h"
 #include "tool/MachineTool.h"
 
 namespace corvane::testing {
@@ -113,15 +113,14 @@ TEST(MachineToolArgsTest, AnEnvironmentSizeNoMasterBlockCanHaveIsRefusedWithTheR
 TEST(MachineToolArgsTest, HelpNamesEveryCommand) {
   const auto run = Tool({"--help"});
   EXPECT_EQ(run.code, 0);
-  for (const char* command :
-       {"new [DIR]", "import DUMP [DIR]", "mcb [DIR]", "locate [DIR]", "env [DIR]", "tasks [DIR]",
-        "dir [DIR] [DOSPATH]", "reboot [DIR]", "--machine DIR", "--env-size", "--set",
-        "--version"}) {
+  for (const char* command : {"new [DIR]", "import DUMP [DIR]", "mcb [DIR]", "locate [DIR]",
+                              "env [DIR]", "tasks [DIR]", "dir [DIR] [DOSPATH]", "reboot [DIR]",
+                              "--machine DIR", "--env-size", "--set", "--version"}) {
     EXPECT_NE(run.out.find(command), std::string::npos) << command;
   }
   // Every exit status.
-  for (int code : {kMachineToolOk, kMachineToolFailed, kMachineToolUsage, kMachineToolInUse,
-                   kExitImageLost}) {
+  for (int code :
+       {kMachineToolOk, kMachineToolFailed, kMachineToolUsage, kMachineToolInUse, kExitImageLost}) {
     EXPECT_NE(run.out.find(" " + std::to_string(code) + " "), std::string::npos) << code;
   }
   const auto version = Tool({"--version"});
@@ -170,7 +169,8 @@ TEST_F(MachineToolTest, TheFolderMayBeGivenAsMachineOptionOrAfterTheCommand) {
       {{"mcb", folder}, {"mcb", "--machine", folder}, {"mcb", "--machine=" + folder}},
       {{"locate", folder}, {"locate", "--machine", folder}},
       {{"tasks", folder}, {"tasks", "--machine", folder}},
-      {{"env", folder, "task", "2"}, {"env", "--machine", folder, "task", "2"},
+      {{"env", folder, "task", "2"},
+       {"env", "--machine", folder, "task", "2"},
        {"env", "task", "2", "--machine", folder}},
       {{"dir", folder, "C:\\WINDOWS"}, {"dir", "--machine", folder, "C:\\WINDOWS"}},
   };
@@ -191,15 +191,15 @@ TEST_F(MachineToolTest, TheCommandsThatOnlyReadWorkOnAReadOnlyMachine) {
   const auto image = temp.path() / "m" / "memory.img";
   const std::string before = HostTempFolder::ReadFile(image);
   std::filesystem::permissions(image, std::filesystem::perms::owner_read);
-  std::filesystem::permissions(temp.path() / "m",
-                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      temp.path() / "m", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   for (const char* command : {"mcb", "locate", "env", "tasks", "dir"}) {
     const auto run = Tool({command, folder});
     EXPECT_EQ(run.code, 0) << command << ": " << run.err;
   }
   std::filesystem::permissions(temp.path() / "m", std::filesystem::perms::owner_all);
-  std::filesystem::permissions(image, std::filesystem::perms::owner_read |
-                                          std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      image, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_TRUE(HostTempFolder::ReadFile(image) == before) << "a look changed the image";
 }
 
@@ -343,11 +343,15 @@ void DieSwitched(const std::string& folder, DeadJournal journal) {
     if (LocateMasterEnvironment(kernel, frontend, location) != 0) ::_exit(11);
     const auto capacity = static_cast<uint16_t>(location.capacity);
     auto master = *kernel.Bytes(location.masterSelector, 0, capacity);
-    JournalRecord record{capacity, location.masterSegment, location.masterSelector,
-                         location.topPdb, location.windowsEnvSelector,
-                         *kernel.GetSelectorBase(location.win386EnvWord->selector) +
-                             location.win386EnvWord->offset,
-                         location.win386SavedEnv, {master.begin(), master.end()}};
+    JournalRecord record{
+        capacity,
+        location.masterSegment,
+        location.masterSelector,
+        location.topPdb,
+        location.windowsEnvSelector,
+        *kernel.GetSelectorBase(location.win386EnvWord->selector) + location.win386EnvWord->offset,
+        location.win386SavedEnv,
+        {master.begin(), master.end()}};
     const JournalStore store(machine.value().folder());
     if (journal != DeadJournal::None && !store.Write(record)) ::_exit(12);
     if (journal == DeadJournal::Damaged) {

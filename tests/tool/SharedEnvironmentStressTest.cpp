@@ -12,9 +12,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <set>
-#include <chrono>
 #include <thread>
 
 #include "app/AppMachine.h"
@@ -31,8 +31,8 @@ namespace {
 constexpr int kOperations = 10000;
 constexpr int kDirectories = 7;  // 10 000 toggles leave four of them in the path
 constexpr int kNamesPerSession = 12;
-constexpr int kBatch = 200;     // requests written before their results are read
-constexpr int kToolRuns = 5;    // runs of the real corvane-dos
+constexpr int kBatch = 200;   // requests written before their results are read
+constexpr int kToolRuns = 5;  // runs of the real corvane-dos
 
 // corvane --batch with pipes; results are counted by their lines.
 class BatchChild {
@@ -103,8 +103,8 @@ std::string Problem(std::span<const uint8_t> bytes) {
   const auto env = GuestEnvironment::Read(bytes);
   if (!env) return "no closing empty string inside the block";
   std::set<std::string> names;
-  static const std::set<std::string> known = {"COMSPEC", "PROMPT", "PATH", "TEMP", "windir",
-                                              "TOOL"};
+  static const std::set<std::string> known = {"COMSPEC", "PROMPT", "PATH",
+                                              "TEMP",    "windir", "TOOL"};
   for (const std::string& text : env->strings()) {
     const auto equals = text.find('=');
     if (equals == 0 || equals == std::string::npos) return "a string without a name: " + text;
@@ -119,7 +119,8 @@ std::string Problem(std::span<const uint8_t> bytes) {
 TEST(SharedEnvironmentStressTest, EveryoneSeesWholeBlocksAndTheLastWritesStay) {
   AppMachine machine;
   const auto driveC = machine.machine().drives().at('C');
-  for (int i = 0; i < kDirectories; ++i) std::filesystem::create_directories(driveC / ("P" + std::to_string(i)));
+  for (int i = 0; i < kDirectories; ++i)
+    std::filesystem::create_directories(driveC / ("P" + std::to_string(i)));
   BatchChild corvane(machine.BatchArguments(), machine.ErrorFile());
   ASSERT_TRUE(corvane.ReadResults(1)) << "corvane did not start";
 

@@ -65,9 +65,7 @@ TEST(ConsoleAtTerminal, OutputWhileALineIsEditedGoesAboveIt) {
   std::string shown;
   // The person has typed half a line when the program writes (as a DDE
   // command would); then finishes it with Enter; then ends the input.
-  loop.Post([&] {
-    ASSERT_EQ(write(terminal, "+C:\\TE", 6), 6);
-  });
+  loop.Post([&] { ASSERT_EQ(write(terminal, "+C:\\TE", 6), 6); });
   loop.SetTimer(1, 1, 50, [&] {
     Drain(terminal, shown);
     if (shown.find("+C:\\TE") == std::string::npos) return;

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "command/CommandBuffer.h"
+#include "support/PollLoop.h"
 #include "ui/ConsoleFrontend.h"
 #include "ui/FakeHost.h"
-#include "support/PollLoop.h"
 #include "ui/SignalPipe.h"
 #include "ui/StalledOutput.h"
 #include "ui/TestWindow.h"
@@ -182,8 +182,9 @@ TEST(ConsoleRunTest, LinesThatCannotBeTypedIntoTheEditBoxNeverRun) {
   const Case cases[] = {
       {"an arrow key's sequence", "\x1b[A", kConsoleEscapeSequence},
       {"a function key inside a line", "+C:\\A\x1b[15~", kConsoleEscapeSequence},
-      {"CSI as one character", "\xc2\x9b"
-                               "1m",
+      {"CSI as one character",
+       "\xc2\x9b"
+       "1m",
        kConsoleEscapeSequence},
       {"an escape before a console command", "\x1bO:quit", kConsoleEscapeSequence},
       {"one past the command buffer", room + "x", kConsoleLineTooLong},
@@ -297,7 +298,8 @@ TEST(ConsoleRunTest, TabOffersTheConsolesCommandsForAColonWord) {
 TEST(ConsoleRunTest, TheSetModeListIsInTheListBoxOrder) {
   ConsoleRun run;
   MainWindow& main = run.Window();
-  for (const char* line : {"windir=C:\\WINDOWS", "PATH=C:\\DOS", "_WINEXEC=X", "COMSPEC=C:\\COMMAND.COM"})
+  for (const char* line :
+       {"windir=C:\\WINDOWS", "PATH=C:\\DOS", "_WINEXEC=X", "COMSPEC=C:\\COMMAND.COM"})
     main.windows().SendMessage(main.variableList(), LB_ADDSTRING, 0, TextParam(line));
   run.console->ShowVariableList();
   EXPECT_EQ(run.Output(),

@@ -2,8 +2,6 @@
 // a host name that is no 8.3 name, a hidden folder and files; drive D with
 // one folder.
 
-#include "ui/DosCompletion.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +10,7 @@
 #include "platform/dos/DosFileSystem.h"
 #include "platform/text/AsciiCase.h"
 #include "support/TempFolder.h"
+#include "ui/DosCompletion.h"
 
 namespace corvane::testing {
 namespace {

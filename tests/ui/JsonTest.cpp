@@ -166,10 +166,23 @@ class ValueMaker {
   }
 
  private:
-  static constexpr double kNumbers[] = {0, -0.0, 1, -1, 1024, -32768, 65535,
-                                        9007199254740991.0, 9007199254740992.0,
-                                        -9007199254740992.0, 1e300, -2.5, 0.1, 1e-7,
-                                        123456.789, 4.35e15, std::numeric_limits<double>::infinity(),
+  static constexpr double kNumbers[] = {0,
+                                        -0.0,
+                                        1,
+                                        -1,
+                                        1024,
+                                        -32768,
+                                        65535,
+                                        9007199254740991.0,
+                                        9007199254740992.0,
+                                        -9007199254740992.0,
+                                        1e300,
+                                        -2.5,
+                                        0.1,
+                                        1e-7,
+                                        123456.789,
+                                        4.35e15,
+                                        std::numeric_limits<double>::infinity(),
                                         std::numeric_limits<double>::quiet_NaN()};
 
   std::size_t Pick(std::size_t count) {

@@ -82,7 +82,8 @@ TEST_F(MainWindowTest, ChildrenLieWhereTheSystemFontPutsThem) {
   // The "MaxPath" label sits at 2W, not 2W + 3.
   std::vector<int> labelX;
   for (HWND child : windows().Children(status))
-    if (windows().GetId(child) == ID_STATUSLABEL) labelX.push_back(windows().Info(child)->rect.left);
+    if (windows().GetId(child) == ID_STATUSLABEL)
+      labelX.push_back(windows().Info(child)->rect.left);
   EXPECT_EQ(labelX, (std::vector<int>{426, 366, 305, 242, 184}));
 }
 
@@ -94,9 +95,9 @@ TEST_F(MainWindowTest, TheChildrenComeInTheirOrderWithTheirTextsAndStyles) {
                    (windows().IsWindowVisible(child) ? "shown" : "hidden"));
   }
   EXPECT_EQ(made, (std::vector<std::string>{
-                      "edit:122::shown", "edit:122::shown", "listbox:130::hidden", "button:1:Ok:shown",
-                      "listbox:700::hidden", "listbox:102::hidden", "ButtonBarClass:0:ButtonBar:shown",
-                      "StatusBarClass:0:StatusBar:shown"}));
+                      "edit:122::shown", "edit:122::shown", "listbox:130::hidden",
+                      "button:1:Ok:shown", "listbox:700::hidden", "listbox:102::hidden",
+                      "ButtonBarClass:0:ButtonBar:shown", "StatusBarClass:0:StatusBar:shown"}));
   // Id 122 finds the command edit box, which the output pane also carries.
   EXPECT_EQ(windows().GetDlgItem(main().hwnd(), ID_COMMANDEDIT), main().commandEdit());
   EXPECT_EQ(Control(ID_BUTTON_DELETE)->text, "Del &Redundant.");
@@ -112,7 +113,9 @@ TEST_F(MainWindowTest, TheMenuSendsItsCommands) {
   for (const MenuItem& item : menu->items) {
     items.push_back(item.text + (item.flags & MF_HELP ? " (help)" : ""));
     for (const MenuItem& inner : item.items)
-      items.push_back("  " + (inner.flags & MF_SEPARATOR ? std::string("-") : inner.text + " " + std::to_string(inner.id)));
+      items.push_back("  " + (inner.flags & MF_SEPARATOR
+                                  ? std::string("-")
+                                  : inner.text + " " + std::to_string(inner.id)));
   }
   EXPECT_EQ(items, (std::vector<std::string>{"&File", "  &Open 1005", "  &Save 1006", "  -",
                                              "  E&xit 9999", "&Settings...", "&Help (help)",
@@ -180,7 +183,8 @@ TEST_F(MainWindowTest, TheFreeSpaceFieldIsRedBelow32AndTheModeLabelCyanOnBlue) {
     EXPECT_EQ(windows().ModelOf<StaticModel>(size)->backColor(), kLightGrey) << c.freeSpace;
     EXPECT_EQ(model->font().faceName, "MS Serif");
   }
-  auto* label = windows().ModelOf<StaticModel>(windows().GetDlgItem(main().buttonBar(), ID_MODELABEL));
+  auto* label =
+      windows().ModelOf<StaticModel>(windows().GetDlgItem(main().buttonBar(), ID_MODELABEL));
   EXPECT_EQ(label->textColor(), RGB(0, 255, 255));
   EXPECT_EQ(label->backColor(), kBlue);
   EXPECT_EQ(Pixel(390, 14), kBlue);

@@ -112,8 +112,9 @@ TEST_F(WindowLayerTest, TheListBoxSortsAsLstrcmpiAndSelectsByPrefixFromTheTop) {
   const Case cases[] = {{"path", 2}, {"PATH=", 3}, {"WINDIR=c:\\windows", 4}, {"TEMP", LB_ERR}};
   for (const Case& c : cases) {
     windows.SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    EXPECT_EQ(windows.SendMessage(list, LB_SELECTSTRING, static_cast<WPARAM>(-1), TextParam(c.prefix)),
-              c.found)
+    EXPECT_EQ(
+        windows.SendMessage(list, LB_SELECTSTRING, static_cast<WPARAM>(-1), TextParam(c.prefix)),
+        c.found)
         << c.prefix;
     EXPECT_EQ(windows.SendMessage(list, LB_GETCURSEL, 0, 0), c.found) << c.prefix;
   }
@@ -127,10 +128,12 @@ TEST_F(WindowLayerTest, TheListBoxSortsAsLstrcmpiAndSelectsByPrefixFromTheTop) {
 
 TEST_F(WindowLayerTest, TheListBoxAsksItsParentForKeysAndNotifiesUserSelections) {
   HWND list = Child("listbox", LBS_NOTIFY | LBS_WANTKEYBOARDINPUT, 130);
-  for (const char* line : {"A", "B", "C"}) windows.SendMessage(list, LB_ADDSTRING, 0, TextParam(line));
+  for (const char* line : {"A", "B", "C"})
+    windows.SendMessage(list, LB_ADDSTRING, 0, TextParam(line));
   UserInput input(windows);
   ASSERT_FALSE(input.Select(list, 1));
-  EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{130, LBN_SETFOCUS}, {130, LBN_SELCHANGE}}));
+  EXPECT_EQ(commands,
+            (std::vector<std::pair<int, int>>{{130, LBN_SETFOCUS}, {130, LBN_SELCHANGE}}));
   commands.clear();
   // -1: the list box also does its default action.
   ASSERT_FALSE(input.KeyStroke(list, VK_DOWN));
@@ -206,7 +209,8 @@ TEST_F(WindowLayerTest, InputIsRefusedWhereAUserCouldNotGiveIt) {
   EXPECT_EQ(input.Click(button), std::optional<std::string>("control 20 is hidden"));
   windows.ShowWindow(button, SW_SHOW);
   windows.EnableWindow(top, false);
-  EXPECT_EQ(input.Click(button), std::optional<std::string>("control 20 is covered by a modal dialog"));
+  EXPECT_EQ(input.Click(button),
+            std::optional<std::string>("control 20 is covered by a modal dialog"));
   windows.EnableWindow(top, true);
   EXPECT_TRUE(commands.empty());
   EXPECT_FALSE(input.Click(button));
@@ -295,7 +299,7 @@ TEST_F(WindowLayerTest, AModalDialogRunsNestedAndGivesTheActivationBackAfterItsC
     EXPECT_EQ(info->rect, (RECT{6, 6, 96, 25}));
     UserInput input(w);
     EXPECT_TRUE(input.Click(w.GetDlgItem(top, 0)));  // nothing of the owner is reachable
-    ASSERT_FALSE(input.KeyStroke(edit, VK_RETURN));   // Enter: the default button
+    ASSERT_FALSE(input.KeyStroke(edit, VK_RETURN));  // Enter: the default button
   };
   DLGPROC proc = [&](HWND box, UINT message, WPARAM wParam, LPARAM) -> BOOL {
     if (message == WM_INITDIALOG) return TRUE;  // the focus to the first control

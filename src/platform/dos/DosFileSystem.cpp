@@ -166,7 +166,7 @@ bool DosFileSystem::HoldOnDrive(char drive, const std::string& host, HeldFile& h
   // A way out of the drive, or a folder changed into a link since the
   // check: as a link out of the drive, nothing is there.
   return Fail(error == EXDEV || error == ELOOP || error == ENOTDIR ? DOS_ENOENT
-                                                                    : DosErrorFromErrno(error));
+                                                                   : DosErrorFromErrno(error));
 }
 
 std::optional<std::filesystem::path> DosFileSystem::HostPathOn(std::string_view dosPath,

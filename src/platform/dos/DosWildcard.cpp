@@ -1,7 +1,7 @@
 #include "platform/dos/DosWildcard.h"
 
-#include "platform/text/AsciiCase.h"
 #include "platform/dos/ShortNames.h"
+#include "platform/text/AsciiCase.h"
 
 namespace corvane {
 namespace {

@@ -93,7 +93,7 @@ class FolderListingCache {
 
   Clock clock_;
   bool watching_;
-  int64_t watchFrom_ = 0;  // on clock_, in nanoseconds; 0 at once
+  int64_t watchFrom_ = 0;                    // on clock_, in nanoseconds; 0 at once
   std::unique_ptr<WatchedFolders> watched_;  // made at the first lookup
   ResolutionMemo memo_;
   std::unordered_map<std::string, Stamped> listings_;

@@ -104,7 +104,8 @@ int TakeMissing(const std::string& path) {
 // The last step of a path walked through watched folders alone.
 int TakeLast(const std::string& root, const ResolutionMemo::Resolution& last,
              ResolvedHost& resolved) {
-  return last.missing ? TakeMissing(last.path) : TakeEntry(root, last.path, last.hostName, resolved);
+  return last.missing ? TakeMissing(last.path)
+                      : TakeEntry(root, last.path, last.hostName, resolved);
 }
 
 // Where a walk through watched folders ended.

@@ -1,9 +1,9 @@
 #pragma once
 // The program's one message loop, as the window layer and the run see it:
 // file descriptors (readable: standard input, the DDE sockets, the signal
-// pipe; writable: a DDE socket with replies waiting), timers in the manner of SetTimer/KillTimer, posted messages
-// (PostMessage) and the quit (PostQuitMessage). Everything runs on the one
-// thread that calls Run.
+// pipe; writable: a DDE socket with replies waiting), timers in the manner of SetTimer/KillTimer,
+// posted messages (PostMessage) and the quit (PostQuitMessage). Everything runs on the one thread
+// that calls Run.
 //
 // As on Windows, a timer tick is delivered only when nothing else waits:
 // posted messages and readable descriptors go first, and ticks of one timer
@@ -33,8 +33,7 @@ class MessageLoop {
   // SetTimer: a timer of owner (a window) with the id, ticking every
   // intervalMs milliseconds (0: the loop's shortest interval, never a busy
   // loop); setting it again replaces interval and handler.
-  virtual void SetTimer(std::uintptr_t owner, unsigned id, unsigned intervalMs,
-                        Handler onTick) = 0;
+  virtual void SetTimer(std::uintptr_t owner, unsigned id, unsigned intervalMs, Handler onTick) = 0;
   // KillTimer: false when there was no such timer.
   virtual bool KillTimer(std::uintptr_t owner, unsigned id) = 0;
 

@@ -1,7 +1,7 @@
 #include "platform/machine/GuestEnvironment.h"
 
-#include "platform/text/AsciiCase.h"
 #include "platform/machine/GuestBytes.h"
+#include "platform/text/AsciiCase.h"
 
 namespace corvane {
 

@@ -45,8 +45,8 @@ std::string HalfMadePrefix(const std::filesystem::path& folder) {
 // maker's process id, so that one left by a killed maker is known.
 std::filesystem::path TemporarySibling(const std::filesystem::path& folder) {
   static std::atomic<unsigned> counter{0};
-  return folder.parent_path() / (HalfMadePrefix(folder) + std::to_string(::getpid()) + "-" +
-                                 std::to_string(counter++));
+  return folder.parent_path() /
+         (HalfMadePrefix(folder) + std::to_string(::getpid()) + "-" + std::to_string(counter++));
 }
 
 bool MakePrivateFolder(const std::filesystem::path& folder) {
@@ -55,15 +55,17 @@ bool MakePrivateFolder(const std::filesystem::path& folder) {
 }
 
 bool WriteFile(const std::filesystem::path& file, const std::string& contents) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                        kPrivateFile);
+  const int fd =
+      ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, kPrivateFile);
   if (fd < 0) return false;
   bool written = ::fchmod(fd, kPrivateFile) == 0;
   for (std::size_t done = 0; written && done < contents.size();) {
     const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) written = false;
-    else done += static_cast<std::size_t>(n);
+    if (n <= 0)
+      written = false;
+    else
+      done += static_cast<std::size_t>(n);
   }
   return ::close(fd) == 0 && written;
 }
@@ -81,7 +83,8 @@ std::optional<std::string> UnsafeOwnership(const std::filesystem::path& path,
   }
   if ((info.st_mode & kOthersWrite) != 0) {
     return "may be written by other users, so it is not used; make it the owner's only "
-           "(chmod go-w " + path.string() + ")";
+           "(chmod go-w " +
+           path.string() + ")";
   }
   byRoot = info.st_uid != me;
   return std::nullopt;
@@ -98,8 +101,9 @@ std::optional<std::string> MakePrivate(const std::filesystem::path& folder,
       ::chmod(entry.path().c_str(), kPrivateFile);
     }
   }
-  return folder.string() + ": made private (the folder 0700, its files 0600), once, as machines "
-                           "are made now";
+  return folder.string() +
+         ": made private (the folder 0700, its files 0600), once, as machines "
+         "are made now";
 }
 
 // The host folder lies inside the machine folder.
@@ -138,7 +142,8 @@ std::size_t RemoveHalfMadeMachines(const std::filesystem::path& given) {
     const std::string_view rest = std::string_view(name).substr(prefix.size());
     long pid = 0;
     const auto [end, problem] = std::from_chars(rest.data(), rest.data() + rest.size(), pid);
-    if (problem != std::errc{} || end == rest.data() || *end != '-' || !HostProcessGone(pid)) continue;
+    if (problem != std::errc{} || end == rest.data() || *end != '-' || !HostProcessGone(pid))
+      continue;
     std::error_code ignored;
     if (entry.is_directory(ignored) && !entry.is_symlink(ignored) &&
         std::filesystem::remove_all(entry.path(), ignored) > 0) {
@@ -262,8 +267,8 @@ MachineResult<MachineFolder> MachineFolder::Make(const std::filesystem::path& gi
   }
   for (const auto& directory : contents.directories) {
     if (!makeFolders(directory)) {
-      return fail(Problem(temporary / directory, std::string("cannot be made: ") +
-                                                     std::strerror(errno)));
+      return fail(
+          Problem(temporary / directory, std::string("cannot be made: ") + std::strerror(errno)));
     }
   }
   for (const auto& file : contents.files) {

@@ -23,9 +23,7 @@ bool ProcessGone(uint32_t owner) {
 }  // namespace
 
 MachineKernel::MachineKernel(const MachineImage& image)
-    : image_(image),
-      process_(static_cast<uint32_t>(::getpid())),
-      session_(process_) {}
+    : image_(image), process_(static_cast<uint32_t>(::getpid())), session_(process_) {}
 
 MachineKernel::~MachineKernel() {
   // A forked child that inherited this object must not free its parent's.

@@ -43,8 +43,8 @@ uint16_t TopPdbEnvironment(const MachineImage& image, uint16_t& topPdb) {
   const auto header = image.Header();
   topPdb = 0;
   if (header.thhookSelector() == 0) return 0;
-  const auto linear = image.Selectors().Resolve(header.thhookSelector(), header.thhookOffset(),
-                                                ThhookView::kSize);
+  const auto linear =
+      image.Selectors().Resolve(header.thhookSelector(), header.thhookOffset(), ThhookView::kSize);
   if (!linear) return 0;
   topPdb = ThhookView::At(image.Linear(), *linear)->topPdb();
   const auto pdb = Segment(image, topPdb, PspView::kSize);
@@ -72,9 +72,8 @@ std::optional<uint16_t> AllocHeapSegment(MachineImage& image, uint32_t size, uin
     if (descriptor->base < heapBase || descriptor->base >= heapNext) continue;
     used.push_back({descriptor->base, uint64_t{descriptor->base} + descriptor->limit + 1});
   }
-  std::sort(used.begin(), used.end(), [](const Range& a, const Range& b) {
-    return a.begin < b.begin;
-  });
+  std::sort(used.begin(), used.end(),
+            [](const Range& a, const Range& b) { return a.begin < b.begin; });
   uint64_t start = AlignUp(heapBase);
   for (const Range& range : used) {
     if (start + size <= range.begin) break;
@@ -82,8 +81,7 @@ std::optional<uint16_t> AllocHeapSegment(MachineImage& image, uint32_t size, uin
   }
   const uint64_t end = start + size;
   if (end > heapEnd) return std::nullopt;
-  const uint16_t selector =
-      table.Alloc(static_cast<uint32_t>(start), size - 1, 0, firstIndex);
+  const uint16_t selector = table.Alloc(static_cast<uint32_t>(start), size - 1, 0, firstIndex);
   if (selector == 0) return std::nullopt;
   auto bytes = image.Linear().subspan(static_cast<std::size_t>(start), size);
   std::fill(bytes.begin(), bytes.end(), uint8_t{0});

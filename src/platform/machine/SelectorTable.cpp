@@ -43,8 +43,7 @@ std::optional<uint32_t> SelectorTable::IndexOf(uint16_t selector) const {
   return index;
 }
 
-uint16_t SelectorTable::Alloc(uint32_t base, uint32_t limit, uint32_t owner,
-                              uint32_t firstIndex) {
+uint16_t SelectorTable::Alloc(uint32_t base, uint32_t limit, uint32_t owner, uint32_t firstIndex) {
   if (base >= linearSize_) return 0;
   for (uint32_t index = std::max<uint32_t>(firstIndex, 1); index < entryCount_; ++index) {
     auto entry = Entry(index);

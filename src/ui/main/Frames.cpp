@@ -7,7 +7,8 @@ constexpr COLORREF kGrey = RGB(128, 128, 128);
 
 // The two polylines of a frame: grey through first, white through second,
 // each from where the one before ended.
-void DrawFrame(WindowSystem& windows, HWND window, const POINT (&grey)[3], const POINT (&white)[3]) {
+void DrawFrame(WindowSystem& windows, HWND window, const POINT (&grey)[3],
+               const POINT (&white)[3]) {
   if (!windows.IsWindow(window)) return;
   Gdi& gdi = windows.gdi();
   HDC dc = windows.GetDC(window);
@@ -33,8 +34,7 @@ void DrawSunkenFrame(WindowSystem& windows, HWND control, int extraRight) {
   int top = -2;
   int right = client.right + extraRight;
   int bottom = client.bottom;
-  DrawFrame(windows, control,
-            {{left - 1, bottom + 1}, {left - 1, top - 1}, {right + 1, top - 1}},
+  DrawFrame(windows, control, {{left - 1, bottom + 1}, {left - 1, top - 1}, {right + 1, top - 1}},
             {{right + 1, top - 1}, {right + 1, bottom + 1}, {left - 1, bottom + 1}});
 }
 

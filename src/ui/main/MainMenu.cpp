@@ -13,9 +13,8 @@ Menu MakeMainMenu() {
                 {"", 0, MF_SEPARATOR, {}},
                 {"E&xit", CMD_EXIT, 0, {}}};
   MenuItem help{"&Help", 0, MF_POPUP | MF_HELP, {}};
-  help.items = {{"&Contents", CMD_HELP, 0, {}},
-                {"", 0, MF_SEPARATOR, {}},
-                {"&About...", CMD_ABOUT, 0, {}}};
+  help.items = {
+      {"&Contents", CMD_HELP, 0, {}}, {"", 0, MF_SEPARATOR, {}}, {"&About...", CMD_ABOUT, 0, {}}};
   menu.items = {file, {"&Settings...", CMD_SETTINGS, 0, {}}, help};
   return menu;
 }

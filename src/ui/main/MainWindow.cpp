@@ -35,18 +35,26 @@ struct Child {
 
 // The main window's children, in the order they are made.
 constexpr Child kCommandEdit{
-    "edit", "", ID_COMMANDEDIT, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 4, 19, 216,
-    11};
-constexpr Child kOutputPane{
-    "edit", "", ID_COMMANDEDIT,
-    WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL |
-        ES_OEMCONVERT | ES_READONLY,
-    4, 35, 234, 120};
-constexpr Child kVariableList{
-    "listbox", "", ID_VARLIST,
-    WS_CHILD | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT |
-        LBS_WANTKEYBOARDINPUT,
-    4, 35, 234, 120};
+    "edit", "", ID_COMMANDEDIT, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 4, 19,
+    216,    11};
+constexpr Child kOutputPane{"edit",
+                            "",
+                            ID_COMMANDEDIT,
+                            WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE |
+                                ES_AUTOVSCROLL | ES_OEMCONVERT | ES_READONLY,
+                            4,
+                            35,
+                            234,
+                            120};
+constexpr Child kVariableList{"listbox",
+                              "",
+                              ID_VARLIST,
+                              WS_CHILD | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_SORT |
+                                  LBS_NOINTEGRALHEIGHT | LBS_WANTKEYBOARDINPUT,
+                              4,
+                              35,
+                              234,
+                              120};
 constexpr Child kOkButton{
     "button", "Ok", ID_OK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 224, 17, 16, 14};
 
@@ -143,8 +151,8 @@ void MainWindow::CreateChildWindows() {
   auto px = [&](int n) { return static_cast<int>(static_cast<uint16_t>(n * units.x) / 4u); };
   auto py = [&](int n) { return static_cast<int>(static_cast<uint16_t>(n * units.y) / 8u); };
   auto make = [&](const Child& child) {
-    return windows_.CreateWindow(child.className, child.text, child.style, px(child.x),
-                                 py(child.y), px(child.cx), py(child.cy), hwnd_, child.id);
+    return windows_.CreateWindow(child.className, child.text, child.style, px(child.x), py(child.y),
+                                 px(child.cx), py(child.cy), hwnd_, child.id);
   };
   commandEdit_ = make(kCommandEdit);
   commandEditProc_->Install(commandEdit_);
@@ -292,8 +300,8 @@ LRESULT MainWindow::OnCommand(WPARAM id, LPARAM lParam) {
     return 0;
   }
   // The dialogs' commands, and the Undo button's, until they are plugged in.
-  if (id == CMD_ABOUT || id == CMD_OPEN || id == CMD_SAVE || id == CMD_SETTINGS ||
-      id == CMD_HELP || id == ID_BUTTON_UNDO) {
+  if (id == CMD_ABOUT || id == CMD_OPEN || id == CMD_SAVE || id == CMD_SETTINGS || id == CMD_HELP ||
+      id == ID_BUTTON_UNDO) {
     FocusCommandEdit();
     return 0;
   }
@@ -368,7 +376,8 @@ void MainWindow::FlashWindow() {
 
 void MainWindow::SetStatusField(int id, int value) {
   if (id == ID_ENVFREE) StoreFreeSpaceFigure(static_cast<uint16_t>(value));
-  if (windows_.IsWindow(statusBarWindow_)) windows_.SetDlgItemInt(statusBarWindow_, id, value, true);
+  if (windows_.IsWindow(statusBarWindow_))
+    windows_.SetDlgItemInt(statusBarWindow_, id, value, true);
 }
 
 void MainWindow::SetCaption(std::string_view caption) {

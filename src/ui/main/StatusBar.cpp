@@ -54,8 +54,8 @@ void StatusBar::CreateFields(HWND bar) {
   }};
   for (std::size_t i = 0; i < kStatusFields.size(); ++i) {
     windows.CreateWindow("Static", kStatusFields[i].initialText,
-                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | SS_CENTER, places[i].first, 15, f,
-                         15, bar, kStatusFields[i].id);
+                         WS_CHILD | WS_VISIBLE | WS_TABSTOP | SS_CENTER, places[i].first, 15, f, 15,
+                         bar, kStatusFields[i].id);
   }
   for (std::size_t i = 0; i < kStatusFields.size(); ++i) {
     windows.CreateWindow("Static", kStatusFields[i].label,
@@ -71,7 +71,8 @@ void StatusBar::Paint(HWND window) {
   HDC dc = windows.GetDC(window);
   HDC memory = gdi.CreateCompatibleDC(dc);
   HGDIOBJ old = gdi.SelectObject(memory, logo_);
-  if (size) gdi.BitBlt(dc, kLogoAt.x, kLogoAt.y, size->bmWidth, size->bmHeight, memory, 0, 0, SRCCOPY);
+  if (size)
+    gdi.BitBlt(dc, kLogoAt.x, kLogoAt.y, size->bmWidth, size->bmHeight, memory, 0, 0, SRCCOPY);
   gdi.SelectObject(memory, old);
   gdi.DeleteDC(memory);
   windows.ReleaseDC(window, dc);

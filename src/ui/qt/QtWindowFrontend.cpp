@@ -1,7 +1,5 @@
 #include "ui/qt/QtWindowFrontend.h"
 
-#include <algorithm>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +20,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 #include "platform/loop/MessageLoop.h"
 #include "platform/text/AsciiCase.h"
@@ -387,11 +386,12 @@ void QtWindowFrontend::Create(HWND window) {
     auto* list = new QListWidget(parent);
     list->setFrameShape((style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
-    QObject::connect(list, &QListWidget::itemPressed, list, [this, window, list](QListWidgetItem* item) {
-      if (syncing_) return;
-      const int row = list->row(item);
-      Input([&](UserInput& input) { return input.Select(window, row); });
-    });
+    QObject::connect(list, &QListWidget::itemPressed, list,
+                     [this, window, list](QListWidgetItem* item) {
+                       if (syncing_) return;
+                       const int row = list->row(item);
+                       Input([&](UserInput& input) { return input.Select(window, row); });
+                     });
     QObject::connect(list, &QListWidget::itemDoubleClicked, list, [this, window](QListWidgetItem*) {
       if (syncing_) return;
       Input([&](UserInput& input) { return input.DoubleClick(window); });

@@ -84,10 +84,14 @@ TerminalLineEditor::TerminalLineEditor(int inputFd, int outputFd,
   in_ = in >= 0 ? fdopen(in, "r") : nullptr;
   out_ = out >= 0 ? fdopen(out, "w") : nullptr;
   if (!in_ || !out_) {
-    if (in_) std::fclose(in_);
-    else if (in >= 0) close(in);
-    if (out_) std::fclose(out_);
-    else if (out >= 0) close(out);
+    if (in_)
+      std::fclose(in_);
+    else if (in >= 0)
+      close(in);
+    if (out_)
+      std::fclose(out_);
+    else if (out >= 0)
+      close(out);
     throw std::system_error(errno, std::generic_category(), "the terminal's streams");
   }
   liveEditor = this;

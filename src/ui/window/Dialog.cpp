@@ -92,8 +92,8 @@ namespace {
 // The model of a dialog window comes from its template, not its class.
 class DialogWindows {
  public:
-  static HWND Create(WindowSystem& windows, const DialogTemplate& dialog, HWND owner,
-                     DLGPROC proc, LPARAM initParam) {
+  static HWND Create(WindowSystem& windows, const DialogTemplate& dialog, HWND owner, DLGPROC proc,
+                     LPARAM initParam) {
     DialogUnits units = windows.screen().FontUnits(dialog.faceName, dialog.pointSize);
     RECT client{0, 0, DialogUnitsToPixelsX(dialog.cx, units),
                 DialogUnitsToPixelsY(dialog.cy, units)};
@@ -127,7 +127,8 @@ class DialogWindows {
         windows.IsWindow(first))
       windows.SetFocus(first);
     HWND focus = windows.GetFocus();
-    if (auto* model = DialogOf(windows, window); model && focus && windows.TopLevelOf(focus) == window)
+    if (auto* model = DialogOf(windows, window);
+        model && focus && windows.TopLevelOf(focus) == window)
       model->SaveFocus(focus);
     return windows.IsWindow(window) ? window : 0;
   }
@@ -140,8 +141,8 @@ HWND CreateDialogIndirect(WindowSystem& windows, const DialogTemplate& dialog, H
   return DialogWindows::Create(windows, dialog, owner, std::move(proc), initParam);
 }
 
-int DialogBoxIndirect(WindowSystem& windows, const DialogTemplate& dialog, HWND owner,
-                      DLGPROC proc, LPARAM initParam) {
+int DialogBoxIndirect(WindowSystem& windows, const DialogTemplate& dialog, HWND owner, DLGPROC proc,
+                      LPARAM initParam) {
   HWND window = CreateDialogIndirect(windows, dialog, owner, std::move(proc), initParam);
   if (!window) return -1;
   bool ownerWasEnabled = owner && windows.IsWindowEnabled(owner);
@@ -200,7 +201,8 @@ HWND Neighbour(WindowSystem& windows, HWND dialog, HWND control, int step,
                bool (*accept)(WindowSystem&, HWND)) {
   std::vector<HWND> controls = windows.Children(dialog);
   auto count = static_cast<int>(controls.size());
-  int at = static_cast<int>(std::find(controls.begin(), controls.end(), control) - controls.begin());
+  int at =
+      static_cast<int>(std::find(controls.begin(), controls.end(), control) - controls.begin());
   for (int i = 1; i <= count; ++i) {
     HWND candidate = controls[static_cast<std::size_t>(((at + step * i) % count + count) % count)];
     if (accept(windows, candidate)) return candidate;
@@ -235,7 +237,8 @@ bool DialogKey(WindowSystem& windows, HWND control, WPARAM virtualKey) {
       }
       HWND button = windows.GetDlgItem(dialog, id);
       if (button && !Usable(windows, button)) return true;
-      windows.SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id), MAKELPARAM(button, BN_CLICKED));
+      windows.SendMessage(dialog, WM_COMMAND, static_cast<WPARAM>(id),
+                          MAKELPARAM(button, BN_CLICKED));
       return true;
     }
     case VK_ESCAPE: {

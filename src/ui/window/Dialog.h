@@ -76,6 +76,7 @@ class DialogModel : public ControlModel {
   int result_ = 0;
   int defaultId_ = 1;  // IDOK
   HWND savedFocus_ = 0;
+
  public:
   // The control that has the focus while the dialog is active.
   void SaveFocus(HWND control) { savedFocus_ = control; }
@@ -92,8 +93,8 @@ int DialogUnitsToPixelsY(int n, DialogUnits units);
 HWND CreateDialogIndirect(WindowSystem& windows, const DialogTemplate& dialog, HWND owner,
                           DLGPROC proc, LPARAM initParam = 0);
 // The modal dialog: its result (EndDialog's), or -1 when it cannot be made.
-int DialogBoxIndirect(WindowSystem& windows, const DialogTemplate& dialog, HWND owner,
-                      DLGPROC proc, LPARAM initParam = 0);
+int DialogBoxIndirect(WindowSystem& windows, const DialogTemplate& dialog, HWND owner, DLGPROC proc,
+                      LPARAM initParam = 0);
 BOOL EndDialog(WindowSystem& windows, HWND dialog, int result);
 DialogModel* DialogOf(WindowSystem& windows, HWND window);
 // The modal dialogs open, the innermost last.

@@ -377,8 +377,7 @@ BOOL Gdi::TextOut(HDC dc, int x, int y, std::string_view text) {
   return TRUE;
 }
 
-BOOL Gdi::BitBlt(HDC dest, int x, int y, int cx, int cy, HDC source, int sx, int sy,
-                 uint32_t rop) {
+BOOL Gdi::BitBlt(HDC dest, int x, int y, int cx, int cy, HDC source, int sx, int sy, uint32_t rop) {
   DeviceContext* to = Dc(dest);
   DeviceContext* from = Dc(source);
   if (!to || !from || rop != SRCCOPY) return FALSE;

@@ -84,23 +84,23 @@ struct BITMAP {
 struct DrawnItem {
   enum class Kind { Line, Fill, Text, Bitmap };
   Kind kind = Kind::Line;
-  HWND window = 0;  // whose device context drew it
-  POINT from;     // Line: from; Text, Bitmap: the position
-  POINT to;       // Line: to (not drawn)
-  RECT rect;      // Fill, Bitmap: the rectangle
+  HWND window = 0;     // whose device context drew it
+  POINT from;          // Line: from; Text, Bitmap: the position
+  POINT to;            // Line: to (not drawn)
+  RECT rect;           // Fill, Bitmap: the rectangle
   COLORREF color = 0;  // Line: pen; Fill: brush; Text: text colour
   COLORREF back = 0;   // Text: background colour
-  std::string text;  // Text: the text; Bitmap: the bitmap's name
-  std::string font;  // Text: the face of the font
+  std::string text;    // Text: the text; Bitmap: the bitmap's name
+  std::string font;    // Text: the face of the font
 };
 
 // Where a window's device context draws: set up by the window system.
 struct WindowTarget {
   HWND window = 0;
   Surface* surface = nullptr;
-  POINT origin;                  // the window's client origin on the surface
-  RECT clip;                     // on the surface
-  std::vector<RECT> excluded;    // on the surface (WS_CLIPCHILDREN)
+  POINT origin;                // the window's client origin on the surface
+  RECT clip;                   // on the surface
+  std::vector<RECT> excluded;  // on the surface (WS_CLIPCHILDREN)
 };
 
 class Gdi {

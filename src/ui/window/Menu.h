@@ -10,9 +10,9 @@
 namespace corvane {
 
 struct MenuItem {
-  std::string text;        // with its '&' mnemonic; empty for a separator
-  int id = 0;              // the command of a plain item
-  uint16_t flags = 0;      // MF_POPUP, MF_SEPARATOR, MF_HELP, MF_GRAYED, MF_DISABLED
+  std::string text;             // with its '&' mnemonic; empty for a separator
+  int id = 0;                   // the command of a plain item
+  uint16_t flags = 0;           // MF_POPUP, MF_SEPARATOR, MF_HELP, MF_GRAYED, MF_DISABLED
   std::vector<MenuItem> items;  // a popup's items
 };
 

@@ -8,11 +8,11 @@
 namespace corvane {
 namespace {
 
-constexpr int kMargin = 8;       // dialog units
+constexpr int kMargin = 8;  // dialog units
 constexpr int kButtonWidth = 40;
 constexpr int kButtonHeight = 14;
 constexpr int kButtonGap = 6;
-constexpr int kIconUnits = 16;   // a 32-pixel icon in the system font's units
+constexpr int kIconUnits = 16;  // a 32-pixel icon in the system font's units
 constexpr std::string_view kStyleProp = "MessageBoxStyle";
 
 struct ButtonSpec {
@@ -78,8 +78,9 @@ DialogTemplate BoxTemplate(std::string_view text, std::string_view caption, unsi
   box.cy = buttonsY + kButtonHeight + kMargin;
   box.caption = std::string(caption);
   box.faceName = "System";
-  if (icon) box.items.push_back({"Static", icon, IDC_MSGICON, WS_VISIBLE | SS_ICON, kMargin,
-                                 kMargin, kIconUnits, kIconUnits});
+  if (icon)
+    box.items.push_back({"Static", icon, IDC_MSGICON, WS_VISIBLE | SS_ICON, kMargin, kMargin,
+                         kIconUnits, kIconUnits});
   box.items.push_back({"Static", std::string(text), IDC_STATIC, WS_VISIBLE | SS_LEFT, textX,
                        kMargin, textWidth, textHeight});
   unsigned defaultIndex = (style & MB_DEFMASK) >> 8;
@@ -106,8 +107,8 @@ int MessageBox(WindowSystem& windows, HWND owner, std::string_view text, std::st
   unsigned defaultIndex = (style & MB_DEFMASK) >> 8;
   if (defaultIndex >= buttons.size()) defaultIndex = 0;
   int defaultId = buttons[defaultIndex].id;
-  DLGPROC proc = [&windows, hasCancel, onlyOk, defaultId, style](HWND box, UINT message, WPARAM wParam,
-                                                           LPARAM) -> BOOL {
+  DLGPROC proc = [&windows, hasCancel, onlyOk, defaultId, style](HWND box, UINT message,
+                                                                 WPARAM wParam, LPARAM) -> BOOL {
     if (message == WM_INITDIALOG) {
       windows.SetProp(box, kStyleProp, static_cast<std::intptr_t>(style));
       windows.SendMessage(box, DM_SETDEFID, static_cast<WPARAM>(defaultId), 0);

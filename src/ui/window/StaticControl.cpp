@@ -8,10 +8,11 @@ void StaticModel::Paint(WindowSystem& windows, HWND window) {
   PAINTSTRUCT paint;
   HDC dc = windows.BeginPaint(window, paint);
   Gdi& gdi = windows.gdi();
-  auto brush = static_cast<HBRUSH>(windows.SendMessage(
-      windows.GetParent(window), WM_CTLCOLOR, dc, MAKELPARAM(window, CTLCOLOR_STATIC)));
-  if (!brush) brush = static_cast<HBRUSH>(windows.DefWindowProc(
-                  window, WM_CTLCOLOR, dc, MAKELPARAM(window, CTLCOLOR_STATIC)));
+  auto brush = static_cast<HBRUSH>(windows.SendMessage(windows.GetParent(window), WM_CTLCOLOR, dc,
+                                                       MAKELPARAM(window, CTLCOLOR_STATIC)));
+  if (!brush)
+    brush = static_cast<HBRUSH>(
+        windows.DefWindowProc(window, WM_CTLCOLOR, dc, MAKELPARAM(window, CTLCOLOR_STATIC)));
   painted_ = true;
   textColor_ = gdi.GetTextColor(dc);
   backColor_ = gdi.GetBkColor(dc);

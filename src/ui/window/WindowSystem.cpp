@@ -60,8 +60,7 @@ void WindowSystem::Notify(HWND window, WindowChange change) {
 
 void WindowSystem::NotifyTextReplaced(HWND window, std::size_t from, std::size_t count,
                                       std::string_view inserted) {
-  for (WindowObserver* observer : observers_)
-    observer->TextReplaced(window, from, count, inserted);
+  for (WindowObserver* observer : observers_) observer->TextReplaced(window, from, count, inserted);
   Notify(window, WindowChange::Text);
 }
 
@@ -112,8 +111,8 @@ void WindowSystem::RegisterMenu(Menu menu) {
   menus_[key] = std::move(menu);
 }
 
-HWND WindowSystem::CreateWindow(std::string_view className, std::string_view text,
-                                uint32_t style, int x, int y, int cx, int cy, HWND parent, int id,
+HWND WindowSystem::CreateWindow(std::string_view className, std::string_view text, uint32_t style,
+                                int x, int y, int cx, int cy, HWND parent, int id,
                                 LPARAM createParams, HWND owner) {
   const WindowClass* windowClass = FindClass(className);
   if (!windowClass) return 0;
@@ -157,8 +156,9 @@ HWND WindowSystem::CreateWindow(std::string_view className, std::string_view tex
   }
   if (!Find(hwnd)) return 0;
   RECT client = GetClientRect(hwnd);
-  SendMessage(hwnd, WM_SIZE, 0,
-              MAKELPARAM(static_cast<uint16_t>(client.right), static_cast<uint16_t>(client.bottom)));
+  SendMessage(
+      hwnd, WM_SIZE, 0,
+      MAKELPARAM(static_cast<uint16_t>(client.right), static_cast<uint16_t>(client.bottom)));
   SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
   if ((style & WS_VISIBLE) && Find(hwnd)) ShowWindow(hwnd, SW_SHOW);
   return Find(hwnd) ? hwnd : 0;
@@ -416,12 +416,12 @@ BOOL WindowSystem::ShowWindow(HWND hwnd, int command) {
     Notify(hwnd, WindowChange::Visible);
     // Shown, it paints; hidden, the parent paints where it was.
     if (visible) InvalidateRect(hwnd, true);
-    if (Window* w = Find(hwnd); !visible && w && w->info.parent) InvalidateRect(w->info.parent, true);
+    if (Window* w = Find(hwnd); !visible && w && w->info.parent)
+      InvalidateRect(w->info.parent, true);
   }
   // With no window manager the first window shown becomes active without
   // activation messages; activation itself comes from the front end.
-  if (visible && !window->info.parent && !active_ && !screen_.ManagesActivation())
-    MarkActive(hwnd);
+  if (visible && !window->info.parent && !active_ && !screen_.ManagesActivation()) MarkActive(hwnd);
   return wasVisible;
 }
 
@@ -436,8 +436,9 @@ BOOL WindowSystem::MoveWindow(HWND hwnd, int x, int y, int cx, int cy, bool repa
     SendMessage(hwnd, WM_MOVE, 0, MAKELPARAM(static_cast<uint16_t>(x), static_cast<uint16_t>(y)));
   if (old.Width() != cx || old.Height() != cy) {
     RECT client = GetClientRect(hwnd);
-    SendMessage(hwnd, WM_SIZE, 0,
-                MAKELPARAM(static_cast<uint16_t>(client.right), static_cast<uint16_t>(client.bottom)));
+    SendMessage(
+        hwnd, WM_SIZE, 0,
+        MAKELPARAM(static_cast<uint16_t>(client.right), static_cast<uint16_t>(client.bottom)));
   }
   // Repainted when it moved; a move to where it is changes nothing.
   if (repaint && old != window->info.rect) InvalidateRect(hwnd, true);
@@ -512,7 +513,8 @@ RECT WindowSystem::GetWindowRect(HWND hwnd) const {
   const Window* window = Find(hwnd);
   if (!window) return {};
   if (!window->info.parent) return window->info.rect;
-  POINT origin = ClientToScreen(window->info.parent, {window->info.rect.left, window->info.rect.top});
+  POINT origin =
+      ClientToScreen(window->info.parent, {window->info.rect.left, window->info.rect.top});
   return {origin.x, origin.y, origin.x + window->info.rect.Width(),
           origin.y + window->info.rect.Height()};
 }
@@ -817,7 +819,8 @@ std::optional<WindowInfo> WindowSystem::Info(HWND hwnd) const {
   const Window* window = Find(hwnd);
   if (!window) return std::nullopt;
   WindowInfo info = window->info;
-  if (const std::string* text = window->model ? window->model->OwnText() : nullptr) info.text = *text;
+  if (const std::string* text = window->model ? window->model->OwnText() : nullptr)
+    info.text = *text;
   return info;
 }
 

@@ -117,9 +117,8 @@ class WindowSystem {
 
   // CreateWindow: 0 when the class is unknown, the parent is gone or
   // WM_CREATE returned -1. id is the child's id (the hMenu of a child).
-  HWND CreateWindow(std::string_view className, std::string_view text, uint32_t style, int x,
-                    int y, int cx, int cy, HWND parent, int id, LPARAM createParams = 0,
-                    HWND owner = 0);
+  HWND CreateWindow(std::string_view className, std::string_view text, uint32_t style, int x, int y,
+                    int cx, int cy, HWND parent, int id, LPARAM createParams = 0, HWND owner = 0);
   BOOL DestroyWindow(HWND window);
   bool IsWindow(HWND window) const;
 
@@ -210,7 +209,7 @@ class WindowSystem {
 
   // Reading the model.
   const std::vector<HWND>& Windows() const { return order_; }  // every window, in creation order
-  std::vector<HWND> Children(HWND parent) const;  // direct children, in creation order
+  std::vector<HWND> Children(HWND parent) const;               // direct children, in creation order
   // The first window with the id among the descendants, in creation order.
   HWND FindDescendant(HWND root, int id) const;
   std::optional<WindowInfo> Info(HWND window) const;
@@ -285,7 +284,7 @@ class WindowSystem {
   // By handle, up to the highest handle given so far (a 16-bit handle has
   // its slot once it has been given out: the table grows with use).
   std::vector<std::unique_ptr<Window>> windows_;
-  std::vector<HWND> order_;  // creation order
+  std::vector<HWND> order_;                         // creation order
   std::vector<std::unique_ptr<Window>> graveyard_;  // freed once no procedure runs
   std::map<std::pair<HWND, UINT>, UINT> timers_;
   HWND nextHandle_ = 0x10;

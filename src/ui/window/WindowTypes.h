@@ -31,15 +31,25 @@ constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) |
          (static_cast<COLORREF>(b) << 16);
 }
-constexpr uint8_t GetRValue(COLORREF c) { return static_cast<uint8_t>(c & 0xFF); }
-constexpr uint8_t GetGValue(COLORREF c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
-constexpr uint8_t GetBValue(COLORREF c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
+constexpr uint8_t GetRValue(COLORREF c) {
+  return static_cast<uint8_t>(c & 0xFF);
+}
+constexpr uint8_t GetGValue(COLORREF c) {
+  return static_cast<uint8_t>((c >> 8) & 0xFF);
+}
+constexpr uint8_t GetBValue(COLORREF c) {
+  return static_cast<uint8_t>((c >> 16) & 0xFF);
+}
 
 constexpr LPARAM MAKELPARAM(uint16_t low, uint16_t high) {
   return static_cast<LPARAM>(static_cast<uint32_t>(low) | (static_cast<uint32_t>(high) << 16));
 }
-constexpr uint16_t LOWORD(LPARAM value) { return static_cast<uint16_t>(value & 0xFFFF); }
-constexpr uint16_t HIWORD(LPARAM value) { return static_cast<uint16_t>((value >> 16) & 0xFFFF); }
+constexpr uint16_t LOWORD(LPARAM value) {
+  return static_cast<uint16_t>(value & 0xFFFF);
+}
+constexpr uint16_t HIWORD(LPARAM value) {
+  return static_cast<uint16_t>((value >> 16) & 0xFFFF);
+}
 constexpr LRESULT MAKELRESULT(uint16_t low, uint16_t high) {
   return static_cast<LRESULT>(static_cast<uint32_t>(low) | (static_cast<uint32_t>(high) << 16));
 }
@@ -67,8 +77,14 @@ using DLGPROC = std::function<BOOL(HWND, UINT, WPARAM, LPARAM)>;
 
 // The text of a message that passes one (WM_SETTEXT, EM_REPLACESEL,
 // LB_ADDSTRING, ...): a zero-terminated string.
-inline LPARAM TextParam(const char* text) { return reinterpret_cast<LPARAM>(text); }
-inline const char* ParamText(LPARAM lParam) { return reinterpret_cast<const char*>(lParam); }
-inline char* ParamBuffer(LPARAM lParam) { return reinterpret_cast<char*>(lParam); }
+inline LPARAM TextParam(const char* text) {
+  return reinterpret_cast<LPARAM>(text);
+}
+inline const char* ParamText(LPARAM lParam) {
+  return reinterpret_cast<const char*>(lParam);
+}
+inline char* ParamBuffer(LPARAM lParam) {
+  return reinterpret_cast<char*>(lParam);
+}
 
 }  // namespace corvane
