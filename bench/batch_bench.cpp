@@ -25,12 +25,12 @@
 #include "TempRoot.h"
 #include "TimesReporter.h"
 #include "app/Application.h"
-#include "platform/machine/DefaultMachine.h"
-#include "platform/machine/MachineFolder.h"
+#include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/folder/MachineFolder.h"
 #include "platform/text/Profile.h"
 #include "settings/SettingsStore.h"
-#include "ui/BatchFrontend.h"
-#include "ui/Json.h"
+#include "ui/batch/BatchFrontend.h"
+#include "ui/batch/Json.h"
 
 namespace corvane {
 namespace {

@@ -33,7 +33,7 @@
 #include "Targets.h"
 #include "TempRoot.h"
 #include "TimesReporter.h"
-#include "platform/machine/DefaultMachine.h"
+#include "platform/machine/folder/DefaultMachine.h"
 #include "platform/text/Profile.h"
 #include "tool/DosSession.h"
 

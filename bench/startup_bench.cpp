@@ -34,8 +34,8 @@
 #include "Targets.h"
 #include "TempRoot.h"
 #include "TimesReporter.h"
-#include "platform/machine/DefaultMachine.h"
-#include "platform/machine/MachineFolder.h"
+#include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/folder/MachineFolder.h"
 
 extern char** environ;
 

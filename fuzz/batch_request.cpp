@@ -1,8 +1,8 @@
 // A line of the batch protocol: a JSON request, or text typed into the
 // command edit box, carried out on a host that records what it was asked.
 
-#include "ui/BatchFrontend.h"
 #include "ui/FakeHost.h"
+#include "ui/batch/BatchFrontend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   corvane::BatchFrontend batch;

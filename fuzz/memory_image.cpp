@@ -7,9 +7,9 @@
 #include "FuzzPatches.h"
 #include "env/MasterEnvLocator.h"
 #include "env/TaskEnvSwitch.h"
-#include "platform/machine/DefaultMachine.h"
-#include "platform/machine/MachineImage.h"
-#include "platform/machine/MachineKernel.h"
+#include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/image/MachineImage.h"
+#include "platform/machine/kernel/MachineKernel.h"
 #include "support/RecordingFrontend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 #include "app/ForwardCommandLine.h"
 #include "platform/Version.h"
 #include "platform/dde/Ddeml.h"
-#include "platform/machine/DefaultMachine.h"
+#include "platform/machine/folder/DefaultMachine.h"
 
 namespace corvane {
 namespace {

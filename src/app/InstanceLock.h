@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/StartupResult.h"
-#include "platform/machine/MachineLock.h"
+#include "platform/machine/folder/MachineLock.h"
 
 namespace corvane {
 

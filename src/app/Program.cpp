@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/Application.h"
-#include "ui/BatchFrontend.h"
-#include "ui/ConsoleFrontend.h"
-#include "ui/SignalPipe.h"
+#include "platform/io/SignalPipe.h"
 #include "ui/WindowFrontend.h"
+#include "ui/batch/BatchFrontend.h"
+#include "ui/console/ConsoleFrontend.h"
 
 namespace corvane {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "env/JournalCheck.h"
 #include "env/JournalUndo.h"
-#include "platform/machine/BootState.h"
-#include "platform/machine/Kernel.h"
+#include "platform/machine/image/BootState.h"
+#include "platform/machine/kernel/Kernel.h"
 #include "platform/text/Format.h"
 
 namespace corvane {

@@ -26,8 +26,8 @@
 #include "env/JournalFormat.h"
 #include "env/JournalStore.h"
 #include "env/MasterEnvLocator.h"
-#include "platform/machine/MachineFolder.h"
-#include "platform/machine/MachineResult.h"
+#include "platform/machine/folder/MachineFolder.h"
+#include "platform/machine/folder/MachineResult.h"
 
 namespace corvane {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/machine/MachineResult.h"
+#include "platform/machine/folder/MachineResult.h"
 
 namespace corvane {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/machine/Kernel.h"
+#include "platform/machine/kernel/Kernel.h"
 #include "platform/ports/Alerts.h"
 
 namespace corvane {

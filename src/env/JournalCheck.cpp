@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "env/MasterEnvLocator.h"
-#include "platform/machine/GuestBytes.h"
-#include "platform/machine/GuestMcb.h"
-#include "platform/machine/GuestPsp.h"
-#include "platform/machine/Kernel.h"
-#include "platform/machine/MachineHeader.h"
-#include "platform/machine/ScratchSelector.h"
-#include "platform/machine/SelectorTable.h"
+#include "platform/machine/guest/GuestBytes.h"
+#include "platform/machine/guest/GuestMcb.h"
+#include "platform/machine/guest/GuestPsp.h"
+#include "platform/machine/guest/ScratchSelector.h"
+#include "platform/machine/guest/SelectorTable.h"
+#include "platform/machine/image/MachineHeader.h"
+#include "platform/machine/kernel/Kernel.h"
 #include "platform/text/Format.h"
 
 namespace corvane {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/machine/Crc32.h"
-#include "platform/machine/GuestBytes.h"
+#include "platform/machine/guest/GuestBytes.h"
+#include "platform/machine/image/Crc32.h"
 
 namespace corvane::JournalFormat {
 namespace {

@@ -36,7 +36,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine/MachineResult.h"
+#include "platform/machine/folder/MachineResult.h"
 
 namespace corvane {
 

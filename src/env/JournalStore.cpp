@@ -13,7 +13,7 @@
 #include "platform/HostProcess.h"
 #include "platform/UniqueFd.h"
 #include "platform/dos/AtomicReplace.h"
-#include "platform/machine/MachineFolder.h"
+#include "platform/machine/folder/MachineFolder.h"
 
 namespace corvane {
 namespace {

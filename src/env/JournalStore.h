@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "env/JournalFormat.h"
-#include "platform/machine/MachineResult.h"
+#include "platform/machine/folder/MachineResult.h"
 
 namespace corvane {
 

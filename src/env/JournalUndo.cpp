@@ -5,8 +5,8 @@
 
 #include "env/MasterEnvLocator.h"
 #include "env/TaskEnvSwitch.h"
-#include "platform/machine/GuestMcb.h"
-#include "platform/machine/ScratchSelector.h"
+#include "platform/machine/guest/GuestMcb.h"
+#include "platform/machine/guest/ScratchSelector.h"
 
 namespace corvane {
 

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "platform/machine/GuestBytes.h"
-#include "platform/machine/GuestEnvironment.h"
-#include "platform/machine/GuestMcb.h"
-#include "platform/machine/GuestPsp.h"
-#include "platform/machine/Kernel.h"
+#include "platform/machine/guest/GuestBytes.h"
+#include "platform/machine/guest/GuestEnvironment.h"
+#include "platform/machine/guest/GuestMcb.h"
+#include "platform/machine/guest/GuestPsp.h"
+#include "platform/machine/kernel/Kernel.h"
 #include "platform/ports/Alerts.h"
 #include "platform/ports/Frontend.h"
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/machine/GuestPsp.h"
-#include "platform/machine/GuestTdb.h"
-#include "platform/machine/Kernel.h"
+#include "platform/machine/guest/GuestPsp.h"
+#include "platform/machine/guest/GuestTdb.h"
+#include "platform/machine/kernel/Kernel.h"
 #include "platform/ports/Alerts.h"
 
 namespace corvane {

@@ -5,10 +5,10 @@
 
 #include "env/EnvironmentBlock.h"
 #include "platform/dos/DosFileSystem.h"
-#include "platform/machine/DefaultMachine.h"
-#include "platform/machine/GuestMcb.h"
-#include "platform/machine/GuestMcbChain.h"
-#include "platform/machine/GuestPsp.h"
+#include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/guest/GuestMcb.h"
+#include "platform/machine/guest/GuestMcbChain.h"
+#include "platform/machine/guest/GuestPsp.h"
 #include "settings/SettingsStore.h"
 
 namespace corvane {

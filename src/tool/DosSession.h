@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine/MachineFolder.h"
-#include "platform/machine/MachineResult.h"
+#include "platform/machine/folder/MachineFolder.h"
+#include "platform/machine/folder/MachineResult.h"
 
 namespace corvane {
 

@@ -4,10 +4,10 @@
 #include "env/JournalStore.h"
 #include "env/JournalUndo.h"
 #include "platform/dos/PendingSaves.h"
-#include "platform/machine/BootState.h"
-#include "platform/machine/MachineKernel.h"
-#include "platform/machine/MachineLock.h"
-#include "platform/machine/MemoryLock.h"
+#include "platform/machine/folder/MachineLock.h"
+#include "platform/machine/image/BootState.h"
+#include "platform/machine/image/MemoryLock.h"
+#include "platform/machine/kernel/MachineKernel.h"
 #include "tool/ToolFrontend.h"
 
 namespace corvane {

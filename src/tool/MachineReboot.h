@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/MachineFolder.h"
-#include "platform/machine/MachineResult.h"
+#include "platform/machine/folder/MachineFolder.h"
+#include "platform/machine/folder/MachineResult.h"
 
 namespace corvane {
 

@@ -1,6 +1,6 @@
 #include "ui/FrontendHost.h"
 
-#include "ui/SignalPipe.h"
+#include "platform/io/SignalPipe.h"
 
 namespace corvane {
 

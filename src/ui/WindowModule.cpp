@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "ui/ProgramModule.h"
+#include "platform/io/ProgramModule.h"
 
 namespace corvane {
 namespace {

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "env/MasterEnvLocator.h"
-#include "platform/machine/DefaultMachine.h"
-#include "platform/machine/DumpImport.h"
-#include "platform/machine/GuestEnvironment.h"
-#include "platform/machine/MachineFolder.h"
-#include "platform/machine/MachineKernel.h"
+#include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/folder/DumpImport.h"
+#include "platform/machine/folder/MachineFolder.h"
+#include "platform/machine/guest/GuestEnvironment.h"
+#include "platform/machine/kernel/MachineKernel.h"
 #include "platform/text/Profile.h"
 #include "settings/SettingsStore.h"
 #include "support/RecordingFrontend.h"

@@ -15,11 +15,11 @@
 #include "app/Application.h"
 #include "app/InstanceLock.h"
 #include "app/ProgramOptions.h"
-#include "platform/machine/BootState.h"
-#include "platform/machine/MemoryLock.h"
+#include "platform/machine/image/BootState.h"
+#include "platform/machine/image/MemoryLock.h"
 #include "support/PollLoop.h"
 #include "support/ServeWhile.h"
-#include "ui/BatchFrontend.h"
+#include "ui/batch/BatchFrontend.h"
 
 namespace corvane::testing {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
-#include "platform/machine/MemoryLock.h"
+#include "platform/machine/image/MemoryLock.h"
 
 namespace corvane::testing {
 namespace {

@@ -18,9 +18,9 @@
 #include "app/DosSessionProcess.h"
 #include "app/ProgramOptions.h"
 #include "app/RecoveryJournal.h"
-#include "platform/machine/GuestBytes.h"
-#include "platform/machine/MachineHeader.h"
-#include "platform/machine/SelectorTable.h"
+#include "platform/machine/guest/GuestBytes.h"
+#include "platform/machine/guest/SelectorTable.h"
+#include "platform/machine/image/MachineHeader.h"
 
 namespace corvane::testing {
 namespace {

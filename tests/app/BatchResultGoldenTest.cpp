@@ -19,8 +19,8 @@
 
 #include "app/AppMachine.h"
 #include "app/Application.h"
-#include "ui/BatchFrontend.h"
-#include "ui/Json.h"
+#include "ui/batch/BatchFrontend.h"
+#include "ui/batch/Json.h"
 
 namespace corvane::testing {
 namespace {

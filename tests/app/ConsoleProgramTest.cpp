@@ -10,9 +10,9 @@
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
 #include "app/DdeTool.h"
-#include "platform/machine/MachineFolder.h"
-#include "ui/ConsoleDialogCommands.h"
-#include "ui/ConsoleFrontend.h"
+#include "platform/machine/folder/MachineFolder.h"
+#include "ui/console/ConsoleDialogCommands.h"
+#include "ui/console/ConsoleFrontend.h"
 
 namespace corvane::testing {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/DdeTool.h"
 #include "app/TerminalSession.h"
 #include "command/CommandInterpreter.h"
-#include "ui/LineEditor.h"
+#include "ui/console/LineEditor.h"
 
 namespace corvane::testing {
 namespace {

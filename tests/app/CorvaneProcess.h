@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/Json.h"
+#include "ui/batch/Json.h"
 
 extern char** environ;
 

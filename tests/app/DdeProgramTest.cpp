@@ -14,7 +14,7 @@
 #include "app/CorvaneProcess.h"
 #include "app/DdeTool.h"
 #include "app/DosSessionProcess.h"
-#include "ui/Json.h"
+#include "ui/batch/Json.h"
 
 namespace corvane::testing {
 namespace {

@@ -7,7 +7,7 @@
 #include "env/EnvironmentBlock.h"
 #include "platform/dos/DosFileSystem.h"
 #include "platform/exec/WinExec.h"
-#include "platform/machine/DefaultMachine.h"
+#include "platform/machine/folder/DefaultMachine.h"
 #include "platform/text/Profile.h"
 #include "settings/SettingsStore.h"
 #include "support/TempFolder.h"

@@ -10,7 +10,7 @@
 
 #include "app/AppMachine.h"
 #include "app/Application.h"
-#include "ui/BatchFrontend.h"
+#include "ui/batch/BatchFrontend.h"
 #include "ui/window/StandardControls.h"
 
 namespace corvane::testing {

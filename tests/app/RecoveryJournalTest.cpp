@@ -20,12 +20,12 @@
 #include "env/JournalCheck.h"
 #include "env/TaskEnvSwitch.h"
 #include "platform/dos/PendingSaves.h"
-#include "platform/machine/GuestBytes.h"
-#include "platform/machine/GuestMcb.h"
-#include "platform/machine/GuestPsp.h"
-#include "platform/machine/SelectorTable.h"
+#include "platform/machine/guest/GuestBytes.h"
+#include "platform/machine/guest/GuestMcb.h"
+#include "platform/machine/guest/GuestPsp.h"
+#include "platform/machine/guest/SelectorTable.h"
 #include "support/RecordingFrontend.h"
-#include "ui/BatchFrontend.h"
+#include "ui/batch/BatchFrontend.h"
 
 namespace corvane::testing {
 namespace {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "env/MasterEnvLocator.h"
-#include "platform/machine/GuestBytes.h"
-#include "platform/machine/GuestMcb.h"
-#include "platform/machine/MachineBuilder.h"
-#include "platform/machine/MachineImage.h"
-#include "platform/machine/MachineKernel.h"
+#include "platform/machine/folder/MachineBuilder.h"
+#include "platform/machine/guest/GuestBytes.h"
+#include "platform/machine/guest/GuestMcb.h"
+#include "platform/machine/image/MachineImage.h"
+#include "platform/machine/kernel/MachineKernel.h"
 #include "support/RecordingFrontend.h"
 
 namespace corvane::testing {

@@ -12,10 +12,10 @@
 
 #include "env/LocatorFixture.h"
 #include "env/TaskEnvSwitch.h"
-#include "platform/machine/DefaultMachine.h"
-#include "platform/machine/GuestPsp.h"
-#include "platform/machine/GuestTdb.h"
-#include "platform/machine/GuestThhook.h"
+#include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/guest/GuestPsp.h"
+#include "platform/machine/guest/GuestTdb.h"
+#include "platform/machine/guest/GuestThhook.h"
 
 namespace corvane::testing {
 namespace {

@@ -10,9 +10,9 @@
 
 #include "env/MasterEnvLocator.h"
 #include "platform/HostTempFolder.h"
-#include "platform/machine/DefaultMachine.h"
-#include "platform/machine/GuestEnvironment.h"
-#include "platform/machine/MachineKernel.h"
+#include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/guest/GuestEnvironment.h"
+#include "platform/machine/kernel/MachineKernel.h"
 #include "support/RecordingFrontend.h"
 
 namespace corvane::testing {

@@ -7,8 +7,8 @@
 
 #include "env/LocatorFixture.h"
 #include "env/MasterEnvLocator.h"
-#include "platform/machine/GuestPsp.h"
-#include "platform/machine/GuestThhook.h"
+#include "platform/machine/guest/GuestPsp.h"
+#include "platform/machine/guest/GuestThhook.h"
 
 namespace corvane::testing {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "env/LocatorFixture.h"
 #include "env/TaskEnvSwitch.h"
-#include "platform/machine/GuestPsp.h"
-#include "platform/machine/GuestTdb.h"
+#include "platform/machine/guest/GuestPsp.h"
+#include "platform/machine/guest/GuestTdb.h"
 
 namespace corvane::testing {
 namespace {

@@ -8,13 +8,13 @@
 #include <filesystem>
 
 #include "platform/HostTempFolder.h"
-#include "platform/machine/BootState.h"
-#include "platform/machine/DefaultMachine.h"
-#include "platform/machine/DumpImport.h"
-#include "platform/machine/GuestBytes.h"
-#include "platform/machine/GuestPsp.h"
-#include "platform/machine/MachineKernel.h"
-#include "platform/machine/MachineTasks.h"
+#include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/folder/DumpImport.h"
+#include "platform/machine/guest/GuestBytes.h"
+#include "platform/machine/guest/GuestPsp.h"
+#include "platform/machine/image/BootState.h"
+#include "platform/machine/kernel/MachineKernel.h"
+#include "platform/machine/kernel/MachineTasks.h"
 
 namespace corvane::testing {
 namespace {

@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "platform/HostTempFolder.h"
-#include "platform/machine/DumpImport.h"
-#include "platform/machine/GuestEnvironment.h"
-#include "platform/machine/GuestMcbChain.h"
-#include "platform/machine/GuestPsp.h"
-#include "platform/machine/MachineKernel.h"
+#include "platform/machine/folder/DumpImport.h"
+#include "platform/machine/guest/GuestEnvironment.h"
+#include "platform/machine/guest/GuestMcbChain.h"
+#include "platform/machine/guest/GuestPsp.h"
+#include "platform/machine/kernel/MachineKernel.h"
 
 namespace corvane::testing {
 namespace {

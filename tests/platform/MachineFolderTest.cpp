@@ -10,14 +10,14 @@
 
 #include "platform/HostTempFolder.h"
 #include "platform/dos/DosPath.h"
-#include "platform/machine/DefaultMachine.h"
-#include "platform/machine/GuestEnvironment.h"
-#include "platform/machine/GuestMcb.h"
-#include "platform/machine/GuestMcbChain.h"
-#include "platform/machine/GuestPsp.h"
-#include "platform/machine/GuestTdb.h"
-#include "platform/machine/GuestThhook.h"
-#include "platform/machine/MachineKernel.h"
+#include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/guest/GuestEnvironment.h"
+#include "platform/machine/guest/GuestMcb.h"
+#include "platform/machine/guest/GuestMcbChain.h"
+#include "platform/machine/guest/GuestPsp.h"
+#include "platform/machine/guest/GuestTdb.h"
+#include "platform/machine/guest/GuestThhook.h"
+#include "platform/machine/kernel/MachineKernel.h"
 
 namespace corvane::testing {
 namespace {

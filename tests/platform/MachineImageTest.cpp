@@ -12,8 +12,8 @@
 #include <random>
 
 #include "platform/HostTempFolder.h"
-#include "platform/machine/GuestBytes.h"
-#include "platform/machine/MachineImage.h"
+#include "platform/machine/guest/GuestBytes.h"
+#include "platform/machine/image/MachineImage.h"
 
 namespace corvane::testing {
 namespace {

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/machine/DefaultMachine.h"
-#include "platform/machine/GuestPsp.h"
-#include "platform/machine/GuestTdb.h"
-#include "platform/machine/GuestThhook.h"
-#include "platform/machine/MachineKernel.h"
+#include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/guest/GuestPsp.h"
+#include "platform/machine/guest/GuestTdb.h"
+#include "platform/machine/guest/GuestThhook.h"
+#include "platform/machine/kernel/MachineKernel.h"
 
 namespace corvane::testing {
 namespace {

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/HostTempFolder.h"
-#include "platform/machine/DefaultMachine.h"
-#include "platform/machine/GuestPsp.h"
-#include "platform/machine/GuestTdb.h"
-#include "platform/machine/MachineKernel.h"
-#include "platform/machine/MachineTasks.h"
+#include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/guest/GuestPsp.h"
+#include "platform/machine/guest/GuestTdb.h"
+#include "platform/machine/kernel/MachineKernel.h"
+#include "platform/machine/kernel/MachineTasks.h"
 
 namespace corvane::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/HostTempFolder.h"
-#include "platform/machine/MemoryLock.h"
+#include "platform/machine/image/MemoryLock.h"
 
 namespace corvane::testing {
 namespace {

@@ -12,10 +12,10 @@
 #include "platform/dos/DosFileSystem.h"
 #include "platform/exec/ProgramMap.h"
 #include "platform/exec/WinExec.h"
-#include "platform/machine/DefaultMachine.h"
-#include "platform/machine/GuestTdb.h"
-#include "platform/machine/MachineKernel.h"
-#include "platform/machine/MachineTasks.h"
+#include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/guest/GuestTdb.h"
+#include "platform/machine/kernel/MachineKernel.h"
+#include "platform/machine/kernel/MachineTasks.h"
 #include "platform/text/Profile.h"
 
 namespace corvane::testing {

@@ -20,7 +20,7 @@
 #include "app/AppMachine.h"
 #include "app/DosSessionProcess.h"
 #include "env/EnvironmentBlock.h"
-#include "platform/machine/GuestEnvironment.h"
+#include "platform/machine/guest/GuestEnvironment.h"
 #include "tool/DosSession.h"
 
 extern char** environ;

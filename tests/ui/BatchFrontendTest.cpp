@@ -5,14 +5,14 @@
 #include <string>
 #include <thread>
 
+#include "platform/io/LineReader.h"
+#include "platform/io/SignalPipe.h"
 #include "support/PollLoop.h"
-#include "ui/BatchFrontend.h"
 #include "ui/FakeHost.h"
-#include "ui/Json.h"
-#include "ui/LineReader.h"
-#include "ui/SignalPipe.h"
 #include "ui/StalledOutput.h"
 #include "ui/TestWindow.h"
+#include "ui/batch/BatchFrontend.h"
+#include "ui/batch/Json.h"
 
 namespace corvane {
 namespace {

@@ -18,10 +18,10 @@
 #include "support/PollLoop.h"
 #include "support/ScopedVariable.h"
 #include "support/TempFolder.h"
-#include "ui/ConsoleFrontend.h"
 #include "ui/FakeHost.h"
 #include "ui/TestWindow.h"
-#include "ui/readline/TerminalLineEditor.h"
+#include "ui/console/ConsoleFrontend.h"
+#include "ui/console/readline/TerminalLineEditor.h"
 
 namespace corvane::testing {
 namespace {

@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "command/CommandBuffer.h"
+#include "platform/io/SignalPipe.h"
 #include "support/PollLoop.h"
-#include "ui/ConsoleFrontend.h"
 #include "ui/FakeHost.h"
-#include "ui/SignalPipe.h"
 #include "ui/StalledOutput.h"
 #include "ui/TestWindow.h"
+#include "ui/console/ConsoleFrontend.h"
 
 namespace corvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "support/ScopedVariable.h"
-#include "ui/LineEditor.h"
+#include "ui/console/LineEditor.h"
 
 namespace corvane {
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/dos/DosFileSystem.h"
 #include "platform/text/AsciiCase.h"
 #include "support/TempFolder.h"
-#include "ui/DosCompletion.h"
+#include "ui/console/DosCompletion.h"
 
 namespace corvane::testing {
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "ui/Json.h"
+#include "ui/batch/Json.h"
 
 namespace corvane {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "support/ScopedVariable.h"
 #include "support/TempFolder.h"
-#include "ui/LineEditor.h"
+#include "ui/console/LineEditor.h"
 
 extern "C" corvane::LineEditor* CorvaneOpenLineEditor(
     int inputFd, int outputFd, std::optional<std::filesystem::path> historyFile,

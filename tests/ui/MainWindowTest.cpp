@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "ui/BatchFrontend.h"
 #include "ui/TestWindow.h"
+#include "ui/batch/BatchFrontend.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/StatusLogo.h"
 #include "ui/main/VariableList.h"

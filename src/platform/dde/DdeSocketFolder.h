@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine/MachineResult.h"
+#include "platform/machine/folder/MachineResult.h"
 
 namespace corvane {
 

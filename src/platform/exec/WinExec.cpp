@@ -9,8 +9,8 @@
 
 #include "platform/dos/DosFileSystem.h"
 #include "platform/exec/ProgramMap.h"
-#include "platform/machine/MachineFolder.h"
-#include "platform/machine/MachineTasks.h"
+#include "platform/machine/folder/MachineFolder.h"
+#include "platform/machine/kernel/MachineTasks.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Blanks.h"
 #include "platform/text/Format.h"

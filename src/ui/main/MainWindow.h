@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "command/CommandBuffer.h"
-#include "platform/machine/MemoryLock.h"
+#include "platform/machine/image/MemoryLock.h"
 #include "platform/ports/Frontend.h"
 #include "ui/FrontendHost.h"
 #include "ui/window/Dialog.h"

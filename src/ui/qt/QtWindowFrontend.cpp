@@ -22,10 +22,10 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/io/SignalPipe.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/text/AsciiCase.h"
 #include "ui/FrontendHost.h"
-#include "ui/SignalPipe.h"
 #include "ui/main/MainWindow.h"
 #include "ui/qt/ControlStyle.h"
 #include "ui/qt/ModelWidgets.h"

@@ -1,0 +1,170 @@
+#include "platform/io/LineReader.h"
+
+#include <limits.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "platform/io/SignalPipe.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::size_t kReadChunk = 4096;
+
+}  // namespace
+
+LineReader::LineReader(int fd, SignalPipe* signals, std::size_t limit)
+    : fd_(fd), signals_(signals), limit_(limit) {}
+
+bool LineReader::Fill() {
+  for (;;) {
+    if (signals_) {
+      if (std::optional<int> caught = signals_->Take()) {
+        pendingSignal_ = *caught;
+        return true;
+      }
+    }
+    struct pollfd fds[2] = {{fd_, POLLIN, 0}, {signals_ ? signals_->fd() : -1, POLLIN, 0}};
+    int ready = poll(fds, signals_ ? 2 : 1, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (signals_ && (fds[1].revents & POLLIN)) continue;  // taken at the top
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
+      char chunk[kReadChunk];
+      ssize_t got = read(fd_, chunk, sizeof chunk);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) return false;
+      buffer_.append(chunk, static_cast<std::size_t>(got));
+      return true;
+    }
+  }
+}
+
+std::optional<LineReader::Result> LineReader::NextBuffered() {
+  Result result;
+  std::size_t end = buffer_.find('\n');
+  if (skipping_) {
+    if (end == std::string::npos) {
+      buffer_.clear();
+    } else {
+      buffer_.erase(0, end + 1);
+      skipping_ = false;
+      result.status = Status::TooLong;
+      return result;
+    }
+  } else if (end != std::string::npos) {
+    if (end > limit_) {
+      buffer_.erase(0, end + 1);
+      result.status = Status::TooLong;
+      return result;
+    }
+    result.line = buffer_.substr(0, end);
+    buffer_.erase(0, end + 1);
+    if (!result.line.empty() && result.line.back() == '\r') result.line.pop_back();
+    result.status = Status::Line;
+    return result;
+  } else if (buffer_.size() > limit_) {
+    buffer_.clear();
+    skipping_ = true;
+  }
+  if (!ended_) return std::nullopt;
+  // A last line without its line end still counts.
+  if (!skipping_ && !buffer_.empty()) {
+    result.line.swap(buffer_);
+    if (!result.line.empty() && result.line.back() == '\r') result.line.pop_back();
+    result.status = Status::Line;
+    return result;
+  }
+  if (skipping_) {
+    skipping_ = false;
+    result.status = Status::TooLong;
+    return result;
+  }
+  result.status = Status::End;
+  return result;
+}
+
+void LineReader::ReadSome() {
+  if (ended_) return;
+  char chunk[kReadChunk];
+  ssize_t got = read(fd_, chunk, sizeof chunk);
+  if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (got <= 0) {
+    ended_ = true;
+    return;
+  }
+  buffer_.append(chunk, static_cast<std::size_t>(got));
+}
+
+std::optional<int> LineReader::TakeSignal() {
+  if (pendingSignal_ == 0 && signals_) {
+    if (std::optional<int> caught = signals_->Take()) pendingSignal_ = *caught;
+  }
+  if (pendingSignal_ == 0) return std::nullopt;
+  return std::exchange(pendingSignal_, 0);
+}
+
+LineReader::Result LineReader::Next() {
+  for (;;) {
+    if (std::optional<int> signal = TakeSignal()) {
+      Result result;
+      result.status = Status::Signal;
+      result.signalNumber = *signal;
+      return result;
+    }
+    if (std::optional<Result> buffered = NextBuffered()) return std::move(*buffered);
+    if (!Fill()) ended_ = true;
+  }
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+WriteResult WriteAllUnlessSignalled(int fd, std::string_view text, SignalPipe* signals) {
+  if (!signals) {
+    return {WriteAll(fd, text) ? WriteResult::Status::Written : WriteResult::Status::Failed};
+  }
+  while (!text.empty()) {
+    struct pollfd fds[2] = {{fd, POLLOUT, 0}, {signals->fd(), POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return {WriteResult::Status::Failed};
+    }
+    if (fds[0].revents & (POLLOUT | POLLERR | POLLHUP | POLLNVAL)) {
+      // Once poll has said the output takes bytes, a pipe takes PIPE_BUF of
+      // them without waiting; a gone reader shows up as a failed write.
+      ssize_t written = write(fd, text.data(), std::min<std::size_t>(text.size(), PIPE_BUF));
+      if (written < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        return {WriteResult::Status::Failed};
+      }
+      text.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (fds[1].revents & POLLIN) {
+      if (std::optional<int> caught = signals->Take()) {
+        return {WriteResult::Status::Signal, *caught};
+      }
+    }
+  }
+  return {WriteResult::Status::Written};
+}
+
+}  // namespace corvane

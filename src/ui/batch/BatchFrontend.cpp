@@ -1,0 +1,518 @@
+#include "ui/batch/BatchFrontend.h"
+
+#include <optional>
+#include <utility>
+
+#include "platform/io/LineReader.h"
+#include "platform/io/LineSource.h"
+#include "platform/io/SignalPipe.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/machine/image/MemoryLock.h"
+#include "platform/ports/Alerts.h"
+#include "ui/batch/WindowJson.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/StatusBar.h"
+#include "ui/window/Dialog.h"
+#include "ui/window/MessageBox.h"
+
+namespace corvane {
+namespace {
+
+std::string_view BeepName(unsigned type) {
+  return type == MB_ICONASTERISK ? "asterisk" : "standard";
+}
+
+struct AnswerName {
+  int id;
+  std::string_view name;
+};
+constexpr AnswerName kAnswers[] = {
+    {IDOK, "ok"}, {IDCANCEL, "cancel"}, {IDYES, "yes"}, {IDNO, "no"}};
+
+std::string_view NameOfAnswer(int answer) {
+  for (const AnswerName& a : kAnswers)
+    if (a.id == answer) return a.name;
+  return "ok";
+}
+
+// The protocol's name of a request; empty for the busy cursor, which the
+// results do not report.
+std::string_view RequestName(WindowRequest request) {
+  switch (request) {
+    case WindowRequest::Hide:
+      return "hide";
+    case WindowRequest::Unhide:
+      return "unhide";
+    case WindowRequest::Minimize:
+      return "minimize";
+    case WindowRequest::Restore:
+      return "restore";
+    case WindowRequest::Close:
+      return "close";
+    case WindowRequest::Help:
+      return "help";
+    case WindowRequest::BeginBusy:
+    case WindowRequest::EndBusy:
+      return "";
+  }
+  return "";
+}
+
+bool IsJsonWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+BatchFrontend::~BatchFrontend() {
+  Detach();
+}
+
+bool BatchFrontend::InterruptRequested() {
+  return signals_ != nullptr && signals_->Pending();
+}
+
+void BatchFrontend::Beep(unsigned type) {
+  // A script of a million lines may beep on each: a result stays small.
+  if (beeps_.size() < kBatchBeepsKept) {
+    beeps_.push_back(type);
+  } else {
+    ++beepsLeftOut_;
+  }
+}
+
+void BatchFrontend::RunModal(WindowSystem& windows, HWND dialog) {
+  if (!IsMessageBox(windows, dialog)) return RunDialog(windows, dialog);
+  std::vector<int> buttons = MessageBoxButtons(windows, dialog);
+  int pressed = MessageBoxDefault(windows, dialog);
+  for (int id : buttons)
+    if (id == answer_) pressed = id;
+  boxes_.push_back({windows.GetWindowText(dialog), MessageBoxText(windows, dialog),
+                    MessageBoxStyle(windows, dialog), pressed});
+  HWND button = windows.GetDlgItem(dialog, pressed);
+  windows.SendMessage(button, WM_LBUTTONDOWN, 0, 0);
+  windows.SendMessage(button, WM_LBUTTONUP, 0, 0);
+}
+
+// The result of the request that opened the dialog shows it; the requests
+// that follow act on it, each with its result, until one closes it: that
+// one's result comes once the command that opened the dialog is done.
+void BatchFrontend::RunDialog(WindowSystem& windows, HWND dialog) {
+  auto open = [&] {
+    DialogModel* model = DialogOf(windows, dialog);
+    return model && !model->ended();
+  };
+  if (!host_ || !reader_) {
+    modalStopped_ = true;
+    return;
+  }
+  TakeDdeTransactions(*host_);
+  JsonValue opened = Result(*host_);
+  ResetEvents();
+  if (!emit_(opened)) {
+    modalStopped_ = outputFailed_ = true;
+    return;
+  }
+  while (open()) {
+    LineReader::Result next = reader_->Next();
+    switch (next.status) {
+      case LineReader::Status::Line: {
+        // HandleLine, but the events of a request that closes the dialog
+        // stay for the result that comes after it.
+        answer_ = IDOK;
+        TakeDdeTransactions(*host_);
+        JsonValue result = CarryLine(*host_, next.line);
+        if (modalStopped_ || !open()) return;
+        ResetEvents();
+        if (!emit_(result)) {
+          modalStopped_ = outputFailed_ = true;
+          return;
+        }
+        break;
+      }
+      case LineReader::Status::TooLong:
+        if (!emit_(LineTooLongResult(*host_))) {
+          modalStopped_ = outputFailed_ = true;
+          return;
+        }
+        break;
+      case LineReader::Status::Signal:
+        // Acted on once the dialog has gone.
+        reader_->PutBackSignal(next.signalNumber);
+        modalStopped_ = true;
+        return;
+      case LineReader::Status::End:
+        modalStopped_ = true;
+        return;
+    }
+  }
+}
+
+JsonValue BatchFrontend::LineTooLongResult(FrontendHost& host) {
+  TakeDdeTransactions(host);
+  JsonValue refusal = ErrorResult(host, std::string(kBatchLineTooLong));
+  ResetEvents();
+  return refusal;
+}
+
+void BatchFrontend::Attach(MainWindow& main) {
+  main_ = &main;
+  main.windows().AddObserver(this);
+  // The results say what was drawn.
+  main.windows().gdi().SetRecording(true);
+}
+
+void BatchFrontend::Detach() {
+  if (main_) main_->windows().RemoveObserver(this);
+  main_ = nullptr;
+}
+
+void BatchFrontend::WindowRequested(WindowRequest request) {
+  if (!RequestName(request).empty()) requests_.push_back(request);
+}
+
+void BatchFrontend::Changed(HWND window, WindowChange change) {
+  if (change != WindowChange::Destroyed || !main_ || window != main_->hwnd()) return;
+  lastTranscript_ = main_->PaneText();
+  lastStatus_.clear();
+  for (const StatusFieldInfo& field : kStatusFields)
+    lastStatus_.emplace_back(field.id, main_->StatusFieldText(field.id));
+}
+
+void BatchFrontend::ResetEvents() {
+  boxes_.clear();
+  beeps_.clear();
+  beepsLeftOut_ = 0;
+  requests_.clear();
+  dde_.clear();
+  ddeLeftOut_ = 0;
+  fields_ = ResultFields();
+  if (main_) {
+    main_->windows().gdi().TakeDrawn();
+    main_->windows().gdi().SetRecording(true);
+  }
+}
+
+std::optional<ResultFields> ResultFields::FromRequest(const JsonValue& fields) {
+  if (!fields.IsArray()) return std::nullopt;
+  ResultFields wanted;
+  wanted.all_ = false;
+  for (const JsonValue& name : fields.Items()) {
+    if (!name.IsString()) return std::nullopt;
+    wanted.names_.push_back(name.AsString());
+  }
+  return wanted;
+}
+
+bool ResultFields::Wants(std::string_view name) const {
+  if (all_) return true;
+  for (const std::string& wanted : names_)
+    if (wanted == name) return true;
+  return false;
+}
+
+std::string BatchFrontend::TranscriptText() const {
+  if (main_ && main_->windows().IsWindow(main_->outputPane())) return main_->PaneText();
+  return lastTranscript_.value_or(std::string());
+}
+
+std::string BatchFrontend::StatusText(int id, std::string_view initial) const {
+  if (main_ && main_->windows().IsWindow(main_->statusBar())) return main_->StatusFieldText(id);
+  for (const auto& [field, text] : lastStatus_)
+    if (field == id) return text;
+  return std::string(initial);
+}
+
+JsonValue BatchFrontend::Result(const FrontendHost& host) const {
+  JsonValue result = JsonValue::MakeObject();
+  if (fields_.Wants("transcript")) result.Set("transcript", JsonValue(TranscriptText()));
+
+  if (fields_.Wants("status")) {
+    JsonValue status = JsonValue::MakeObject();
+    for (const StatusFieldInfo& field : kStatusFields)
+      status.Set(field.label, JsonValue(StatusText(field.id, field.initialText)));
+    result.Set("status", std::move(status));
+  }
+
+  if (fields_.Wants("boxes")) {
+    JsonValue boxes = JsonValue::MakeArray();
+    boxes.Reserve(boxes_.size());
+    for (const BoxRecord& box : boxes_) {
+      JsonValue entry = JsonValue::MakeObject();
+      entry.Set("caption", JsonValue(box.caption));
+      entry.Set("text", JsonValue(box.text));
+      entry.Set("answer", JsonValue(NameOfAnswer(box.answer)));
+      boxes.Push(std::move(entry));
+    }
+    result.AddNew("boxes", std::move(boxes));
+  }
+
+  if (fields_.Wants("beeps")) {
+    JsonValue beeps = JsonValue::MakeArray();
+    beeps.Reserve(beeps_.size());
+    for (unsigned beep : beeps_) beeps.Push(JsonValue(BeepName(beep)));
+    result.Set("beeps", std::move(beeps));
+    if (beepsLeftOut_ > 0)
+      result.Set("beepsLeftOut", JsonValue(static_cast<double>(beepsLeftOut_)));
+  }
+
+  if (fields_.Wants("requests")) {
+    JsonValue requests = JsonValue::MakeArray();
+    for (WindowRequest request : requests_) requests.Push(JsonValue(RequestName(request)));
+    result.AddNew("requests", std::move(requests));
+  }
+
+  if (fields_.Wants("mode")) result.AddNew("mode", JsonValue(ModeName(host.CurrentMode())));
+
+  if (fields_.Wants("environment")) {
+    JsonValue environment = JsonValue::MakeArray();
+    std::vector<std::string> strings = host.EnvironmentStrings();
+    environment.Reserve(strings.size());
+    for (std::string& text : strings) environment.Push(JsonValue(std::move(text)));
+    result.AddNew("environment", std::move(environment));
+  }
+
+  if (fields_.Wants("undo")) {
+    JsonValue undo = JsonValue::MakeArray();
+    std::vector<UndoEntry> entries = host.UndoEntries();
+    undo.Reserve(entries.size());
+    for (UndoEntry& entry : entries) {
+      JsonValue item = JsonValue::MakeObject();
+      item.AddNew("command", JsonValue(std::move(entry.command)));
+      item.AddNew("inverse", JsonValue(std::move(entry.inverse)));
+      undo.Push(std::move(item));
+    }
+    result.AddNew("undo", std::move(undo));
+  }
+
+  if (fields_.Wants("exited")) result.AddNew("exited", JsonValue(host.Exited()));
+  if (fields_.Wants("launches")) {
+    JsonValue launches = JsonValue::MakeArray();
+    for (LaunchedProgram& program : host.Launches()) {
+      JsonValue item = JsonValue::MakeObject();
+      item.Set("commandLine", JsonValue(std::move(program.commandLine)));
+      item.Set("directory", JsonValue(std::move(program.directory)));
+      item.Set("show", JsonValue(static_cast<int>(program.show)));
+      item.Set("result", JsonValue(static_cast<int>(program.result)));
+      launches.Push(std::move(item));
+    }
+    result.Set("launches", std::move(launches));
+  }
+
+  if (fields_.Wants("dde")) {
+    JsonValue dde = JsonValue::MakeArray();
+    for (const DdeTransaction& transaction : dde_) {
+      JsonValue entry = JsonValue::MakeObject();
+      entry.Set("type", JsonValue(transaction.type));
+      entry.Set("topic", JsonValue(transaction.topic));
+      if (transaction.type == "request") entry.Set("item", JsonValue(transaction.item));
+      if (transaction.type == "execute") entry.Set("data", JsonValue(transaction.data));
+      entry.Set("answer", JsonValue(transaction.answer));
+      dde.Push(std::move(entry));
+    }
+    result.Set("dde", std::move(dde));
+    if (ddeLeftOut_ > 0) result.Set("ddeLeftOut", JsonValue(static_cast<int>(ddeLeftOut_)));
+  }
+
+  if (host.Forwarding() != ForwardState::None && fields_.Wants("forwarded"))
+    result.Set("forwarded", JsonValue(host.Forwarding() == ForwardState::Forwarded));
+  if (fields_.Wants("window"))
+    result.Set("window", main_ ? WindowField(main_->windows(), main_->hwnd()) : JsonValue(nullptr));
+  if (fields_.Wants("drawn"))
+    result.Set("drawn", main_ ? DrawnField(main_->windows(), main_->windows().gdi().drawn())
+                              : JsonValue::MakeArray());
+  return result;
+}
+
+void BatchFrontend::TakeDdeTransactions(FrontendHost& host) {
+  std::size_t leftOut = 0;
+  std::vector<DdeTransaction> taken = host.TakeDdeTransactions(leftOut);
+  ddeLeftOut_ += leftOut;
+  for (DdeTransaction& transaction : taken) dde_.push_back(std::move(transaction));
+  // The last ones are kept, as the server keeps them.
+  if (dde_.size() > kBatchDdeKept) {
+    std::size_t extra = dde_.size() - kBatchDdeKept;
+    dde_.erase(dde_.begin(), dde_.begin() + static_cast<std::ptrdiff_t>(extra));
+    ddeLeftOut_ += extra;
+  }
+}
+
+JsonValue BatchFrontend::ErrorResult(const FrontendHost& host, std::string message) const {
+  JsonValue result = Result(host);
+  result.Set("error", JsonValue(std::move(message)));
+  return result;
+}
+
+JsonValue BatchFrontend::HandleLine(FrontendHost& host, std::string_view line) {
+  answer_ = IDOK;
+  // What the DDE server served since the last result, before this request.
+  TakeDdeTransactions(host);
+  JsonValue result = CarryLine(host, line);
+  ResetEvents();
+  return result;
+}
+
+JsonValue BatchFrontend::CarryLine(FrontendHost& host, std::string_view line) {
+  // The request and the reading of its result are one hold of the machine
+  // (a box or a dialog gives it up while it waits).
+  std::optional<MemoryLock::Hold> hold;
+  if (MemoryLock* lock = host.MachineMemoryLock()) hold.emplace(*lock);
+  std::size_t first = 0;
+  while (first < line.size() && IsJsonWhiteSpace(line[first])) ++first;
+  if (first < line.size() && line[first] == '{') {
+    JsonParseResult parsed = ParseJson(line);
+    if (!parsed.value) return ErrorResult(host, std::string(kBatchBadJson) + parsed.error);
+    if (const JsonValue* names = parsed.value->Find("fields")) {
+      std::optional<ResultFields> wanted = ResultFields::FromRequest(*names);
+      if (!wanted) return ErrorResult(host, std::string(kBatchBadField) + "fields");
+      fields_ = std::move(*wanted);
+    }
+    // What is drawn is gathered only for a result that shows it.
+    if (main_) main_->windows().gdi().SetRecording(fields_.Wants("drawn"));
+    return Carry(host, *parsed.value);
+  }
+  std::string error;
+  std::optional<std::string> bytes = Utf8ToBytes(line, &error);
+  if (!bytes) return ErrorResult(host, std::string(kBatchNotUtf8) + error);
+  std::optional<std::string> refused = host.EnterCommand(*bytes);
+  host.Settle();
+  if (refused) return ErrorResult(host, *refused);
+  return Result(host);
+}
+
+JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
+  const JsonValue* type = request.Find("type");
+  if (!type || !type->IsString()) return ErrorResult(host, std::string(kBatchNoType));
+
+  if (const JsonValue* answer = request.Find("answer")) {
+    bool known = false;
+    for (const AnswerName& a : kAnswers) {
+      if (answer->IsString() && answer->AsString() == a.name) {
+        answer_ = a.id;
+        known = true;
+      }
+    }
+    if (!known) return ErrorResult(host, std::string(kBatchBadField) + "answer");
+  }
+
+  const std::string& name = type->AsString();
+  std::optional<std::string> refused;
+  if (name == "command") {
+    const JsonValue* text = request.Find("text");
+    if (!text || !text->IsString()) return ErrorResult(host, std::string(kBatchBadField) + "text");
+    refused = host.EnterCommand(text->AsString());
+  } else if (name == "mode") {
+    host.ClickMode();
+  } else if (name == "timer") {
+    host.TimerTick();
+  } else if (name == "quit") {
+    host.Exit();
+  } else if (name == "endsession") {
+    bool refusedSession = false;
+    if (const JsonValue* field = request.Find("refused")) {
+      if (!field->IsBool()) return ErrorResult(host, std::string(kBatchBadField) + "refused");
+      refusedSession = field->AsBool();
+    }
+    host.EndSession(refusedSession);
+  } else {
+    refused = CarryWindowRequest(host, name, request);
+  }
+  host.Settle();
+  if (refused) return ErrorResult(host, *refused);
+  return Result(host);
+}
+
+void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int outputFd,
+                        SignalPipe* signals) {
+  signals_ = signals;
+  // A signal that comes while the reader of the results takes nothing is
+  // acted on at once: it must not wait for a reader that may never read.
+  int signalWhileWriting = 0;
+  // One line's room, kept from result to result.
+  std::string line;
+  auto emit = [&](const JsonValue& result) {
+    const bool reportsLaunches = result.Find("launches") != nullptr;
+    line.clear();
+    AppendJson(line, result);
+    line.push_back('\n');
+    WriteResult written = WriteAllUnlessSignalled(outputFd, line, signals);
+    if (written.status == WriteResult::Status::Signal) signalWhileWriting = written.signalNumber;
+    // The programs reported are not reported again.
+    if (written.status == WriteResult::Status::Written && reportsLaunches) host.ForgetLaunches();
+    return written.status == WriteResult::Status::Written;
+  };
+  // The reader of the results has gone (or a signal came while it took
+  // nothing): nobody can drive the program any more, so it quits and puts
+  // the environment back, or does what the signal says.
+  auto outputStopped = [&] {
+    if (host.Exited()) return;
+    if (signalWhileWriting != 0) {
+      host.EndBySignal(signalWhileWriting);
+    } else {
+      host.QuitWithoutQuestion();
+    }
+  };
+
+  JsonValue startup = Result(host);
+  if (std::string error = host.StartupError(); !error.empty())
+    startup.Set("error", JsonValue(std::move(error)));
+  ResetEvents();
+  if (!emit(startup)) return outputStopped();
+
+  if (host.Exited()) return;
+  LineReader reader(inputFd, signals);
+  host_ = &host;
+  reader_ = &reader;
+  emit_ = emit;
+  struct Unhook {
+    BatchFrontend& batch;
+    ~Unhook() {
+      batch.host_ = nullptr;
+      batch.reader_ = nullptr;
+      batch.emit_ = nullptr;
+    }
+  } unhook{*this};
+  std::optional<LineSource> source;
+  auto stop = [&] {
+    source->Stop();
+    loop.PostQuit(0);
+  };
+  source.emplace(loop, reader, inputFd, signals, [&](LineReader::Result next) {
+    switch (next.status) {
+      case LineReader::Status::Line: {
+        JsonValue result = HandleLine(host, next.line);
+        if (std::exchange(modalStopped_, false)) {
+          // A dialog of this request met the end: the output that failed,
+          // or the end of input or a signal, which the source hands over
+          // next.
+          if (std::exchange(outputFailed_, false)) {
+            outputStopped();
+            return stop();
+          }
+          break;
+        }
+        if (!emit(result)) {
+          outputStopped();
+          return stop();
+        }
+        break;
+      }
+      case LineReader::Status::TooLong:
+        if (!emit(LineTooLongResult(host))) {
+          outputStopped();
+          return stop();
+        }
+        break;
+      case LineReader::Status::Signal:
+        host.EndBySignal(next.signalNumber);
+        return stop();
+      case LineReader::Status::End:
+        host.QuitWithoutQuestion();
+        return stop();
+    }
+    if (host.Exited()) stop();
+  });
+  loop.Run();
+}
+
+}  // namespace corvane

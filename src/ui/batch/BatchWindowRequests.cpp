@@ -1,0 +1,125 @@
+// The batch protocol's requests of the window: text, key, click, menu,
+// select, dblclick, activate, deactivate. Each goes through UserInput, as a
+// user's input would.
+
+#include <array>
+
+#include "ui/batch/BatchFrontend.h"
+#include "ui/dialogs/CommonFileDialog.h"
+#include "ui/main/MainWindow.h"
+#include "ui/window/Dialog.h"
+#include "ui/window/UserInput.h"
+
+namespace corvane {
+namespace {
+
+struct KeyName {
+  std::string_view name;
+  WPARAM key;
+};
+constexpr std::array<KeyName, 5> kKeys = {{
+    {"RETURN", VK_RETURN},
+    {"ESCAPE", VK_ESCAPE},
+    {"TAB", VK_TAB},
+    {"UP", VK_UP},
+    {"DOWN", VK_DOWN},
+}};
+
+std::optional<int> IntegerField(const JsonValue& request, std::string_view name) {
+  const JsonValue* field = request.Find(name);
+  if (!field || !field->IsNumber()) return std::nullopt;
+  double value = field->AsNumber();
+  if (value != static_cast<double>(static_cast<int>(value))) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+constexpr std::string_view kNoFileDialog = "no common Open or Save dialog is open";
+
+// The answer to the open common dialog: a file name typed into its name box
+// and OK, or Cancel.
+std::optional<std::string> CarryFileRequest(FrontendHost& host, const JsonValue& request) {
+  MainWindow* main = host.Window();
+  if (!main) return std::string(kBatchNoWindow);
+  WindowSystem& windows = main->windows();
+  std::vector<HWND> dialogs = OpenDialogs(windows);
+  DialogModel* model = dialogs.empty() ? nullptr : DialogOf(windows, dialogs.back());
+  if (!model || !IsCommonFileDialog(model->templateName())) return std::string(kNoFileDialog);
+  HWND dialog = dialogs.back();
+  UserInput input(windows);
+  const JsonValue* cancel = request.Find("cancel");
+  const JsonValue* name = request.Find("name");
+  if (cancel && !name) {
+    if (!cancel->IsBool() || !cancel->AsBool()) return std::string(kBatchBadField) + "cancel";
+    return input.Click(windows.GetDlgItem(dialog, IDCANCEL));
+  }
+  if (!name || cancel || !name->IsString()) return std::string(kBatchBadField) + "name";
+  if (InputError error = input.SetText(windows.GetDlgItem(dialog, IDC_FILE_NAME), name->AsString()))
+    return error;
+  return input.Click(windows.GetDlgItem(dialog, IDOK));
+}
+
+}  // namespace
+
+std::optional<std::string> BatchFrontend::CarryWindowRequest(FrontendHost& host,
+                                                             std::string_view type,
+                                                             const JsonValue& request) {
+  static constexpr std::array<std::string_view, 8> kWindowTypes = {
+      "text", "key", "click", "menu", "select", "dblclick", "activate", "deactivate"};
+  bool known = false;
+  for (std::string_view windowType : kWindowTypes) known = known || windowType == type;
+  if (type == "file") return CarryFileRequest(host, request);
+  if (!known) return std::string(kBatchUnknownType) + std::string(type);
+
+  MainWindow* main = host.Window();
+  if (!main) return std::string(kBatchNoWindow);
+  WindowSystem& windows = main->windows();
+  UserInput input(windows);
+  if (type == "activate") return input.Activate(main->hwnd());
+  if (type == "deactivate") {
+    input.Deactivate();
+    return std::nullopt;
+  }
+
+  std::optional<int> id = IntegerField(request, "id");
+  if (!id) return std::string(kBatchBadField) + "id";
+  if (type == "menu") return input.ChooseMenu(main->hwnd(), *id);
+
+  // The open dialog's controls, else the main window's.
+  std::vector<HWND> dialogs = OpenDialogs(windows);
+  HWND root = dialogs.empty() ? main->hwnd() : dialogs.back();
+  HWND control = windows.FindDescendant(root, *id);
+  if (!control) return "there is no control " + std::to_string(*id);
+
+  if (type == "text") {
+    const JsonValue* text = request.Find("text");
+    if (!text || !text->IsString()) return std::string(kBatchBadField) + "text";
+    return input.SetText(control, text->AsString());
+  }
+  if (type == "key") {
+    const JsonValue* c = request.Find("char");
+    const JsonValue* vkey = request.Find("vkey");
+    if (c && c->IsString() && c->AsString().size() == 1 && !vkey) {
+      bool alt = false;
+      if (const JsonValue* field = request.Find("alt")) {
+        if (!field->IsBool()) return std::string(kBatchBadField) + "alt";
+        alt = field->AsBool();
+      }
+      return input.Char(control, c->AsString()[0], alt);
+    }
+    if (vkey && vkey->IsString() && !c) {
+      for (const KeyName& key : kKeys)
+        if (key.name == vkey->AsString()) return input.KeyStroke(control, key.key);
+      return std::string(kBatchBadField) + "vkey";
+    }
+    return std::string(kBatchBadField) + "char";
+  }
+  if (type == "click") return input.Click(control);
+  if (type == "select") {
+    std::optional<int> index = IntegerField(request, "index");
+    if (!index) return std::string(kBatchBadField) + "index";
+    return input.Select(control, *index);
+  }
+  return input.DoubleClick(control);
+}
+
+}  // namespace corvane

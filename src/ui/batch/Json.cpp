@@ -1,0 +1,511 @@
+#include "ui/batch/Json.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <unordered_set>
+#include <utility>
+
+#include "platform/text/Format.h"
+
+namespace corvane {
+namespace {
+
+using Ordered = nlohmann::ordered_json;
+
+constexpr uint32_t kLastByteCharacter = 0xFF;
+constexpr std::size_t kMembersAtFirst = 12;
+constexpr std::size_t kMembersLookedThrough = 16;
+// Room a written text starts with: a result of a command without the window.
+constexpr std::size_t kWrittenAtFirst = 1024;
+// Doubles up to this size hold every integer exactly.
+constexpr double kLargestExactInteger = 9007199254740992.0;
+
+std::string CharacterName(uint32_t codePoint) {
+  return "U+" + HexText(codePoint, 4);
+}
+
+std::string AtByte(std::size_t position) {
+  return " at byte " + std::to_string(position);
+}
+
+// One UTF-8 sequence at pos: its code point and length, or none when the
+// bytes there are no valid UTF-8 (overlong forms, surrogates and values
+// past U+10FFFF included).
+struct Decoded {
+  uint32_t codePoint;
+  std::size_t length;
+};
+
+std::optional<Decoded> DecodeUtf8(std::string_view text, std::size_t pos) {
+  auto byte = [&](std::size_t i) { return static_cast<uint8_t>(text[i]); };
+  uint8_t lead = byte(pos);
+  if (lead < 0x80) return Decoded{lead, 1};
+  std::size_t length;
+  uint32_t codePoint;
+  uint32_t least;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, codePoint = lead & 0x1Fu, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, codePoint = lead & 0x0Fu, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, codePoint = lead & 0x07u, least = 0x10000;
+  } else {
+    return std::nullopt;
+  }
+  if (pos + length > text.size()) return std::nullopt;
+  for (std::size_t i = 1; i < length; ++i) {
+    uint8_t next = byte(pos + i);
+    if ((next & 0xC0u) != 0x80u) return std::nullopt;
+    codePoint = (codePoint << 6) | (next & 0x3Fu);
+  }
+  if (codePoint < least || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+    return std::nullopt;
+  return Decoded{codePoint, length};
+}
+
+void AppendByteAsUtf8(std::string& out, uint8_t byte) {
+  if (byte < 0x80) {
+    out.push_back(static_cast<char>(byte));
+  } else {
+    out.push_back(static_cast<char>(0xC0u | (byte >> 6)));
+    out.push_back(static_cast<char>(0x80u | (byte & 0x3Fu)));
+  }
+}
+
+bool IsAscii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<uint8_t>(c) >= 0x80) return false;
+  return true;
+}
+
+// Our words for what the library's parser met. Its message reads
+// "... syntax error while parsing WHERE - WHAT; last read: '...'; expected
+// WANTED": the string errors come from WHAT, the rest from WANTED.
+std::string ParseErrorText(const std::string& message) {
+  struct Mapping {
+    std::string_view theirs;
+    std::string_view ours;
+  };
+  static constexpr Mapping kStringErrors[] = {
+      {"ill-formed UTF-8", "invalid UTF-8"}, {"control character", "control character in a string"},
+      {"surrogate", "unpaired surrogate"},   {"4 hex digits", "bad \\u escape"},
+      {"after backslash", "bad escape"},     {"missing closing quote", "unterminated string"},
+  };
+  static constexpr Mapping kWanted[] = {
+      {"end of input", "unexpected text after the value"},
+      {"'}'", "expected ',' or '}'"},
+      {"']'", "expected ',' or ']'"},
+      {"':'", "expected ':'"},
+      {"string literal", "expected a member name"},
+  };
+  if (message.find("empty input") != std::string::npos) return "unexpected end of text";
+  std::string_view text = message;
+  std::size_t dash = text.find(" - ");
+  std::string_view what = dash == std::string_view::npos ? text : text.substr(dash + 3);
+  std::string_view wanted;
+  if (std::size_t expected = what.rfind("; expected "); expected != std::string_view::npos)
+    wanted = what.substr(expected + 11);
+  what = what.substr(0, what.find(';'));
+  if (what.starts_with("invalid string")) {
+    for (const Mapping& mapping : kStringErrors)
+      if (what.find(mapping.theirs) != std::string_view::npos) return std::string(mapping.ours);
+    return std::string(what);
+  }
+  if (wanted == "end of input") return "unexpected text after the value";
+  if (what == "unexpected end of input") return "unexpected end of text";
+  for (const Mapping& mapping : kWanted)
+    if (wanted == mapping.theirs) return std::string(mapping.ours);
+  if (what.find("invalid number") != std::string_view::npos) return "bad number";
+  if (what.find("invalid literal") != std::string_view::npos) return "unknown word";
+  return "unexpected character";
+}
+
+// Builds our values from the library parser's events: strings become their
+// bytes, a member named twice in one object and nesting past the limit stop
+// the parse.
+class ValueBuilder {
+ public:
+  using number_integer_t = Ordered::number_integer_t;
+  using number_unsigned_t = Ordered::number_unsigned_t;
+  using number_float_t = Ordered::number_float_t;
+  using string_t = Ordered::string_t;
+  using binary_t = Ordered::binary_t;
+
+  bool null() { return Attach(JsonValue(nullptr)); }
+  bool boolean(bool value) { return Attach(JsonValue(value)); }
+  bool number_integer(number_integer_t value) {
+    return Attach(JsonValue(static_cast<double>(value)));
+  }
+  bool number_unsigned(number_unsigned_t value) {
+    return Attach(JsonValue(static_cast<double>(value)));
+  }
+  bool number_float(number_float_t value, const string_t&) { return Attach(JsonValue(value)); }
+  bool string(string_t& value) {
+    std::optional<std::string> bytes = Bytes(value);
+    return bytes && Attach(JsonValue(std::move(*bytes)));
+  }
+  bool binary(binary_t&) { return Fail("unexpected binary value"); }
+  bool start_object(std::size_t) { return Open(JsonValue::MakeObject()); }
+  bool start_array(std::size_t) { return Open(JsonValue::MakeArray()); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool key(string_t& name) {
+    std::optional<std::string> bytes = Bytes(name);
+    if (!bytes) return false;
+    Frame& frame = open_.back();
+    if (frame.Has(*bytes)) return Fail("member \"" + *bytes + "\" given twice");
+    frame.pendingName = std::move(*bytes);
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) {
+    return Fail(ParseErrorText(e.what()) + AtByte(position > 0 ? position - 1 : 0));
+  }
+
+  JsonParseResult Take() {
+    JsonParseResult result;
+    if (error_.empty() && root_) {
+      result.value = std::move(root_);
+    } else {
+      result.error = error_.empty() ? std::string("unexpected end of text") : error_;
+    }
+    return result;
+  }
+
+ private:
+  struct Frame {
+    JsonValue value;
+    std::string pendingName;
+    // The names of a large object, once it is large.
+    std::unordered_set<std::string> names;
+
+    // Whether the object has a member of that name; a small one is looked
+    // through, a large one kept in a set.
+    bool Has(const std::string& name) {
+      if (value.Members().size() < kMembersLookedThrough) return value.Find(name) != nullptr;
+      if (names.empty())
+        for (const JsonValue::Member& member : value.Members()) names.insert(member.first);
+      return !names.insert(name).second;
+    }
+  };
+
+  bool Fail(std::string what) {
+    if (error_.empty()) error_ = std::move(what);
+    return false;
+  }
+
+  std::optional<std::string> Bytes(const std::string& text) {
+    if (IsAscii(text)) return text;
+    std::string why;
+    std::optional<std::string> bytes = Utf8ToBytes(text, &why);
+    if (!bytes) Fail(why.substr(0, why.find(" at byte")) + " in a string");
+    return bytes;
+  }
+
+  bool Open(JsonValue value) {
+    if (open_.size() >= kJsonDepthLimit) return Fail("nesting too deep");
+    open_.push_back(Frame{std::move(value), {}, {}});
+    return true;
+  }
+
+  bool Close() {
+    JsonValue value = std::move(open_.back().value);
+    open_.pop_back();
+    return Attach(std::move(value));
+  }
+
+  bool Attach(JsonValue value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+    } else if (Frame& frame = open_.back(); frame.value.IsArray()) {
+      frame.value.Push(std::move(value));
+    } else {
+      frame.value.AddNew(std::move(frame.pendingName), std::move(value));
+    }
+    return true;
+  }
+
+  std::vector<Frame> open_;
+  std::optional<JsonValue> root_;
+  std::string error_;
+};
+
+}  // namespace
+
+namespace {
+
+// The compact text of our values as the library's writer puts it out
+// (strict, ensure_ascii off), written straight from our values: no copy of
+// a text into the library's tree and out of it again, and runs of plain
+// characters copied whole rather than decoded byte by byte.
+class JsonTextWriter {
+ public:
+  explicit JsonTextWriter(std::string& out) : out_(out) {}
+  JsonTextWriter(const JsonTextWriter&) = delete;
+  JsonTextWriter& operator=(const JsonTextWriter&) = delete;
+  ~JsonTextWriter() { Flush(); }
+
+  void Value(const JsonValue& value) {
+    switch (value.kind()) {
+      case JsonValue::Kind::Null:
+        return Put("null");
+      case JsonValue::Kind::Bool:
+        return Put(value.AsBool() ? "true" : "false");
+      case JsonValue::Kind::Number:
+        return Number(value.AsNumber());
+      case JsonValue::Kind::String:
+        return String(value.AsString());
+      case JsonValue::Kind::Array: {
+        Put('[');
+        bool first = true;
+        for (const JsonValue& item : value.Items()) {
+          if (!std::exchange(first, false)) Put(',');
+          Value(item);
+        }
+        return Put(']');
+      }
+      case JsonValue::Kind::Object: {
+        Put('{');
+        bool first = true;
+        for (const JsonValue::Member& member : value.Members()) {
+          if (!std::exchange(first, false)) Put(',');
+          String(member.first);
+          Put(':');
+          Value(member.second);
+        }
+        return Put('}');
+      }
+    }
+  }
+
+ private:
+  // Text gathers here and goes to out_ a chunk at a time: a character put
+  // is a store, not a call into the string.
+  static constexpr std::size_t kChunk = 4096;
+
+  // What a byte of a string becomes.
+  enum class Byte : uint8_t { Plain, Latin1, ShortEscape, CodeEscape };
+
+  static constexpr std::array<Byte, 256> kBytes = [] {
+    std::array<Byte, 256> bytes{};
+    for (std::size_t b = 0; b < 0x20; ++b) bytes[b] = Byte::CodeEscape;
+    for (char c : {'\b', '\t', '\n', '\f', '\r', '"', '\\'})
+      bytes[static_cast<uint8_t>(c)] = Byte::ShortEscape;
+    for (std::size_t b = 0x80; b < 0x100; ++b) bytes[b] = Byte::Latin1;
+    return bytes;
+  }();
+
+  static char ShortEscape(char c) {
+    switch (c) {
+      case '\b':
+        return 'b';
+      case '\t':
+        return 't';
+      case '\n':
+        return 'n';
+      case '\f':
+        return 'f';
+      case '\r':
+        return 'r';
+      default:
+        return c;  // the quote and the backslash stand for themselves
+    }
+  }
+
+  void Flush() {
+    out_.append(chunk_, fill_);
+    fill_ = 0;
+  }
+
+  void Put(char c) {
+    if (fill_ == kChunk) Flush();
+    chunk_[fill_++] = c;
+  }
+
+  void Put(std::string_view text) {
+    if (text.size() > kChunk - fill_) {
+      Flush();
+      if (text.size() > kChunk) return out_.append(text), void();
+    }
+    std::memcpy(chunk_ + fill_, text.data(), text.size());
+    fill_ += text.size();
+  }
+
+  void String(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    Put('"');
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto byte = static_cast<uint8_t>(bytes[i]);
+      const Byte kind = kBytes[byte];
+      if (kind == Byte::Plain) continue;
+      Put(bytes.substr(run, i - run));
+      run = i + 1;
+      switch (kind) {
+        case Byte::Latin1:
+          Put(static_cast<char>(0xC0u | (byte >> 6)));
+          Put(static_cast<char>(0x80u | (byte & 0x3Fu)));
+          break;
+        case Byte::ShortEscape:
+          Put('\\');
+          Put(ShortEscape(bytes[i]));
+          break;
+        case Byte::CodeEscape:
+          Put("\\u00");
+          Put(kHex[byte >> 4]);
+          Put(kHex[byte & 0xF]);
+          break;
+        case Byte::Plain:
+          break;
+      }
+    }
+    Put(bytes.substr(run));
+    Put('"');
+  }
+
+  void Number(double number) {
+    if (!std::isfinite(number)) {
+      Put("null");
+    } else if (number == std::trunc(number) && std::fabs(number) < kLargestExactInteger) {
+      // Doubles this size hold every integer exactly: written as integers.
+      char digits[24];
+      auto [end, ignored] =
+          std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(number));
+      Put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    } else {
+      // The library's shortest form that reads back the same double.
+      Put(Ordered(number).dump());
+    }
+  }
+
+  std::string& out_;
+  char chunk_[kChunk];
+  std::size_t fill_ = 0;
+};
+
+}  // namespace
+
+bool JsonValue::AsBool() const {
+  const bool* value = std::get_if<bool>(&data_);
+  return value && *value;
+}
+
+double JsonValue::AsNumber() const {
+  const double* value = std::get_if<double>(&data_);
+  return value ? *value : 0;
+}
+
+const std::string& JsonValue::AsString() const {
+  static const std::string kNone;
+  const std::string* value = std::get_if<std::string>(&data_);
+  return value ? *value : kNone;
+}
+
+const std::vector<JsonValue>& JsonValue::Items() const {
+  static const std::vector<JsonValue> kNone;
+  const auto* items = std::get_if<std::vector<JsonValue>>(&data_);
+  return items ? *items : kNone;
+}
+
+const std::vector<JsonValue::Member>& JsonValue::Members() const {
+  static const std::vector<Member> kNone;
+  const auto* members = std::get_if<std::vector<Member>>(&data_);
+  return members ? *members : kNone;
+}
+
+std::vector<JsonValue>& JsonValue::ItemsToAdd() {
+  if (auto* items = std::get_if<std::vector<JsonValue>>(&data_)) return *items;
+  return data_.emplace<std::vector<JsonValue>>();
+}
+
+std::vector<JsonValue::Member>& JsonValue::MembersToAdd() {
+  if (auto* members = std::get_if<std::vector<Member>>(&data_)) return *members;
+  return data_.emplace<std::vector<Member>>();
+}
+
+JsonValue& JsonValue::Push(JsonValue value) {
+  return ItemsToAdd().emplace_back(std::move(value));
+}
+
+void JsonValue::Reserve(std::size_t count) {
+  if (IsObject()) {
+    MembersToAdd().reserve(count);
+  } else {
+    ItemsToAdd().reserve(count);
+  }
+}
+
+JsonValue& JsonValue::Set(std::string_view name, JsonValue value) {
+  if (auto* members = std::get_if<std::vector<Member>>(&data_)) {
+    for (Member& member : *members) {
+      if (member.first == name) {
+        member.second = std::move(value);
+        return member.second;
+      }
+    }
+  }
+  return AddNew(std::string(name), std::move(value));
+}
+
+JsonValue& JsonValue::AddNew(std::string name, JsonValue value) {
+  std::vector<Member>& members = MembersToAdd();
+  // A result's objects have a dozen members at most: one allocation.
+  if (members.capacity() == 0) members.reserve(kMembersAtFirst);
+  return members.emplace_back(std::move(name), std::move(value)).second;
+}
+
+const JsonValue* JsonValue::Find(std::string_view name) const {
+  for (const Member& member : Members())
+    if (member.first == name) return &member.second;
+  return nullptr;
+}
+
+JsonParseResult ParseJson(std::string_view text) {
+  ValueBuilder builder;
+  Ordered::sax_parse(text, &builder);
+  return builder.Take();
+}
+
+void AppendJson(std::string& out, const JsonValue& value) {
+  JsonTextWriter writer(out);
+  writer.Value(value);
+}
+
+std::string WriteJson(const JsonValue& value) {
+  std::string text;
+  text.reserve(kWrittenAtFirst);
+  AppendJson(text, value);
+  return text;
+}
+
+std::string BytesToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char ch : bytes) AppendByteAsUtf8(out, static_cast<uint8_t>(ch));
+  return out;
+}
+
+std::optional<std::string> Utf8ToBytes(std::string_view text, std::string* error) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    std::optional<Decoded> decoded = DecodeUtf8(text, pos);
+    if (!decoded || decoded->codePoint > kLastByteCharacter) {
+      if (error) {
+        *error = decoded ? "character " + CharacterName(decoded->codePoint) +
+                               " is outside U+0000..U+00FF" + AtByte(pos)
+                         : "invalid UTF-8" + AtByte(pos);
+      }
+      return std::nullopt;
+    }
+    out.push_back(static_cast<char>(static_cast<uint8_t>(decoded->codePoint)));
+    pos += decoded->length;
+  }
+  return out;
+}
+
+}  // namespace corvane

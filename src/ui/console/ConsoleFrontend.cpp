@@ -1,0 +1,845 @@
+#include "ui/console/ConsoleFrontend.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "command/CommandBuffer.h"
+#include "platform/dos/DosFileSystem.h"
+#include "platform/io/LineSource.h"
+#include "platform/io/SignalPipe.h"
+#include "platform/loop/MessageLoop.h"
+#include "platform/ports/Alerts.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/Blanks.h"
+#include "ui/batch/Json.h"
+#include "ui/console/DosCompletion.h"
+#include "ui/main/MainWindow.h"
+#include "ui/main/StatusBar.h"
+#include "ui/window/ListBoxControl.h"
+#include "ui/window/MessageBox.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::size_t kBoxTextWidth = 70;
+
+constexpr std::string_view kPromptSuffix = "> ";
+constexpr std::string_view kAskOkCancel = "[O]K or [C]ancel? ";
+constexpr std::string_view kAskOk = "[O]K (press Enter) ";
+constexpr std::string_view kAskYesNo = "[Y]es or [N]o? ";
+constexpr std::string_view kLowSpace = "  (low space)";
+constexpr std::string_view kEmptyHistory = "(The undo history is empty.)\n";
+constexpr std::string_view kUndoLabel = "    undo: ";
+
+static_assert(kCommandRoom == 1023, "kConsoleLineTooLong names the room");
+
+// ESC and its one-byte form CSI: what a terminal's escape sequences begin
+// with.
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kControlSequenceIntroducer = 0x9B;
+
+// The lines of a text, split at LF, CR LF and a lone CR.
+std::vector<std::string_view> LinesOf(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    if (start == text.size()) return lines;
+  }
+}
+
+bool HoldsEscapeSequence(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), [](char c) {
+    auto b = static_cast<uint8_t>(c);
+    return b == kEscape || b == kControlSequenceIntroducer;
+  });
+}
+
+// One byte as the terminal shows it, outside line ends.
+void AppendShown(std::string& out, uint8_t b) {
+  if (b == '\t') {
+    out.push_back('\t');
+  } else if (b < 0x20 || b == 0x7F) {
+    out.push_back('^');
+    out.push_back(static_cast<char>(b ^ 0x40u));
+  } else if (b >= 0x80 && b < 0xA0) {
+    out.append("M-^");
+    out.push_back(static_cast<char>((b - 0x80u) ^ 0x40u));
+  } else {
+    out.append(BytesToUtf8(std::string_view(reinterpret_cast<const char*>(&b), 1)));
+  }
+}
+
+// Columns a byte takes on the terminal, as AppendShown shows it.
+std::size_t ShownWidth(uint8_t b) {
+  if (b < 0x20 || b == 0x7F) return 2;
+  if (b >= 0x80 && b < 0xA0) return 4;
+  return 1;
+}
+
+std::size_t ShownWidth(std::string_view bytes) {
+  std::size_t width = 0;
+  for (char c : bytes) width += ShownWidth(static_cast<uint8_t>(c));
+  return width;
+}
+
+std::string ShownLine(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) AppendShown(out, c == '\t' ? ' ' : static_cast<uint8_t>(c));
+  return out;
+}
+
+// The lines of a box's text: split at its line ends and wrapped at blanks.
+std::vector<std::string> BoxLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    while (ShownWidth(line) > kBoxTextWidth) {
+      std::size_t cut = 0;
+      std::size_t width = 0;
+      while (cut < line.size() &&
+             width + ShownWidth(static_cast<uint8_t>(line[cut])) <= kBoxTextWidth)
+        width += ShownWidth(static_cast<uint8_t>(line[cut++]));
+      std::size_t blank = line.substr(0, cut).find_last_of(' ');
+      if (blank != std::string_view::npos && blank > 0) cut = blank;
+      lines.emplace_back(line.substr(0, cut));
+      line.remove_prefix(cut);
+      if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    }
+    lines.emplace_back(line);
+    if (end == text.size()) break;
+    start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+  }
+  return lines;
+}
+
+std::string Trimmed(std::string_view text) {
+  return std::string(TrimBlanks(text));
+}
+
+}  // namespace
+
+ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
+    : windowCommands_([this](std::string_view text) { Write(text); },
+                      [](std::string_view text) { return ShownLine(text); }),
+      dialogCommands_([this](std::string_view text) { Write(text); },
+                      [](std::string_view text) { return ShownLine(text); }),
+      inputFd_(inputFd),
+      outputFd_(outputFd),
+      signals_(signals),
+      reader_(inputFd, signals) {
+  commands_.Add(":mode", "click the Mode button (PATH <-> SET); Alt+M",
+                [this](FrontendHost& host, auto) {
+                  host.ClickMode();
+                  host.Settle();
+                  ShowListIfRefilled();
+                  if (host.CurrentMode() == Mode::Path) ShowStatus();
+                });
+  commands_.Add(":undo", "list the undo history, newest first",
+                [this](FrontendHost& host, auto) { ShowUndo(host); });
+  commands_.Add(":env", "list the strings of the master environment",
+                [this](FrontendHost& host, auto) { ShowEnvironment(host); });
+  commands_.Add(":quit", "the exit command (with the exit question)",
+                [](FrontendHost& host, auto) { host.Exit(); });
+  commands_.Add(":help", "this list", [this](FrontendHost&, auto) {
+    Write(commands_.HelpText());
+    Write(kConsoleWindowHelp);
+    Write(kConsoleDialogHelp);
+    Write(kConsoleHelpTail);
+  });
+}
+
+ConsoleFrontend::~ConsoleFrontend() {
+  Detach();
+}
+
+void ConsoleFrontend::Attach(MainWindow& main) {
+  main_ = &main;
+  main.windows().AddObserver(this);
+}
+
+void ConsoleFrontend::Detach() {
+  if (main_) main_->windows().RemoveObserver(this);
+  main_ = nullptr;
+}
+
+void ConsoleFrontend::Changed(HWND window, WindowChange change) {
+  if (main_ && window == main_->variableList() && change == WindowChange::Lines)
+    listRefilled_ = true;
+}
+
+void ConsoleFrontend::TextReplaced(HWND window, std::size_t from, std::size_t count,
+                                   std::string_view inserted) {
+  if (!main_ || window != main_->outputPane()) return;
+  std::size_t length = main_->PaneText().size();
+  if (from == 0 && inserted.empty() && length == 0) return Cleared();
+  // Text added at the end is printed; the oldest text dropped from the
+  // front of a full pane was printed long ago.
+  if (count == 0 && from + inserted.size() == length) Appended(inserted);
+}
+
+std::string ConsoleFrontend::TerminalText(std::string_view bytes) {
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    auto b = static_cast<uint8_t>(bytes[i]);
+    if (b == '\r') {
+      out.push_back('\n');
+      if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    } else if (b == '\n') {
+      out.push_back('\n');
+    } else {
+      AppendShown(out, b);
+    }
+  }
+  return out;
+}
+
+std::string ConsoleFrontend::FramedBox(std::string_view text, std::string_view caption) {
+  std::vector<std::string> lines = BoxLines(text);
+  std::size_t width = ShownWidth(caption) + 2;
+  for (const std::string& line : lines) width = std::max(width, ShownWidth(line));
+  std::string out = "+- " + ShownLine(caption) + " ";
+  out.append(width + 1 - ShownWidth(caption) - 2, '-');
+  out.append("+\n");
+  for (const std::string& line : lines) {
+    out.append("| ").append(ShownLine(line));
+    out.append(width - ShownWidth(line), ' ');
+    out.append(" |\n");
+  }
+  out.push_back('+');
+  out.append(width + 2, '-');
+  out.append("+\n");
+  return out;
+}
+
+std::string ConsoleFrontend::StatusLine() const {
+  std::string line;
+  for (const StatusFieldInfo& field : kStatusFields) {
+    if (!line.empty()) line.append("  ");
+    std::string text = main_ && main_->windows().IsWindow(main_->statusBar())
+                           ? main_->StatusFieldText(field.id)
+                           : std::string(field.initialText);
+    line.append(field.label).append(" ").append(ShownLine(text));
+  }
+  std::string free = main_ ? main_->StatusFieldText(ID_ENVFREE) : std::string();
+  char* end = nullptr;
+  long value = std::strtol(free.c_str(), &end, 10);
+  if (!free.empty() && end && *end == '\0' &&
+      static_cast<uint16_t>(static_cast<uint16_t>(value & 0xFFFF)) < kLowSpaceThreshold)
+    line.append(kLowSpace);
+  line.push_back('\n');
+  return line;
+}
+
+void ConsoleFrontend::Write(std::string_view text) {
+  if (text.empty()) return;
+  // Output while a person edits a line (a DDE command, say) goes above the
+  // line, which comes back once the loop is idle.
+  if (editor_ && editor_->editing()) {
+    editor_->Hide();
+    if (!showPosted_ && loop_) {
+      showPosted_ = true;
+      loop_->Post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.expired()) return;
+        showPosted_ = false;
+        EndLine();
+        if (editor_) editor_->Show();
+      });
+    }
+  }
+  if (!outputFailed_ && !signalWhileWriting_) {
+    WriteResult written = WriteAllUnlessSignalled(outputFd_, text, signals_);
+    if (written.status == WriteResult::Status::Failed) outputFailed_ = true;
+    if (written.status == WriteResult::Status::Signal) {
+      // The terminal takes nothing and the program is told to end: what it
+      // would still show is given up, and the signal is acted on as soon as
+      // the input is read again.
+      signalWhileWriting_ = true;
+      reader_.PutBackSignal(written.signalNumber);
+    }
+  }
+  atLineStart_ = text.back() == '\n';
+}
+
+void ConsoleFrontend::EndLine() {
+  if (!atLineStart_) Write("\n");
+}
+
+void ConsoleFrontend::Appended(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    auto b = static_cast<uint8_t>(c);
+    if (b == '\n' && afterCr_) {
+      afterCr_ = false;
+      continue;
+    }
+    afterCr_ = b == '\r';
+    if (b == '\r' || b == '\n') {
+      // The line break that opens a fresh pane shows as nothing.
+      if (!paneFresh_) out.push_back('\n');
+      paneFresh_ = false;
+      continue;
+    }
+    paneFresh_ = false;
+    AppendShown(out, b);
+  }
+  Write(out);
+}
+
+void ConsoleFrontend::Cleared() {
+  EndLine();
+  paneFresh_ = true;
+  afterCr_ = false;
+}
+
+void ConsoleFrontend::Beep(unsigned) {
+  // The bell does not move the cursor.
+  bool atLineStart = atLineStart_;
+  Write("\a");
+  atLineStart_ = atLineStart;
+}
+
+// A wait for input for its lifetime: the taker before it is held meanwhile.
+class ConsoleFrontend::TakingInput {
+ public:
+  TakingInput(ConsoleFrontend& console, InputTaker& taker) : console_(console) {
+    if (!console_.takers_.empty() && console_.takers_.back()->hold) console_.takers_.back()->hold();
+    console_.takers_.push_back(&taker);
+  }
+  ~TakingInput() {
+    console_.takers_.pop_back();
+    if (!console_.takers_.empty() && console_.takers_.back()->release)
+      console_.takers_.back()->release();
+  }
+  TakingInput(const TakingInput&) = delete;
+  TakingInput& operator=(const TakingInput&) = delete;
+
+ private:
+  ConsoleFrontend& console_;
+};
+
+void ConsoleFrontend::RunModal(WindowSystem& windows, HWND dialog) {
+  if (!IsMessageBox(windows, dialog)) return;
+  std::vector<int> buttons = MessageBoxButtons(windows, dialog);
+  bool question = buttons.size() > 1;
+  const bool yesNo = std::find(buttons.begin(), buttons.end(), IDYES) != buttons.end() &&
+                     std::find(buttons.begin(), buttons.end(), IDNO) != buttons.end();
+  int answer =
+      AskBox(MessageBoxText(windows, dialog), windows.GetWindowText(dialog), question, yesNo);
+  int pressed = MessageBoxDefault(windows, dialog);
+  for (int id : buttons)
+    if (id == answer) pressed = id;
+  HWND button = windows.GetDlgItem(dialog, pressed);
+  windows.SendMessage(button, WM_LBUTTONDOWN, 0, 0);
+  windows.SendMessage(button, WM_LBUTTONUP, 0, 0);
+}
+
+int ConsoleFrontend::AskBox(std::string_view text, std::string_view caption, bool question,
+                            bool yesNo) {
+  // Without an answer a question is declined.
+  const int declined = yesNo ? IDNO : IDCANCEL;
+  EndLine();
+  Write(FramedBox(text, caption));
+  // A box that only informs waits for Enter only at a terminal, so that
+  // piped input is not taken for an answer.
+  if (!question && !isatty(inputFd_)) return IDOK;
+  for (;;) {
+    if (editor_) {
+      std::optional<std::string> answer = AnswerAtTerminal(yesNo      ? kAskYesNo
+                                                           : question ? kAskOkCancel
+                                                                      : kAskOk);
+      if (!answer) return question ? declined : IDOK;
+      std::string word = LowerAscii(TrimBlanks(*answer));
+      if (yesNo) {
+        if (word.empty() || word == "y" || word == "yes") return IDYES;
+        if (word == "n" || word == "no") return IDNO;
+        continue;
+      }
+      if (word.empty() || word == "o" || word == "ok") return IDOK;
+      if (question && (word == "c" || word == "cancel")) return IDCANCEL;
+      continue;
+    }
+    const std::string_view ask = yesNo ? kAskYesNo : question ? kAskOkCancel : kAskOk;
+    Write(ask);
+    LineReader::Result next = AnswerFromInput(ask);
+    if (next.status == LineReader::Status::Signal) {
+      reader_.PutBackSignal(next.signalNumber);
+      EndLine();
+      return question ? declined : IDOK;
+    }
+    if (next.status == LineReader::Status::End) {
+      EndLine();
+      return question ? declined : IDOK;
+    }
+    atLineStart_ = true;
+    if (next.status != LineReader::Status::Line) continue;
+    std::string answer = LowerAscii(TrimBlanks(next.line));
+    if (yesNo) {
+      if (answer.empty() || answer == "y" || answer == "yes") return IDYES;
+      if (answer == "n" || answer == "no") return IDNO;
+      continue;
+    }
+    if (answer.empty() || answer == "o" || answer == "ok") return IDOK;
+    if (question && (answer == "c" || answer == "cancel")) return IDCANCEL;
+  }
+}
+
+void ConsoleFrontend::WindowRequested(WindowRequest request) {
+  std::string_view note;
+  switch (request) {
+    case WindowRequest::Hide:
+      note = "(window request: hide)";
+      break;
+    case WindowRequest::Unhide:
+      note = "(window request: unhide)";
+      break;
+    case WindowRequest::Minimize:
+      note = "(window request: minimize)";
+      break;
+    case WindowRequest::Restore:
+      note = "(window request: restore)";
+      break;
+    case WindowRequest::Help:
+      note = kConsoleNoHelpFile;
+      break;
+    case WindowRequest::Close:
+    case WindowRequest::BeginBusy:
+    case WindowRequest::EndBusy:
+      return;
+  }
+  EndLine();
+  Write(note);
+  Write("\n");
+}
+
+void ConsoleFrontend::ShowVariableList() {
+  if (!main_) return;
+  EndLine();
+  std::string out;
+  for (const std::string& line :
+       main_->windows().ModelOf<ListBoxModel>(main_->variableList())->lines())
+    out.append("  ").append(ShownLine(line)).append("\n");
+  Write(out);
+}
+
+void ConsoleFrontend::ShowListIfRefilled() {
+  // The list box keeps its lines in its own order (Lstrcmpi).
+  if (listRefilled_ && main_ && main_->mode() == Mode::Set) ShowVariableList();
+  listRefilled_ = false;
+}
+
+void ConsoleFrontend::StartupSucceeded() {
+  EndLine();
+  Write(kConsoleBanner);
+}
+
+bool ConsoleFrontend::InterruptRequested() {
+  if (reader_.pendingSignal() != 0) return true;
+  if (!signals_) return false;
+  std::optional<int> caught = signals_->Take();
+  if (!caught) return false;
+  // The interrupt is spent on the command; another signal still ends the
+  // program once the command is done.
+  if (*caught != SIGINT) reader_.PutBackSignal(*caught);
+  return true;
+}
+
+void ConsoleFrontend::ShowStatus() {
+  EndLine();
+  Write(StatusLine());
+}
+
+void ConsoleFrontend::ShowUndo(const FrontendHost& host) {
+  std::vector<UndoEntry> entries = host.UndoEntries();
+  if (entries.empty()) return Write(kEmptyHistory);
+  std::string out;
+  int number = 1;
+  for (const UndoEntry& entry : entries) {
+    out.append("  ").append(std::to_string(number++)).append(". ").append(ShownLine(entry.command));
+    out.append(kUndoLabel).append(ShownLine(entry.inverse)).append("\n");
+  }
+  Write(out);
+}
+
+void ConsoleFrontend::ShowEnvironment(const FrontendHost& host) {
+  std::string out;
+  for (const std::string& line : host.EnvironmentStrings())
+    out.append("  ").append(ShownLine(line)).append("\n");
+  Write(out);
+}
+
+void ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) {
+  // The window's buttons, keys and list first (ConsoleWindowCommands.h),
+  // then the console's own table.
+  std::string command = LowerAscii(TrimBlanks(line));
+  std::string argument;
+  if (std::size_t blank = command.find_first_of(kBlanks); blank != std::string::npos) {
+    argument = Trimmed(command.substr(blank));
+    command.resize(blank);
+  }
+  // The dialogs' commands take their argument as typed: file names and the
+  // editor command keep their case.
+  std::string typedArgument = Trimmed(line);
+  const std::size_t blank = typedArgument.find_first_of(kBlanks);
+  typedArgument = blank == std::string::npos ? std::string() : Trimmed(typedArgument.substr(blank));
+  if (dialogCommands_.Run(host, command,
+                          Utf8ToBytes(typedArgument, nullptr).value_or(typedArgument))) {
+    host.Settle();
+    ShowListIfRefilled();
+    if (RunsACommand(command)) ShowStatus();
+  } else if (windowCommands_.Run(host, command, argument)) {
+    host.Settle();
+    ShowListIfRefilled();
+    if (command != ":list" && command != ":select" && command != ":edit") ShowStatus();
+  } else if (!commands_.Run(host, line)) {
+    Write(std::string(kConsoleUnknown) + ShownLine(Trimmed(line)) + "\n");
+  }
+  EndLine();
+}
+
+void ConsoleFrontend::EnterLine(FrontendHost& host, std::string_view line) {
+  std::string error;
+  std::optional<std::string> bytes = Utf8ToBytes(line, &error);
+  if (!bytes) return Write(std::string(kConsoleNotText) + error + "\n");
+  if (HoldsEscapeSequence(*bytes)) return Write(std::string(kConsoleEscapeSequence) + "\n");
+  // Blanks may come before a console command's name as after it: "  :mode"
+  // is the command, never a path list to replace PATH with.
+  if (TrimBlanks(*bytes).starts_with(':')) {
+    ConsoleCommand(host, *bytes);
+    return;
+  }
+  // The edit box's text ends at its first zero byte.
+  if (std::string_view(*bytes).substr(0, bytes->find('\0')).size() > kCommandRoom)
+    return Write(std::string(kConsoleLineTooLong) + "\n");
+  if (std::optional<std::string> refused = host.EnterCommand(*bytes))
+    return Write(std::string(kConsoleRefused) + *refused + "\n");
+  host.Settle();
+  ShowListIfRefilled();
+  if (!host.Exited()) ShowStatus();
+}
+
+void ConsoleFrontend::Prompt(FrontendHost& host) {
+  std::string prompt = std::string(ModeName(host.CurrentMode())) + std::string(kPromptSuffix);
+  if (editor_) return editor_->Begin(prompt);
+  Write(prompt);
+}
+
+bool ConsoleFrontend::TakeInput(FrontendHost& host, LineReader::Result next) {
+  // The terminal echoed the line end of what was typed.
+  atLineStart_ = true;
+  switch (next.status) {
+    case LineReader::Status::Line:
+      EnterLine(host, next.line);
+      break;
+    case LineReader::Status::TooLong:
+      Write(std::string(kConsoleLineTooLong) + "\n");
+      break;
+    case LineReader::Status::Signal:
+      Write("\n");
+      host.EndBySignal(next.signalNumber);
+      return false;
+    case LineReader::Status::End:
+      Write("\n");
+      host.QuitWithoutQuestion();
+      return false;
+  }
+  return PromptAgain(host);
+}
+
+bool ConsoleFrontend::PromptAgain(FrontendHost& host) {
+  if (host.Exited()) {
+    EndLine();
+    return false;
+  }
+  if (outputFailed_) {
+    host.QuitWithoutQuestion();
+    return false;
+  }
+  Prompt(host);
+  return true;
+}
+
+void ConsoleFrontend::Run(FrontendHost& host, MessageLoop& loop) {
+  if (host.Exited()) return EndLine();
+  ShowStatus();
+  if (outputFailed_) return host.QuitWithoutQuestion();
+  if (isatty(inputFd_) && isatty(outputFd_)) {
+    if (std::unique_ptr<LineEditor> editor = OpenEditor(host))
+      return RunAtTerminal(host, loop, *editor);
+  }
+  Prompt(host);
+  host_ = &host;
+  loop_ = &loop;
+  std::optional<LineSource> source;
+  source.emplace(loop, reader_, inputFd_, signals_, [&](LineReader::Result next) {
+    if (TakeInput(host, std::move(next))) return;
+    source->Stop();
+    loop.PostQuit(0);
+  });
+  InputTaker prompt{[&] { source->Hold(); }, [&] { source->Release(); }, [&] { Prompt(host); }};
+  {
+    TakingInput taking(*this, prompt);
+    loop.Run();
+  }
+  host_ = nullptr;
+  loop_ = nullptr;
+}
+
+void ConsoleFrontend::CommandFromOutside() {
+  if (!host_ || host_->Exited()) return;
+  ShowStatus();
+  // At a terminal the line being edited comes back by itself once the
+  // output is out (Write); else the prompt, or the question of the box
+  // that waits, is shown again.
+  if (!editor_ && !takers_.empty() && takers_.back()->showAgain) takers_.back()->showAgain();
+}
+
+LineReader::Result ConsoleFrontend::AnswerFromInput(std::string_view question) {
+  if (!loop_) return reader_.Next();
+  std::optional<LineReader::Result> taken;
+  std::optional<LineSource> source;
+  source.emplace(*loop_, reader_, inputFd_, signals_, [&](LineReader::Result next) {
+    taken = std::move(next);
+    source->Stop();
+    loop_->PostQuit(0);
+  });
+  InputTaker box{[&] { source->Hold(); }, [&] { source->Release(); }, [&] { Write(question); }};
+  TakingInput taking(*this, box);
+  loop_->Run();
+  // Without a line, the run was ended from elsewhere (the program quit
+  // meanwhile): as if the input had ended.
+  return taken ? std::move(*taken) : LineReader::Result{};
+}
+
+std::optional<std::string> ConsoleFrontend::AnswerAtTerminal(std::string_view question) {
+  EndLine();
+  editor_->Begin(question);
+  bool answered = false;
+  std::string answer;
+  bool given = false;  // a line, not the end
+  auto finish = [&] {
+    if (std::exchange(answered, true)) return;
+    loop_->PostQuit(0);
+  };
+  // A signal gives the question up (Ctrl-C answers it as declined); any
+  // other is kept to be acted on.
+  auto signalled = [&] {
+    std::optional<int> signal = reader_.TakeSignal();
+    if (!signal) return false;
+    editor_->Abandon();
+    atLineStart_ = true;
+    if (*signal != SIGINT) reader_.PutBackSignal(*signal);
+    finish();
+    return true;
+  };
+  auto takeKeys = [&](bool read) {
+    if (answered || signalled()) return;
+    if (read) {
+      editor_->ReadKeys();
+    } else {
+      editor_->FeedKeys();
+    }
+    if (std::optional<LineEditor::Accepted> accepted = editor_->TakeAccepted()) {
+      atLineStart_ = !accepted->end;
+      given = !accepted->end;
+      answer = std::move(accepted->line);
+      finish();
+    }
+  };
+  // What is posted finds the wait gone once it has ended.
+  auto waiting = std::make_shared<bool>(true);
+  int inputWatch = -1;
+  int signalWatch = -1;
+  auto watch = [&] {
+    inputWatch = loop_->WatchReadable(inputFd_, [&] { takeKeys(true); });
+    if (signals_)
+      signalWatch = loop_->WatchReadable(signals_->fd(), [&] {
+        if (!answered) signalled();
+      });
+    // Keys typed ahead answer first; a signal handed back is not left
+    // waiting.
+    loop_->Post([&, alive = std::weak_ptr<bool>(waiting)] {
+      if (!alive.expired()) takeKeys(false);
+    });
+  };
+  auto unwatch = [&] {
+    if (inputWatch >= 0) loop_->Unwatch(std::exchange(inputWatch, -1));
+    if (signalWatch >= 0) loop_->Unwatch(std::exchange(signalWatch, -1));
+  };
+  InputTaker box{unwatch,
+                 [&] {
+                   // A box asked meanwhile took the line: the question comes
+                   // back.
+                   if (!answered && !editor_->editing()) {
+                     EndLine();
+                     editor_->Begin(question);
+                   }
+                   watch();
+                 },
+                 nullptr};
+  {
+    TakingInput taking(*this, box);
+    watch();
+    loop_->Run();
+    unwatch();
+  }
+  if (!answered) {
+    // The run was ended from elsewhere (the program quit meanwhile).
+    editor_->Abandon();
+    atLineStart_ = true;
+  }
+  if (!given) return std::nullopt;
+  return answer;
+}
+
+DosCompletion ConsoleFrontend::CompleteTyped(FrontendHost& host, std::string_view typed) const {
+  DosCompletion completion;
+  if (typed.starts_with(':') && typed.find(' ') == std::string_view::npos) {
+    completion.candidates = commands_.NamesStartingWith(typed);
+    return completion;
+  }
+  DosFileSystem* dos = host.DosFiles();
+  std::optional<std::string> bytes = Utf8ToBytes(typed);
+  if (!dos || !bytes) return completion;
+  completion = CompleteDosPath(*dos, *bytes);
+  // Back from DOS bytes to what the terminal shows.
+  completion.start = BytesToUtf8(std::string_view(*bytes).substr(0, completion.start)).size();
+  for (std::string& candidate : completion.candidates) candidate = BytesToUtf8(candidate);
+  return completion;
+}
+
+std::unique_ptr<LineEditor> ConsoleFrontend::OpenEditor(FrontendHost& host) {
+  std::string error;
+  std::unique_ptr<LineEditor> editor = openEditor_(
+      inputFd_, outputFd_, ConsoleHistoryFile(),
+      [this, &host](std::string_view typed) { return CompleteTyped(host, typed); }, error);
+  if (!editor) {
+    EndLine();
+    std::fputs(NoLineEditorNotice(error).c_str(), stderr);
+  }
+  return editor;
+}
+
+void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop, LineEditor& editor) {
+  editor_ = &editor;
+  loop_ = &loop;
+  host_ = &host;
+  // What is posted finds the run gone once it has ended.
+  auto running = std::make_shared<bool>(true);
+  int inputWatch = -1;
+  int signalWatch = -1;
+  bool finished = false;
+  // A line of the prompt is being carried out.
+  bool carrying = false;
+  auto unwatch = [&] {
+    if (inputWatch >= 0) loop.Unwatch(std::exchange(inputWatch, -1));
+    if (signalWatch >= 0) loop.Unwatch(std::exchange(signalWatch, -1));
+  };
+  auto finish = [&] {
+    if (std::exchange(finished, true)) return;
+    unwatch();
+    loop.PostQuit(0);
+  };
+  // Signals, and those handed back while a command ran: Ctrl-C at the
+  // prompt empties the line (one that came while a command ran was spent
+  // on it); any other ends the program.
+  auto actOnSignals = [&]() -> bool {
+    while (std::optional<int> signal = reader_.TakeSignal()) {
+      if (*signal == SIGINT) {
+        editor.ClearLine();
+        continue;
+      }
+      LineReader::Result next;
+      next.status = LineReader::Status::Signal;
+      next.signalNumber = *signal;
+      TakeInput(host, std::move(next));
+      return false;
+    }
+    return true;
+  };
+  // Keys from the terminal (read now, or left from a line before) until a
+  // line is accepted; then the line, and the next prompt.
+  std::function<void(bool)> takeKeys = [&](bool read) {
+    if (!actOnSignals()) return finish();
+    if (read) {
+      editor.ReadKeys();
+    } else {
+      editor.FeedKeys();
+    }
+    std::optional<LineEditor::Accepted> accepted = editor.TakeAccepted();
+    if (!accepted) return;
+    if (accepted->end) {
+      TakeInput(host, LineReader::Result{});
+      return finish();
+    }
+    // A paste of several lines runs them one after the other.
+    carrying = true;
+    for (std::string_view line : LinesOf(accepted->line)) {
+      editor.Remember(line);
+      atLineStart_ = true;
+      EnterLine(host, line);
+      if (host.Exited() || outputFailed_ || reader_.pendingSignal() != 0) break;
+    }
+    carrying = false;
+    if (!actOnSignals() || !PromptAgain(host)) return finish();
+    // Keys typed ahead go to the new line, in a turn of their own.
+    if (editor.HasKeys()) {
+      loop.Post([&, running = std::weak_ptr<bool>(running)] {
+        if (!running.expired()) takeKeys(false);
+      });
+    }
+  };
+  auto watch = [&] {
+    inputWatch = loop.WatchReadable(inputFd_, [&] { takeKeys(true); });
+    if (signals_) {
+      signalWatch = loop.WatchReadable(signals_->fd(), [&] {
+        if (!actOnSignals()) finish();
+      });
+    }
+  };
+  InputTaker prompt{unwatch,
+                    [&] {
+                      if (finished) return;
+                      watch();
+                      // A box of a DDE command took the line being edited:
+                      // the prompt comes back.
+                      if (carrying || editor.editing() || host.Exited()) return;
+                      Prompt(host);
+                      if (editor.HasKeys()) {
+                        loop.Post([&, running = std::weak_ptr<bool>(running)] {
+                          if (!running.expired()) takeKeys(false);
+                        });
+                      }
+                    },
+                    nullptr};
+  TakingInput taking(*this, prompt);
+  watch();
+  Prompt(host);
+  // A signal handed back before the run is not left waiting.
+  loop.Post([&, running = std::weak_ptr<bool>(running)] {
+    if (!running.expired() && !actOnSignals()) finish();
+  });
+  loop.Run();
+  editor_ = nullptr;
+  loop_ = nullptr;
+  host_ = nullptr;
+}
+
+}  // namespace corvane

@@ -1,0 +1,78 @@
+#include "ui/console/ConsoleWindowCommands.h"
+
+#include <charconv>
+
+#include "ui/FrontendHost.h"
+#include "ui/main/MainWindow.h"
+#include "ui/window/ListBoxControl.h"
+#include "ui/window/UserInput.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kNoLine = "Give the number of a line of the list (:list shows them).";
+constexpr std::string_view kEmptyList = "(The variable list is empty.)\n";
+
+}  // namespace
+
+void ConsoleWindowCommands::ShowList(FrontendHost& host) {
+  MainWindow* main = host.Window();
+  if (!main) return out_(std::string(kConsoleNoWindow) + "\n");
+  auto* list = main->windows().ModelOf<ListBoxModel>(main->variableList());
+  if (!list || list->lines().empty()) return out_(kEmptyList);
+  std::string text;
+  int number = 1;
+  for (const std::string& line : list->lines()) {
+    text.append(number - 1 == list->selected() ? "> " : "  ");
+    text.append(std::to_string(number++)).append(". ").append(shown_(line)).append("\n");
+  }
+  out_(text);
+}
+
+bool ConsoleWindowCommands::Run(FrontendHost& host, std::string_view command,
+                                std::string_view argument) {
+  static constexpr std::string_view kCommands[] = {
+      ":del", ":invalid", ":list", ":select", ":pick", ":edit", ":run", ":clear", ":activate"};
+  bool known = false;
+  for (std::string_view name : kCommands) known = known || name == command;
+  if (!known) return false;
+  MainWindow* main = host.Window();
+  if (!main) {
+    out_(std::string(kConsoleNoWindow) + "\n");
+    return true;
+  }
+  WindowSystem& windows = main->windows();
+  UserInput input(windows);
+  InputError error;
+  if (command == ":del" || command == ":invalid") {
+    int id = command == ":del" ? ID_BUTTON_DELETE : ID_BUTTON_INVALID;
+    error = input.Click(windows.FindDescendant(main->hwnd(), id));
+  } else if (command == ":list") {
+    ShowList(host);
+  } else if (command == ":select") {
+    int number = 0;
+    auto [end, failed] =
+        std::from_chars(argument.data(), argument.data() + argument.size(), number);
+    if (failed != std::errc() || end != argument.data() + argument.size()) {
+      error = std::string(kNoLine);
+    } else {
+      error = input.Select(main->variableList(), number - 1);
+    }
+    if (!error) ShowList(host);
+  } else if (command == ":pick") {
+    error = input.KeyStroke(main->variableList(), VK_RETURN);
+    if (!error) out_("  " + shown_(windows.GetWindowText(main->commandEdit())) + "\n");
+  } else if (command == ":edit") {
+    out_("  " + shown_(windows.GetWindowText(main->commandEdit())) + "\n");
+  } else if (command == ":run") {
+    error = input.KeyStroke(main->commandEdit(), VK_RETURN);
+  } else if (command == ":clear") {
+    error = input.KeyStroke(main->commandEdit(), VK_ESCAPE);
+  } else if (command == ":activate") {
+    error = input.Activate(main->hwnd());
+  }
+  if (error) out_(std::string(kConsoleNotAvailable) + *error + "\n");
+  return true;
+}
+
+}  // namespace corvane

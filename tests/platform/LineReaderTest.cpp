@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/io/LineReader.h"
+#include "platform/io/LineSource.h"
+#include "platform/io/SignalPipe.h"
+#include "support/PollLoop.h"
+
+namespace corvane {
+namespace {
+
+class Pipe {
+ public:
+  Pipe() { EXPECT_EQ(pipe(fds_), 0); }
+  ~Pipe() {
+    close(fds_[0]);
+    if (fds_[1] >= 0) close(fds_[1]);
+  }
+  int readEnd() const { return fds_[0]; }
+  void Write(std::string_view text) {
+    EXPECT_EQ(write(fds_[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  void CloseWrite() {
+    close(fds_[1]);
+    fds_[1] = -1;
+  }
+
+ private:
+  int fds_[2];
+};
+
+TEST(LineReaderTest, SplitsLinesAndSkipsOnesTooLong) {
+  Pipe input;
+  input.Write("one\r\n\ntwo\r\r\n" + std::string(20, 'x') + "\nthree");
+  input.CloseWrite();
+  LineReader reader(input.readEnd(), nullptr, 10);
+  std::vector<std::string> seen;
+  for (;;) {
+    LineReader::Result next = reader.Next();
+    if (next.status == LineReader::Status::End) break;
+    seen.push_back(next.status == LineReader::Status::TooLong ? "<too long>" : next.line);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"one", "", "two\r", "<too long>", "three"}));
+}
+
+TEST(LineReaderTest, ASignalComesBeforeLinesAlreadyWaiting) {
+  SignalPipe signals;
+  Pipe input;
+  input.Write("first\n");
+  raise(SIGHUP);
+  LineReader reader(input.readEnd(), &signals);
+  LineReader::Result next = reader.Next();
+  EXPECT_EQ(next.status, LineReader::Status::Signal);
+  EXPECT_EQ(next.signalNumber, SIGHUP);
+  EXPECT_EQ(ActionOfSignal(next.signalNumber), SignalAction::EndSession);
+  next = reader.Next();
+  EXPECT_EQ(next.status, LineReader::Status::Line);
+  EXPECT_EQ(next.line, "first");
+}
+
+// On the loop: each line in a turn of its own, so that what else the loop
+// has (here a posted message) is served between two lines read at once; a
+// signal before lines already read; the end of input handed over once.
+TEST(LineSourceTest, HandsOverOneLineATurnSignalsFirstAndTheEndOnce) {
+  SignalPipe signals;
+  Pipe input;
+  input.Write("one\ntwo\nthree\n");
+  testing::PollLoop loop;
+  LineReader reader(input.readEnd(), &signals);
+  std::vector<std::string> seen;
+  LineSource source(loop, reader, input.readEnd(), &signals, [&](LineReader::Result next) {
+    switch (next.status) {
+      case LineReader::Status::Line:
+        seen.push_back(next.line);
+        if (next.line == "one") {
+          loop.Post([&] { seen.push_back("(posted)"); });
+          raise(SIGINT);
+        }
+        if (next.line == "three") input.CloseWrite();
+        break;
+      case LineReader::Status::Signal:
+        seen.push_back("signal " + std::to_string(next.signalNumber));
+        break;
+      case LineReader::Status::TooLong:
+        seen.push_back("<too long>");
+        break;
+      case LineReader::Status::End:
+        seen.push_back("end");
+        loop.Post([&] { loop.PostQuit(0); });
+        break;
+    }
+  });
+  loop.Run();
+  EXPECT_EQ(seen, (std::vector<std::string>{"one", "(posted)", "signal " + std::to_string(SIGINT),
+                                            "two", "three", "end"}));
+}
+
+TEST(SignalPipeTest, SortsSignalsIntoTheirActions) {
+  EXPECT_EQ(ActionOfSignal(SIGTERM), SignalAction::EndSession);
+  EXPECT_EQ(ActionOfSignal(SIGHUP), SignalAction::EndSession);
+  EXPECT_EQ(ActionOfSignal(SIGINT), SignalAction::Quit);
+  EXPECT_EQ(ActionOfSignal(SIGQUIT), SignalAction::Quit);
+  EXPECT_EQ(ActionOfSignal(SIGPWR), SignalAction::EndSession);
+  EXPECT_EQ(ActionOfSignal(SIGUSR1), SignalAction::Quit);
+  // Only one may live; once it is gone the signal's own disposition is back.
+  {
+    SignalPipe signals;
+    EXPECT_THROW(SignalPipe(), std::logic_error);
+    raise(SIGINT);
+    EXPECT_EQ(signals.Take(), SIGINT);
+    EXPECT_EQ(signals.Take(), std::nullopt);
+  }
+  struct sigaction now = {};
+  sigaction(SIGINT, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+}  // namespace
+}  // namespace corvane
