@@ -1,5 +1,5 @@
 # The two commands a new user needs: `make run` and `make test`.
-.PHONY: all run test deps build build-programs build-sanitize bench fuzz screenshots clean
+.PHONY: all run test deps build build-programs build-sanitize bench fuzz screenshots check-style clean
 
 MACHINE_ARGS ?=
 
@@ -44,6 +44,10 @@ bench: build
 screenshots: build
 	QT_QPA_PLATFORM=offscreen CORVANE_SCREENSHOTS=docs/images \
 	  ./build/default/qtwindow_tests --gtest_filter='*.Screenshots'
+
+# What CI checks after make test: formatting and clang-tidy over src/.
+check-style:
+	bash scripts/check-style.sh
 
 clean:
 	rm -rf build

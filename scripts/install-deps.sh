@@ -10,6 +10,9 @@ set -euo pipefail
 # the dialogs' "MS Sans Serif", narrow enough that the templates' texts fit
 # their controls at a Windows line height.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libreadline-dev nlohmann-json3-dev fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35)
+# CI's habits (scripts/check-style.sh): formatting and clang-tidy.
+packages+=(clang-format clang-tidy)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

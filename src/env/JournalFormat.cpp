@@ -113,7 +113,8 @@ MachineResult<JournalCopy> Decode(std::span<const uint8_t> bytes) {
     read.copy = copy;
     read.sequence = Read32le(bytes, kSequence) | (uint64_t{Read32le(bytes, kSequence + 4)} << 32);
   }
-  record.snapshot.assign(bytes.begin() + headerSize, bytes.begin() + checksumAt);
+  record.snapshot.assign(bytes.begin() + static_cast<std::ptrdiff_t>(headerSize),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(checksumAt));
   return read;
 }
 

@@ -51,7 +51,7 @@ constexpr std::size_t kFrameHeaderSize = 11;  // kind to itemLength
 constexpr std::size_t kMaxFrameItem = 255;
 // An execute's text, a request's answer: the program's are at most a few
 // kilobytes; 64 KiB leave room without letting a peer make us hold more.
-constexpr std::size_t kMaxFrameData = 64 * 1024;
+constexpr std::size_t kMaxFrameData = std::size_t{64} * 1024;
 constexpr std::size_t kMaxFrameBody = kFrameHeaderSize + kMaxFrameItem + kMaxFrameData;
 
 // The frame as bytes; none when its item or data is over the bound.

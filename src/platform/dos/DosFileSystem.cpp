@@ -31,11 +31,11 @@ uint32_t Saturate(unsigned long long value) {
 
 }  // namespace
 
-DosFileSystem::DosFileSystem(DriveMap drives, FolderListingCache::Watching watching)
+DosFileSystem::DosFileSystem(const DriveMap& drives, FolderListingCache::Watching watching)
     : userId_(::geteuid()), groupId_(::getegid()), listings_(HostClockNow, watching) {
-  for (auto& [letter, folder] : drives) {
+  for (const auto& [letter, folder] : drives) {
     char upper = UpperAscii(letter);
-    if (upper >= 'A' && upper <= 'Z') drives_[upper] = std::move(folder);
+    if (upper >= 'A' && upper <= 'Z') drives_[upper] = folder;
   }
   if (!HasDrive(Letter(currentDrive_)) && !drives_.empty())
     currentDrive_ = drives_.begin()->first - 'A';

@@ -55,8 +55,9 @@ class DosFileSystem {
   // (watching folders pays only over many lookups, and ending the watches
   // makes the host wait several milliseconds for their release), Deferred
   // for a program's own (FolderListingCache.h).
-  explicit DosFileSystem(DriveMap drives, FolderListingCache::Watching watching =
-                                              FolderListingCache::Watching::WhereTheHostAllows);
+  explicit DosFileSystem(
+      const DriveMap& drives,
+      FolderListingCache::Watching watching = FolderListingCache::Watching::WhereTheHostAllows);
 
   const DriveMap& drives() const { return drives_; }
   bool HasDrive(char letter) const;  // either case

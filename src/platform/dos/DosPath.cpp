@@ -32,7 +32,7 @@ DosDriveSplit SplitDrive(std::string_view text, char currentDrive) {
   DosDriveSplit split;
   if (text.size() >= 2 && text[1] == ':') {
     const char letter = UpperAscii(text[0]);
-    split.drive = (letter >= 'A' && letter <= 'Z') ? letter : 0;
+    split.drive = (letter >= 'A' && letter <= 'Z') ? letter : char{0};
     split.driveGiven = true;
     split.rest = text.substr(2);
   } else {

@@ -88,7 +88,7 @@ bool FolderWatcher::Drain(std::vector<FolderNotice>& notices) {
     if (ready[i].data.fd == mounts_.get()) kept = false;
   // Events are whole in every read; the buffer holds at least one of the
   // largest.
-  alignas(struct ::inotify_event) std::array<char, 16 * 1024> buffer;
+  alignas(struct ::inotify_event) std::array<char, std::size_t{16} * 1024> buffer;
   for (;;) {
     ssize_t got = ::read(notify_.get(), buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;

@@ -226,7 +226,8 @@ int ResolveHostPath(const std::string& root, const std::vector<std::string>& com
       // Drive folders hold upper-case names, so the name as typed usually
       // exists as it is. An all-capitals valid 8.3 host name always presents
       // as itself, so this hit is the entry the listing would give.
-      std::string exact = folder + "/" + name;
+      std::string exact = folder;
+      exact.append("/").append(name);
       int error = StepInto(root, exact, resolved);
       if (error == 0) {
         resolved.path = std::move(exact);
@@ -241,7 +242,9 @@ int ResolveHostPath(const std::string& root, const std::vector<std::string>& com
       answer = *read;
     }
     if (answer == FolderListingCache::Answer::Missing) return DOS_ENOENT;
-    if (int error = TakeEntry(root, folder + "/" + hostName, hostName, resolved)) return error;
+    if (int error =
+            TakeEntry(root, std::string(folder).append("/").append(hostName), hostName, resolved))
+      return error;
     folderKnown = true;
   }
   return 0;

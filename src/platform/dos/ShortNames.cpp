@@ -97,7 +97,7 @@ std::vector<std::string> PresentShortNames(const std::vector<std::string>& sorte
     for (std::size_t digits = 1; first <= kMaxAliasNumber && names[i].empty(); ++digits) {
       const int last = std::min(first * 10 - 1, kMaxAliasNumber);
       const std::string stem = name.substr(0, kNameChars - 1 - digits);
-      int& number = nextNumber[std::to_string(digits) + stem + "." + extension];
+      int& number = nextNumber[std::to_string(digits).append(stem).append(".").append(extension)];
       for (number = std::max(number, first); number <= last; ++number) {
         std::string alias = stem + "~" + std::to_string(number);
         if (!extension.empty()) alias += "." + extension;

@@ -75,6 +75,7 @@ SpawnResult SpawnHostProgram(const std::vector<std::string>& words,
 
   std::vector<std::string> arguments = words;
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (auto& word : arguments) argv.push_back(word.data());
   argv.push_back(nullptr);
   std::vector<std::string> environment;
@@ -85,6 +86,7 @@ SpawnResult SpawnHostProgram(const std::vector<std::string>& words,
     environment.push_back(extra);
   }
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
 

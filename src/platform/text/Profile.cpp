@@ -114,7 +114,7 @@ std::string_view Unquote(std::string_view value) {
 // A profile holds a few settings; Windows' own profile files end at 64 KB.
 // A file far beyond that is no profile, and is neither read into memory nor
 // replaced.
-constexpr std::size_t kMostProfileBytes = 1024 * 1024;
+constexpr std::size_t kMostProfileBytes = std::size_t{1024} * 1024;
 
 // The whole file and its stat; a FIFO or a device is refused (EACCES: it may
 // never end). 0, or the host errno (EFBIG for a file above kMostProfileBytes).

@@ -477,7 +477,7 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
     source->Stop();
     loop.PostQuit(0);
   };
-  source.emplace(loop, reader, inputFd, signals, [&](LineReader::Result next) {
+  source.emplace(loop, reader, inputFd, signals, [&](const LineReader::Result& next) {
     switch (next.status) {
       case LineReader::Status::Line: {
         JsonValue result = HandleLine(host, next.line);

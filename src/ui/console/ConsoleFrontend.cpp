@@ -541,7 +541,7 @@ void ConsoleFrontend::Prompt(FrontendHost& host) {
   Write(prompt);
 }
 
-bool ConsoleFrontend::TakeInput(FrontendHost& host, LineReader::Result next) {
+bool ConsoleFrontend::TakeInput(FrontendHost& host, const LineReader::Result& next) {
   // The terminal echoed the line end of what was typed.
   atLineStart_ = true;
   switch (next.status) {
@@ -588,8 +588,8 @@ void ConsoleFrontend::Run(FrontendHost& host, MessageLoop& loop) {
   host_ = &host;
   loop_ = &loop;
   std::optional<LineSource> source;
-  source.emplace(loop, reader_, inputFd_, signals_, [&](LineReader::Result next) {
-    if (TakeInput(host, std::move(next))) return;
+  source.emplace(loop, reader_, inputFd_, signals_, [&](const LineReader::Result& next) {
+    if (TakeInput(host, next)) return;
     source->Stop();
     loop.PostQuit(0);
   });
@@ -769,7 +769,7 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop, LineE
       LineReader::Result next;
       next.status = LineReader::Status::Signal;
       next.signalNumber = *signal;
-      TakeInput(host, std::move(next));
+      TakeInput(host, next);
       return false;
     }
     return true;

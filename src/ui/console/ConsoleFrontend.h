@@ -127,7 +127,7 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
  private:
   void Prompt(FrontendHost& host);
   // One line, end or signal from the input; false once the console is done.
-  bool TakeInput(FrontendHost& host, LineReader::Result next);
+  bool TakeInput(FrontendHost& host, const LineReader::Result& next);
   void Appended(std::string_view text);
   void Cleared();
   // The next prompt, unless the program has ended or its output failed

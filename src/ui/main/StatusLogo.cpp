@@ -30,7 +30,8 @@ constexpr std::array<std::array<const char*, 7>, 7> kLetters = {{
 
 void Put(Surface& surface, int x, int y, COLORREF color) {
   if (x < 0 || y < 0 || x >= surface.width || y >= surface.height) return;
-  surface.pixels[static_cast<std::size_t>(y * surface.width + x)] = color;
+  surface.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(surface.width) +
+                 static_cast<std::size_t>(x)] = color;
 }
 
 }  // namespace

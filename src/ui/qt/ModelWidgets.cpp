@@ -38,9 +38,9 @@ void ClientArea::paintEvent(QPaintEvent* event) {
     QImage image(area.size(), QImage::Format_RGB32);
     for (int y = 0; y < area.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      const COLORREF* from =
-          &surface
-               ->pixels[static_cast<std::size_t>((area.top() + y) * surface->width + area.left())];
+      const auto row = static_cast<std::size_t>(area.top()) + static_cast<std::size_t>(y);
+      const COLORREF* from = &surface->pixels[row * static_cast<std::size_t>(surface->width) +
+                                              static_cast<std::size_t>(area.left())];
       for (int x = 0; x < area.width(); ++x)
         line[x] = qRgb(GetRValue(from[x]), GetGValue(from[x]), GetBValue(from[x]));
     }

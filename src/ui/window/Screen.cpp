@@ -26,7 +26,6 @@ int Windows31VgaMetric(int index) {
       return 1;
     case SM_CXDLGFRAME:
     case SM_CYDLGFRAME:
-      return 4;
     case SM_CXFRAME:
     case SM_CYFRAME:
       return 4;

@@ -40,7 +40,7 @@ constexpr std::string_view kNotepadHostCommand =
 // BIOS's IRET, DOS's at its entry points.
 void LayLowMemory(MachineBuilder& builder) {
   auto memory = builder.Linear();
-  for (uint32_t vector = 0; vector < 0x100; ++vector) {
+  for (std::size_t vector = 0; vector < 0x100; ++vector) {
     uint16_t segment = 0xF000, offset = 0xFF53;
     if (vector >= 0x20 && vector <= 0x2F) {
       segment = 0x0070;
@@ -187,7 +187,7 @@ MachineFolderContents DefaultMachineFiles(const DefaultMachineOptions& options) 
     const auto value = text.substr(name.size() + 1);
     if (name == "COMSPEC") continue;  // the shell sets it from its own path
     if (name == "PROMPT" || name == "PATH") {
-      autoexec.push_back(name + " " + value);
+      autoexec.push_back(std::string(name).append(" ").append(value));
     } else {
       autoexec.push_back("SET " + text);
     }

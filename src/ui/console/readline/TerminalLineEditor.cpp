@@ -327,6 +327,7 @@ void TerminalLineEditor::ShowCandidates(char** matches, int count, int /*longest
     longest = std::max(longest, names.back().size());
   }
   std::vector<char*> list;
+  list.reserve(names.size() + 1);
   for (std::string& name : names) list.push_back(name.data());
   list.push_back(nullptr);
   rl_display_match_list(list.data(), count, static_cast<int>(longest));
