@@ -8,10 +8,6 @@ uint32_t ButtonModel::type(const WindowSystem& windows, HWND window) const {
   return windows.GetStyle(window) & BS_TYPEMASK;
 }
 
-bool ButtonModel::IsCheckable(uint32_t type) {
-  return type != BS_GROUPBOX;
-}
-
 void ButtonModel::SetCheck(WindowSystem& windows, HWND window, int check) {
   uint32_t kind = type(windows, window);
   if (kind == BS_PUSHBUTTON || kind == BS_DEFPUSHBUTTON || kind == BS_GROUPBOX) return;

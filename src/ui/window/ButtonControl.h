@@ -16,9 +16,6 @@ class ButtonModel : public ControlModel {
   uint32_t type(const WindowSystem& windows, HWND window) const;
   int checked() const { return checked_; }
   bool pushed() const { return pushed_; }
-  // Push buttons, check boxes and radio buttons can be checked or clicked;
-  // a group box cannot.
-  static bool IsCheckable(uint32_t type);
 
  private:
   void Clicked(WindowSystem& windows, HWND window);

@@ -239,11 +239,6 @@ HFONT Gdi::CurrentFont(HDC dc) const {
   return context ? context->font : 0;
 }
 
-HBRUSH Gdi::CurrentBrush(HDC dc) const {
-  const DeviceContext* context = Dc(dc);
-  return context ? context->brush : 0;
-}
-
 POINT Gdi::MoveTo(HDC dc, int x, int y) {
   DeviceContext* context = Dc(dc);
   return context ? std::exchange(context->position, POINT{x, y}) : POINT{};
@@ -410,13 +405,6 @@ std::optional<LogicalFont> Gdi::FontOf(HFONT font) const {
   const Object* found = Find(font);
   if (!found || found->kind != Object::Kind::Font) return std::nullopt;
   return found->font;
-}
-
-std::size_t Gdi::LiveObjects() const {
-  std::size_t count = 0;
-  for (const auto& [handle, object] : objects_)
-    if (!object.stock) ++count;
-  return count;
 }
 
 std::vector<DrawnItem> Gdi::TakeDrawn() {

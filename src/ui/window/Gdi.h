@@ -135,7 +135,6 @@ class Gdi {
   POINT SetBrushOrg(HDC dc, int x, int y);
   // The objects now selected into the context.
   HFONT CurrentFont(HDC dc) const;
-  HBRUSH CurrentBrush(HDC dc) const;
   POINT MoveTo(HDC dc, int x, int y);
   BOOL LineTo(HDC dc, int x, int y);
   int FillRect(HDC dc, const RECT& rect, HBRUSH brush);
@@ -145,8 +144,6 @@ class Gdi {
   // The colour of a pen or brush; the description of a font.
   std::optional<COLORREF> ColorOf(HGDIOBJ object) const;
   std::optional<LogicalFont> FontOf(HFONT font) const;
-  // Objects created and not yet deleted (stock objects not counted).
-  std::size_t LiveObjects() const;
 
   // What was drawn on windows since the last TakeDrawn, in order; kept only
   // while someone reads it (SetRecording), so that a front end that does

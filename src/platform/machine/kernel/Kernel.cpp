@@ -19,13 +19,6 @@ std::optional<uint16_t> Kernel::ReadWord(uint16_t selector, uint32_t offset) con
   return Read16le(*bytes, 0);
 }
 
-bool Kernel::WriteByte(uint16_t selector, uint32_t offset, uint8_t value) {
-  const auto bytes = Bytes(selector, offset, 1);
-  if (!bytes) return false;
-  (*bytes)[0] = value;
-  return true;
-}
-
 bool Kernel::WriteWord(uint16_t selector, uint32_t offset, uint16_t value) {
   const auto bytes = Bytes(selector, offset, 2);
   if (!bytes) return false;

@@ -63,7 +63,6 @@ class Kernel {
   // Byte and word access through Bytes.
   std::optional<uint8_t> ReadByte(uint16_t selector, uint32_t offset) const;
   std::optional<uint16_t> ReadWord(uint16_t selector, uint32_t offset) const;
-  bool WriteByte(uint16_t selector, uint32_t offset, uint8_t value);
   bool WriteWord(uint16_t selector, uint32_t offset, uint16_t value);
   // The selector's bytes from offset, at most maxLength of them, cut at its
   // limit and at the end of memory; empty when offset lies outside.
