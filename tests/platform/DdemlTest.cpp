@@ -458,7 +458,11 @@ TEST_F(DdemlTest, AStoppedServerMakesTheClientTimeOutAndADeadOneFailsAtOnce) {
   ASSERT_TRUE(conversation);
   ASSERT_EQ(client.Execute(conversation, "/D"), DDE_FACK);
 
+  // Timed from when the server is known to be stopped, not from when it was asked to stop.
   kill(child, SIGSTOP);
+  int state = 0;
+  ASSERT_EQ(waitpid(child, &state, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(state)) << "the server ended instead of stopping: " << state;
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(client.Execute(conversation, "/STOPPED", 3000), 0u);
   auto waited = std::chrono::steady_clock::now() - start;
