@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/dde/Ddeml.h"
+#include "ui/main/MainWindow.h"
 
 namespace corvane {
 namespace {
@@ -12,9 +13,6 @@ std::span<const std::uint8_t> TextWithZero(const std::string& text) {
   // c_str() ends with the zero the data takes along.
   return {reinterpret_cast<const std::uint8_t*>(text.c_str()), text.size() + 1};
 }
-
-constexpr unsigned kCommandPath = 101;
-constexpr unsigned kCommandSet = 109;
 
 }  // namespace
 
@@ -147,7 +145,7 @@ HDDEDATA DdeServer::Execute(HSZ topic, HDDEDATA data) {
   std::string command = ExecuteText(bytes, dropped);
   window_.SetCommandBuffer(command);
   window_.SetCommandEditText(command);
-  window_.RunCommand(path ? kCommandPath : kCommandSet);
+  window_.RunCommand(path ? CMD_RUN_PATH : CMD_RUN_SET);
   if (!dropped.empty()) window_.AppendTranscript(std::string(kDdeDroppedWordsText) + dropped);
   // The whole command, not only the first word the split left in place.
   window_.SetCaption(command);

@@ -52,9 +52,9 @@ constexpr DdeSystemItem kDdeSystemItems[] = {
 
 // The item name buffer of a PATH or SET request: 25 bytes.
 constexpr std::size_t kDdeItemRoom = 24;
-// DdeGetData takes at most 128 bytes of an execute into the CommandBuffer;
-// of a longer text the whole words within its first 127 characters run.
-constexpr std::size_t kDdeExecuteRoom = 127;
+// DdeGetData takes at most 128 bytes of an execute into the CommandBuffer
+// (kDdeExecuteRoom); of a longer text the whole words within its first 127
+// characters run.
 constexpr std::string_view kDdeDroppedWordsText =
     "\r\nThe DDE execute was longer than 127 characters; these words of it were not run: ";
 

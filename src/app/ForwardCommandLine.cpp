@@ -43,7 +43,7 @@ ForwardOutcome ForwardCommandLine(Ddeml& ddeml, std::string_view commandLine, Fr
     boxes.MessageBox(false, text, kForwardCaption, MB_ICONEXCLAMATION);
   };
   // The running copy would run only a part of it.
-  if (commandLine.size() > kForwardTextRoom) {
+  if (commandLine.size() > kDdeExecuteRoom) {
     say(kForwardTooLongText);
     return ForwardOutcome::TooLong;
   }

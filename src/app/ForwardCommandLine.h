@@ -32,8 +32,6 @@ constexpr unsigned kForwardWaitMs = 3000;
 constexpr unsigned kForwardTimeoutMs = 3000;
 // The data handle: 256 bytes that begin with the text and its zero.
 constexpr std::size_t kForwardDataSize = 256;
-// What the running copy takes of an execute.
-constexpr std::size_t kForwardTextRoom = 127;
 
 enum class ForwardOutcome {
   Sent,      // acknowledged (or answered) by the running copy

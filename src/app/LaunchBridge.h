@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/exec/LaunchVariables.h"
 #include "ui/FrontendHost.h"
 
 namespace corvane {
@@ -20,10 +21,6 @@ class DosFileSystem;
 class EnvironmentBlock;
 class Launcher;
 
-constexpr std::string_view kWinExecName = "_WINEXEC";
-constexpr std::string_view kWinXCwdName = "_WINXCWD";
-constexpr std::string_view kWinXShwName = "_WINXSHW";
-constexpr std::string_view kWinExRtFormat = "_WINEXRT=%d";
 // The launch timer: id 1 of the main window.
 constexpr unsigned kLaunchTimerId = 1;
 

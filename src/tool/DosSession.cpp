@@ -5,6 +5,7 @@
 
 #include "env/EnvironmentBlock.h"
 #include "platform/dos/DosFileSystem.h"
+#include "platform/exec/LaunchVariables.h"
 #include "platform/machine/folder/DefaultMachine.h"
 #include "platform/machine/guest/GuestMcb.h"
 #include "platform/machine/guest/GuestMcbChain.h"
@@ -17,10 +18,6 @@ namespace {
 
 constexpr std::size_t kMaxParents = 64;  // a parent chain that loops ends here
 constexpr uint32_t kMaxBlock = 0xFFFF;   // what a block's bytes can be addressed with
-constexpr std::string_view kWinExecName = "_WINEXEC";
-constexpr std::string_view kWinXCwdName = "_WINXCWD";
-constexpr std::string_view kWinXShwName = "_WINXSHW";
-constexpr std::string_view kWinExRtName = "_WINEXRT";
 constexpr std::string_view kPathName = "PATH";
 constexpr std::string_view kRunnable[] = {".COM", ".EXE", ".BAT"};
 // Between two looks for the bridge: short, so that the answer is seen soon

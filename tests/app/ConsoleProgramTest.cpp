@@ -9,8 +9,8 @@
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
-#include "app/DdeTool.h"
 #include "platform/machine/folder/MachineFolder.h"
+#include "tool/DdeTool.h"
 #include "ui/console/ConsoleDialogCommands.h"
 #include "ui/console/ConsoleFrontend.h"
 

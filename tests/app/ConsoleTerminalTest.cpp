@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/AppMachine.h"
-#include "app/DdeTool.h"
 #include "app/TerminalSession.h"
 #include "command/CommandInterpreter.h"
+#include "tool/DdeTool.h"
 #include "ui/console/LineEditor.h"
 
 namespace corvane::testing {

@@ -12,8 +12,8 @@
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
-#include "app/DdeTool.h"
 #include "app/DosSessionProcess.h"
+#include "tool/DdeTool.h"
 #include "ui/batch/Json.h"
 
 namespace corvane::testing {

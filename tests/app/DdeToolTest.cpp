@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/DdeServer.h"
-#include "app/DdeTool.h"
 #include "app/ForwardCommandLine.h"
 #include "platform/dde/DdeSocketFolder.h"
 #include "platform/dde/Ddeml.h"
@@ -15,6 +14,7 @@
 #include "support/RecordingFrontend.h"
 #include "support/ServeWhile.h"
 #include "support/TempFolder.h"
+#include "tool/DdeTool.h"
 
 namespace corvane {
 namespace {

@@ -4,10 +4,16 @@
 // would on Windows.
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
 namespace corvane {
+
+// What Corvane's service takes of an execute: the CommandBuffer's 128 bytes
+// with the text's zero. The server and a copy that forwards its command line
+// hold to it alike.
+constexpr std::size_t kDdeExecuteRoom = 127;
 
 // A string handle: equal texts (without regard to case) share one.
 struct HSZ {

@@ -1,4 +1,4 @@
-#include "app/DdeTool.h"
+#include "tool/DdeTool.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -6,7 +6,6 @@
 #include <ostream>
 #include <span>
 
-#include "app/ForwardCommandLine.h"
 #include "platform/Version.h"
 #include "platform/dde/Ddeml.h"
 #include "platform/machine/folder/DefaultMachine.h"
@@ -117,7 +116,7 @@ int RunDdeTool(const std::vector<std::string>& args, std::ostream& out, std::ost
     out << "corvane-dde " << kProgramVersion << "\n";
     return kDdeToolDone;
   }
-  if (call->action == "execute" && call->argument.size() > kForwardTextRoom) {
+  if (call->action == "execute" && call->argument.size() > kDdeExecuteRoom) {
     err << "corvane-dde: the text is longer than 127 characters; " << call->service
         << " would run only part of it, so it was not sent\n";
     return kDdeToolTooLong;
