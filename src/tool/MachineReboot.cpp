@@ -20,6 +20,7 @@ MachineResult<RebootReport> RebootMachine(MachineFolder& machine) {
     report.inUse = true;
     return report;
   }
+  RemoveHalfMadeMachines(machine.folder());
   const MachineImage& image = machine.image();
   auto boot = LoadBootState(image);
   if (!boot) return MachineError{boot.error()};

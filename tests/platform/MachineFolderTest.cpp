@@ -287,12 +287,30 @@ TEST(MachineFolderTest, WhatAKilledMakerLeftIsRemovedByTheNextOne) {
   ASSERT_GT(gone, 0);
   ::waitpid(gone, nullptr, 0);
   const auto halfMade = temp.MakeFolder(".m.new-" + std::to_string(gone) + "-0/drive_c");
-  const auto alive = temp.MakeFolder(".m.new-" + std::to_string(::getpid()) + "-7");
+  // Another live process's, not ours: our own maker numbers its folders from 0 up.
+  const auto alive = temp.MakeFolder(".m.new-" + std::to_string(::getppid()) + "-7");
   const auto other = temp.MakeFolder(".n.new-" + std::to_string(gone) + "-0");
   ASSERT_TRUE(CreateDefaultMachine(folder).ok());
   EXPECT_FALSE(std::filesystem::exists(halfMade.parent_path()));
   EXPECT_TRUE(std::filesystem::exists(alive));  // its maker may still be at work
   EXPECT_TRUE(std::filesystem::exists(other));  // another machine's
+}
+
+TEST(MachineFolderTest, AnOrdinaryStartListsNoFolderBesideTheMachine) {
+  HostTempFolder temp;
+  const auto folder = temp.path() / "m";
+  ASSERT_TRUE(CreateDefaultMachine(folder).ok());
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const auto halfMade = temp.MakeFolder(".m.new-" + std::to_string(gone) + "-0");
+  // A parent that cannot be listed does not stop a start either.
+  ASSERT_EQ(::chmod(temp.path().c_str(), 0300), 0);
+  auto machine = MachineFolder::Open(folder);
+  ::chmod(temp.path().c_str(), 0700);
+  ASSERT_TRUE(machine.ok()) << machine.error();
+  EXPECT_TRUE(std::filesystem::exists(halfMade)) << "the start looked beside the machine";
 }
 
 TEST(MachineFolderTest, AnotherUsersMachineIniIsRefused) {

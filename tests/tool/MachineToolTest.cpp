@@ -386,9 +386,12 @@ TEST(MachineToolRebootTest, PutsBackWhatARunThatDiedLeftSwitched) {
     }();
     DieSwitched(dir, journal);
     ASSERT_NE(Tool({"tasks", dir}).out, tasks);  // switched
+    // What a killed maker left beside it: no start clears it, a reboot does.
+    const auto halfMade = temp.MakeFolder(".m.new-999999999-0");
 
     const auto rebooted = Tool({"reboot", dir});
     ASSERT_EQ(rebooted.code, 0) << rebooted.err;
+    EXPECT_FALSE(std::filesystem::exists(halfMade));
     EXPECT_NE(rebooted.out.find("the top PDB and 3 tasks"), std::string::npos) << rebooted.out;
     EXPECT_EQ(Tool({"tasks", dir}).out, tasks);
     EXPECT_EQ(Lines(Tool({"env", dir, "win386"}).out), shell);

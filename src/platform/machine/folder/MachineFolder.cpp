@@ -223,8 +223,10 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
   MachineFolder machine(folder, std::move(image).value(),
                         memoryLock ? std::move(memoryLock).value() : MemoryLock::None(),
                         std::move(drives), std::move(windows), *settings);
+  // No listing of the parent folder here: its size is not the machine's to
+  // control, and a start pays for every entry beside it. Half-made machines
+  // are cleared by the next maker (new, import) and by a reboot.
   if (access == MachineAccess::ReadWrite) {
-    RemoveHalfMadeMachines(folder);
     if (auto note = MakePrivate(folder, folderInfo)) machine.notes_.push_back(*note);
     if (auto note = UpgradeBootState(machine.image())) machine.notes_.push_back(*note);
   }

@@ -101,7 +101,8 @@ class MachineFolder {
 
 // Removes what `corvane-machine new` or `import` left half-made beside a
 // machine folder when it was killed: the temporary folders of makers that
-// are gone. The count removed.
+// are gone. The count removed. It lists the parent folder, so only makers
+// and a reboot call it, never an ordinary start.
 std::size_t RemoveHalfMadeMachines(const std::filesystem::path& folder);
 
 }  // namespace corvane
