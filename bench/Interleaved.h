@@ -43,13 +43,27 @@ inline double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-// The median over the rounds of one work's time over another's in the same
-// round.
-inline double MedianRatio(const std::vector<double>& figure, const std::vector<double>& baseline) {
+// The ratios of one work's time over another's, round by round.
+inline std::vector<double> RoundRatios(const std::vector<double>& figure,
+                                       const std::vector<double>& baseline) {
   std::vector<double> ratios;
   for (std::size_t i = 0; i < figure.size() && i < baseline.size(); ++i)
     if (baseline[i] > 0) ratios.push_back(figure[i] / baseline[i]);
-  return Median(std::move(ratios));
+  return ratios;
+}
+
+// The value below which a share (0..1) of the values lie.
+inline double Quantile(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+  return values[at];
+}
+
+// The median over the rounds of one work's time over another's in the same
+// round.
+inline double MedianRatio(const std::vector<double>& figure, const std::vector<double>& baseline) {
+  return Median(RoundRatios(figure, baseline));
 }
 
 }  // namespace corvane

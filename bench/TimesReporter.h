@@ -26,6 +26,8 @@ class TimesReporter : public benchmark::ConsoleReporter {
         if (known == times_.end() || time < known->second) times_[name] = time;
       }
       const std::string name = run.run_name.str();
+      runs_[name].push_back(time);
+      if (name != run.run_name.function_name) runs_[run.run_name.function_name].push_back(time);
       for (const auto& [counter, value] : run.counters) counters_[name + ":" + counter] = value;
     }
     ConsoleReporter::ReportRuns(runs);
@@ -39,6 +41,12 @@ class TimesReporter : public benchmark::ConsoleReporter {
     if (known == times_.end()) return std::nullopt;
     return known->second;
   }
+  // The seconds per iteration of each run of a benchmark (one a repetition),
+  // in the order they ran.
+  std::vector<double> Runs(const std::string& name) const {
+    const auto known = runs_.find(name);
+    return known == runs_.end() ? std::vector<double>{} : known->second;
+  }
   // A counter a benchmark set, of its last run.
   std::optional<double> Counter(const std::string& name, const std::string& counter) const {
     const auto known = counters_.find(name + ":" + counter);
@@ -49,6 +57,7 @@ class TimesReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, double> times_;
   std::map<std::string, double> counters_;
+  std::map<std::string, std::vector<double>> runs_;
 };
 
 // Runs the program's benchmarks into the reporter; false when the command
