@@ -7,18 +7,24 @@
 // history (at most 1.25x): the work per request does not grow with the
 // history.
 //
-// Result building and writing: a request naming today's nine fields in
-// "fields", its result built and written as one line, less the command's own
-// cost (the same command line entered directly), against that own cost (at
-// most 1x).
+// A request and its result: a request naming today's nine fields in
+// "fields", its result built and written as one line, against the floor of
+// that work: the request read, the same command line entered directly, and
+// the same result's bytes written by the simplest correct code (its strings
+// escaped one after another between the structure's fixed text, gathered
+// before the rounds; the same bytes as the protocol's writer but for the
+// rarer escapes): at most 1.5x.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Interleaved.h"
 #include "Targets.h"
@@ -111,23 +117,105 @@ void BM_HistoryGrowth(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A result as the simplest writer would hold it: fixed text and strings to
+// escape, in turn.
+struct FlatResult {
+  std::vector<std::string> fixed;    // before each string, and after the last
+  std::vector<std::string> strings;  // bytes, escaped when written
+};
+
+void Flatten(const JsonValue& value, FlatResult& flat) {
+  auto string = [&](const std::string& bytes) {
+    flat.fixed.back() += '"';
+    flat.strings.push_back(bytes);
+    flat.fixed.emplace_back("\"");
+  };
+  switch (value.kind()) {
+    case JsonValue::Kind::String:
+      return string(value.AsString());
+    case JsonValue::Kind::Array: {
+      flat.fixed.back() += '[';
+      bool first = true;
+      for (const JsonValue& item : value.Items()) {
+        if (!std::exchange(first, false)) flat.fixed.back() += ',';
+        Flatten(item, flat);
+      }
+      flat.fixed.back() += ']';
+      return;
+    }
+    case JsonValue::Kind::Object: {
+      flat.fixed.back() += '{';
+      bool first = true;
+      for (const JsonValue::Member& member : value.Members()) {
+        if (!std::exchange(first, false)) flat.fixed.back() += ',';
+        string(member.first);
+        flat.fixed.back() += ':';
+        Flatten(member.second, flat);
+      }
+      flat.fixed.back() += '}';
+      return;
+    }
+    default:  // null, true, false and numbers are fixed text
+      flat.fixed.back() += WriteJson(value);
+  }
+}
+
+// The floor's writer: each string's bytes, those below 20h and 80h up as
+// the protocol writes them (escapes; two bytes of UTF-8).
+std::size_t WriteFlat(const FlatResult& flat, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < flat.strings.size(); ++i) {
+    out += flat.fixed[i];
+    for (const char c : flat.strings[i]) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte >= 0x80) {
+        out += static_cast<char>(0xC0 | (byte >> 6));
+        out += static_cast<char>(0x80 | (byte & 0x3F));
+      } else if (c == '"' || c == '\\') {
+        out += '\\';
+        out += c;
+      } else if (c == '\r' || c == '\n') {
+        out += c == '\r' ? "\\r" : "\\n";
+      } else if (byte < 0x20) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+        out += escape;
+      } else {
+        out += c;
+      }
+    }
+  }
+  out += flat.fixed.back();
+  return out.size();
+}
+
 void BM_ResultBuilding(benchmark::State& state) {
   Run run(10);
   std::vector<double> fastest;
   const std::string add = Request("+C:\\\\TEMP", kTodaysFields);
   const std::string remove = Request("-C:\\\\TEMP", kTodaysFields);
+  FlatResult added, removed;
+  added.fixed.emplace_back();
+  removed.fixed.emplace_back();
+  Flatten(run.batch.HandleLine(run.app(), add), added);
+  Flatten(run.batch.HandleLine(run.app(), remove), removed);
+  std::string out;
   for (auto _ : state) {
     fastest = FastestRounds(kRounds, {[&] {
+                                        benchmark::DoNotOptimize(ParseJson(add));
                                         run.app().EnterCommand("+C:\\TEMP");
+                                        benchmark::DoNotOptimize(WriteFlat(added, out));
+                                        benchmark::DoNotOptimize(ParseJson(remove));
                                         run.app().EnterCommand("-C:\\TEMP");
+                                        benchmark::DoNotOptimize(WriteFlat(removed, out));
                                       },
                                       [&] {
                                         run.Handle(add);
                                         run.Handle(remove);
                                       }});
   }
-  state.counters["own"] = fastest[0];
-  state.counters["result"] = fastest[1] - fastest[0];
+  state.counters["floor"] = fastest[0];
+  state.counters["request"] = fastest[1];
 }
 BENCHMARK(BM_ResultBuilding)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -143,7 +231,7 @@ int main(int argc, char** argv) {
   const std::string building = "BM_ResultBuilding/iterations:1";
   targets.Compare("request with a history of 30 000 / fresh history",
                   reporter.Counter(growth, "full"), reporter.Counter(growth, "fresh"), 1.25);
-  targets.Compare("result building and writing / the command's own cost",
-                  reporter.Counter(building, "result"), reporter.Counter(building, "own"), 1.0);
+  targets.Compare("request and result / command and the simplest writer",
+                  reporter.Counter(building, "request"), reporter.Counter(building, "floor"), 1.5);
   return targets.ExitCode();
 }

@@ -7,8 +7,9 @@
 //   start-up's durable writes (a journal-sized file written, synced and
 //   renamed into place, its folder synced): at most 1.5 times;
 // - a command typed into the edit box to its repainted output pane, against
-//   the same command through the batch front end plus one repaint of a bare
-//   QPlainTextEdit holding the same text: at most 1.25 times.
+//   the floor of that work: the same command line entered into the run
+//   directly (no front end, no result) plus one repaint of a bare
+//   QPlainTextEdit that holds the pane's text: at most 1.4 times.
 //
 // The program ends non-zero when a target is missed.
 
@@ -46,7 +47,8 @@ namespace corvane {
 namespace {
 
 constexpr double kStartTarget = 1.5;
-constexpr double kCommandTarget = 1.25;
+// The figure carries the model to the widgets, which the floor does not.
+constexpr double kCommandTarget = 1.4;
 constexpr char kCommand[] = "/L";
 
 // The temporary folders the benchmarks made, removed at the end.
@@ -211,25 +213,26 @@ void BM_Window_TypedCommandToRepaintedPane(benchmark::State& state) {
 }
 BENCHMARK(BM_Window_TypedCommandToRepaintedPane)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void BM_Baseline_BatchCommandAndBarePaneRepaint(benchmark::State& state) {
+void BM_Baseline_CommandAndBarePaneRepaint(benchmark::State& state) {
   static std::filesystem::path machine = MakeMachine("batch");
   Application();
   QtMessageLoop loop;
   BatchFrontend batch;
   corvane::Application app(batch, ApplicationOptions{machine, {}, "corvane", &loop});
   app.Start();
+  // The pane's text as a command leaves it, shown once: each round repaints it.
+  app.EnterCommand(kCommand);
   QPlainTextEdit pane;
   pane.setFixedSize(468, 240);
+  pane.setPlainText(QString::fromLatin1(app.Window()->PaneText().c_str()));
   pane.show();
   for (auto _ : state) {
-    JsonValue result = batch.HandleLine(app, kCommand);
-    pane.setPlainText(QString::fromLatin1(app.Window()->PaneText().c_str()));
+    app.EnterCommand(kCommand);
     pane.repaint();
-    benchmark::DoNotOptimize(result);
   }
   app.QuitWithoutQuestion();
 }
-BENCHMARK(BM_Baseline_BatchCommandAndBarePaneRepaint)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Baseline_CommandAndBarePaneRepaint)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace corvane
@@ -246,7 +249,7 @@ int main(int argc, char** argv) {
   targets.AtMost("cold start to the first painted window", "BM_Window_ColdStartToFirstPaint",
                  "BM_Baseline_BareQtWindowAndDurableWrites", corvane::kStartTarget);
   targets.AtMost("typed command to its repainted pane", "BM_Window_TypedCommandToRepaintedPane",
-                 "BM_Baseline_BatchCommandAndBarePaneRepaint", corvane::kCommandTarget);
+                 "BM_Baseline_CommandAndBarePaneRepaint", corvane::kCommandTarget);
   std::error_code ignored;
   for (const std::filesystem::path& root : corvane::TempRoots())
     std::filesystem::remove_all(root, ignored);
