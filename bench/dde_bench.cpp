@@ -1,7 +1,8 @@
 // An execute's round trip through our DDEML (client transaction, the
 // server's loop, its callback and the answer) against a bare Unix-socket
-// request and reply of the same bytes, both measured in this run. Target:
-// the DDEML's round trip costs at most twice the bare one.
+// request and reply of the same bytes, side by side in this run. Target:
+// the DDEML's round trip costs at most twice the bare one (the median of the
+// rounds' ratios; the spread shown is their middle half).
 
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
@@ -10,10 +11,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "Interleaved.h"
 #include "Targets.h"
 #include "TimesReporter.h"
 #include "platform/dde/DdeFrame.h"
@@ -25,8 +29,8 @@ namespace corvane {
 namespace {
 
 constexpr double kTargetRatio = 2.0;
-constexpr char kDdeName[] = "DdeExecuteRoundTrip";
-constexpr char kBaselineName[] = "BareSocketRoundTrip";
+constexpr int kRounds = 300;
+constexpr int kTripsPerRound = 50;
 const std::string kText = "+C:\\WINDOWS\\SYSTEM /D";
 
 std::filesystem::path& Machine() {
@@ -52,38 +56,74 @@ bool ReadExactly(int fd, char* into, std::size_t size) {
   return true;
 }
 
-void BareSocketRoundTrip(benchmark::State& state) {
-  int fds[2];
-  socketpair(AF_UNIX, SOCK_STREAM, 0, fds);
-  const std::string request = ExecuteBytes();
-  const std::string reply = ReplyBytes();
-  // A server process of its own, as the DDE server is.
-  pid_t server = fork();
-  if (server == 0) {
-    close(fds[0]);
-    std::string buffer(request.size(), '\0');
-    while (ReadExactly(fds[1], buffer.data(), buffer.size()))
-      if (write(fds[1], reply.data(), reply.size()) <= 0) break;
-    _exit(0);
+// A server process of its own, as the DDE server is, answering each
+// request's bytes with the reply's over a socket pair.
+class BareServer {
+ public:
+  BareServer() : request_(ExecuteBytes()), reply_(ReplyBytes()), answer_(reply_.size(), '\0') {
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string buffer(request_.size(), '\0');
+      while (ReadExactly(fds[1], buffer.data(), buffer.size()))
+        if (write(fds[1], reply_.data(), reply_.size()) <= 0) break;
+      _exit(0);
+    }
+    close(fds[1]);
+    fd_ = fds[0];
   }
-  close(fds[1]);
-  std::string answer(reply.size(), '\0');
-  for (auto _ : state) {
-    if (write(fds[0], request.data(), request.size()) <= 0) break;
-    ReadExactly(fds[0], answer.data(), answer.size());
+  ~BareServer() {
+    if (fd_ >= 0) close(fd_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
   }
-  close(fds[0]);
-  waitpid(server, nullptr, 0);
-}
+  bool RoundTrip() {
+    return write(fd_, request_.data(), request_.size()) > 0 &&
+           ReadExactly(fd_, answer_.data(), answer_.size());
+  }
 
+ private:
+  std::string request_, reply_, answer_;
+  int fd_ = -1;
+  pid_t pid_ = -1;
+};
+
+// A DDE server in a process of its own, on the loop's main thread, and a
+// conversation with it.
 template <typename Loop>
-void DdeExecuteRoundTrip(benchmark::State& state) {
-  int ready[2];
-  if (pipe(ready) != 0) return;
-  // The server in a process of its own, on the loop's main thread.
-  pid_t server = fork();
-  if (server == 0) {
+class DdeServerProcess {
+ public:
+  explicit DdeServerProcess(std::string service) : client_(Machine(), nullptr) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      Serve(service, ready[1]);
+    }
+    close(ready[1]);
+    char byte;
+    [[maybe_unused]] ssize_t got = read(ready[0], &byte, 1);
     close(ready[0]);
+    client_.InitializeClient(instance_);
+    conversation_ =
+        client_.DdeConnect(instance_, client_.DdeCreateStringHandle(instance_, service, 0),
+                           client_.DdeCreateStringHandle(instance_, "PATH", 0), nullptr);
+  }
+  ~DdeServerProcess() {
+    if (conversation_) client_.DdeDisconnect(conversation_);
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  bool RoundTrip() {
+    std::uint32_t result = 0;
+    benchmark::DoNotOptimize(client_.DdeClientTransaction(bytes_, conversation_, HSZ{}, CF_TEXT,
+                                                          XTYP_EXECUTE, 3000, &result));
+    return result == DDE_FACK;
+  }
+
+ private:
+  [[noreturn]] static void Serve(const std::string& name, int ready) {
     EnsureQtApplication();
     Loop loop;
     Ddeml ddeml(Machine(), &loop);
@@ -101,43 +141,46 @@ void DdeExecuteRoundTrip(benchmark::State& state) {
           return HDDEDATA{DDE_FACK};
         },
         0, 0);
-    HSZ service = ddeml.DdeCreateStringHandle(instance, "Bench", 0);
+    HSZ service = ddeml.DdeCreateStringHandle(instance, name, 0);
     ddeml.DdeNameService(instance, service, HSZ{}, DNS_REGISTER);
-    [[maybe_unused]] ssize_t put = write(ready[1], "x", 1);
+    [[maybe_unused]] ssize_t put = write(ready, "x", 1);
     loop.Run();
     _exit(0);
   }
-  close(ready[1]);
-  char byte;
-  [[maybe_unused]] ssize_t got = read(ready[0], &byte, 1);
-  close(ready[0]);
 
-  Ddeml client(Machine(), nullptr);
-  std::uint32_t instance = 0;
-  client.InitializeClient(instance);
-  HCONV conversation =
-      client.DdeConnect(instance, client.DdeCreateStringHandle(instance, "Bench", 0),
-                        client.DdeCreateStringHandle(instance, "PATH", 0), nullptr);
-  std::string text = kText;
-  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.c_str()),
-                                      text.size() + 1);
-  for (auto _ : state) {
-    std::uint32_t result = 0;
-    benchmark::DoNotOptimize(client.DdeClientTransaction(bytes, conversation, HSZ{}, CF_TEXT,
-                                                         XTYP_EXECUTE, 3000, &result));
-    if (result != DDE_FACK) state.SkipWithError("not acknowledged");
-  }
-  client.DdeDisconnect(conversation);
-  waitpid(server, nullptr, 0);
+  Ddeml client_;
+  std::uint32_t instance_ = 0;
+  HCONV conversation_{};
+  pid_t pid_ = -1;
+  const std::string text_ = kText;
+  const std::span<const std::uint8_t> bytes_{reinterpret_cast<const std::uint8_t*>(text_.c_str()),
+                                             text_.size() + 1};
+};
+
+// The three side by side, round after round, a batch of round trips each
+// (Interleaved.h): a slow spell of the machine falls on all of them alike,
+// and the median of the rounds' ratios keeps it out of the comparison.
+void BM_RoundTrips(benchmark::State& state) {
+  BareServer bare;
+  DdeServerProcess<QtMessageLoop> onQt("BenchQt");
+  DdeServerProcess<testing::PollLoop> onPoll("BenchPoll");
+  bool ok = true;
+  auto batch = [&](auto& server) {
+    return [&] {
+      for (int i = 0; i < kTripsPerRound; ++i) ok = server.RoundTrip() && ok;
+    };
+  };
+  std::vector<std::vector<double>> times;
+  for (auto _ : state) times = RoundTimes(kRounds, {batch(bare), batch(onQt), batch(onPoll)});
+  if (!ok) state.SkipWithError("a round trip failed");
+  const std::vector<double> ratios = RoundRatios(times[1], times[0]);
+  state.counters["bare"] = Median(times[0]) / kTripsPerRound;
+  state.counters["dde"] = state.counters["bare"] * Median(ratios);
+  state.counters["ddeOnPollLoop"] = state.counters["bare"] * MedianRatio(times[2], times[0]);
+  state.counters["ratioLow"] = Quantile(ratios, 0.25);
+  state.counters["ratioHigh"] = Quantile(ratios, 0.75);
 }
-
-BENCHMARK(BareSocketRoundTrip)->UseRealTime();
-// The program's server runs on Qt's loop; the tests' loop shows what the
-// DDEML itself costs.
-BENCHMARK(DdeExecuteRoundTrip<QtMessageLoop>)->Name(kDdeName)->UseRealTime();
-BENCHMARK(DdeExecuteRoundTrip<testing::PollLoop>)
-    ->Name("DdeExecuteRoundTripOnPollLoop")
-    ->UseRealTime();
+BENCHMARK(BM_RoundTrips)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace corvane
@@ -154,9 +197,15 @@ int main(int argc, char** argv) {
   TimesReporter reporter;
   if (!RunBenchmarks(argc, argv, reporter)) return 1;
   Targets targets(reporter);
-  targets.AtMost("DDEML execute round trip / bare Unix-socket one",
-                 std::string(kDdeName) + "/real_time", std::string(kBaselineName) + "/real_time",
-                 kTargetRatio);
+  const std::string name = "BM_RoundTrips/iterations:1/real_time";
+  std::optional<Targets::Range> spread;
+  if (auto low = reporter.Counter(name, "ratioLow"), high = reporter.Counter(name, "ratioHigh");
+      low && high)
+    spread = Targets::Range{*low, *high};
+  targets.Compare("DDEML execute round trip / bare Unix-socket one", reporter.Counter(name, "dde"),
+                  reporter.Counter(name, "bare"), kTargetRatio, spread);
+  targets.Show("the same on the tests' poll loop", reporter.Counter(name, "ddeOnPollLoop"),
+               reporter.Counter(name, "bare"), "what the DDEML itself costs");
   std::error_code error;
   std::filesystem::remove_all(root, error);
   return targets.ExitCode();

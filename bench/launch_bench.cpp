@@ -5,8 +5,9 @@
 // next tick, at most the tick interval, plus the tick's work and the
 // session's notice of the answer. The tick's work and the notice are
 // measured on their own, with a tick delivered on request ({"type":"timer"}
-// on corvane's input, which only adds to it); the baseline, in the same run,
-// is a bare posix_spawn of /bin/true, waited for. The target: the tick's
+// on corvane's input, which only adds to it); the baseline, side by side
+// with it round after round, is a bare posix_spawn of /bin/true, waited
+// for, and the ratio the median of the rounds' ratios. The target: the tick's
 // work and the notice take at most twice the baseline, so that a request
 // takes at most the tick interval plus twice the baseline. Requests on the
 // real timer of 100 ms (WXPriority 1), at random phases, are shown as well.
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "BuildProgram.h"
+#include "Interleaved.h"
 #include "Targets.h"
 #include "TempRoot.h"
 #include "TimesReporter.h"
@@ -43,8 +45,7 @@ namespace corvane {
 namespace {
 
 constexpr double kTickMs = 100;  // WXPriority 1
-constexpr char kBaselineName[] = "BM_Baseline_SpawnTrue";
-constexpr char kTickWorkName[] = "BM_LaunchRequest_TickOnRequest";
+constexpr int kTickRounds = 300;
 constexpr char kHostProgram[] = "/bin/true";
 constexpr int kRequests = 40;
 constexpr std::chrono::microseconds kLook{250};  // as DosSession looks
@@ -69,19 +70,14 @@ double& SlowestRequestMs() {
   return slowest;
 }
 
-void BM_Baseline_SpawnTrue(benchmark::State& state) {
+// A bare posix_spawn of /bin/true, waited for.
+bool SpawnTrue() {
   char* argv[] = {const_cast<char*>(kHostProgram), nullptr};
-  for (auto _ : state) {
-    pid_t pid = -1;
-    if (posix_spawn(&pid, kHostProgram, nullptr, nullptr, argv, environ) != 0) {
-      state.SkipWithError("cannot start /bin/true");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
+  pid_t pid = -1;
+  if (posix_spawn(&pid, kHostProgram, nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid;
 }
-BENCHMARK(BM_Baseline_SpawnTrue)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_LaunchRequest_SetToAnswer(benchmark::State& state) {
   auto session = DosSession::Open(MachineFolderPath());
@@ -116,41 +112,58 @@ BENCHMARK(BM_LaunchRequest_SetToAnswer)
     ->Iterations(kRequests)
     ->Unit(benchmark::kMillisecond);
 
-// _WINEXEC set, a tick asked for on corvane's input, _WINEXRT read.
-void BM_LaunchRequest_TickOnRequest(benchmark::State& state) {
+// _WINEXEC set, a tick asked for on corvane's input, _WINEXRT read; the
+// answer of the request before is removed first, untimed.
+std::optional<std::string> TickRequest(DosSession& session, double& seconds) {
+  const std::string tick = "{\"type\":\"timer\",\"fields\":[\"exited\"]}\n";
+  if (!session.Remove("_WINEXRT")) return "the last answer could not be removed";
+  const auto start = std::chrono::steady_clock::now();
+  if (!session.Set("_WINEXEC=TRUEPROG") || write(TickInput(), tick.data(), tick.size()) < 0)
+    return "the request could not be made";
+  const auto deadline = start + std::chrono::seconds(5);
+  for (bool answered = false; !answered;) {
+    if (std::chrono::steady_clock::now() > deadline) return "no answer came";
+    auto strings = session.Environment();
+    if (!strings) return strings.error();
+    for (const std::string& text : strings.value()) answered |= text.rfind("_WINEXRT=", 0) == 0;
+    // As a DOS session looks: lock, look, unlock, sleep.
+    if (!answered) std::this_thread::sleep_for(kLook);
+  }
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return std::nullopt;
+}
+
+// The two side by side, round after round: a busy machine disturbs both
+// alike, and the median of the rounds' ratios keeps it out.
+void BM_TickWorkAndSpawn(benchmark::State& state) {
   auto session = DosSession::Open(TickMachinePath());
   if (!session) {
     state.SkipWithError(session.error().c_str());
     return;
   }
-  const std::string tick = "{\"type\":\"timer\",\"fields\":[\"exited\"]}\n";
+  std::vector<double> ticks(kTickRounds), spawns(kTickRounds);
   for (auto _ : state) {
-    state.PauseTiming();
-    auto removed = session.value().Remove("_WINEXRT");
-    state.ResumeTiming();
-    auto set = session.value().Set("_WINEXEC=TRUEPROG");
-    if (!removed || !set || write(TickInput(), tick.data(), tick.size()) < 0) {
-      state.SkipWithError("the request could not be made");
-      break;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (bool answered = false; !answered;) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        state.SkipWithError("no answer came");
+    for (int round = 0; round < kTickRounds; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      if (!SpawnTrue()) {
+        state.SkipWithError("cannot start /bin/true");
         return;
       }
-      auto strings = session.value().Environment();
-      if (!strings) {
-        state.SkipWithError(strings.error().c_str());
+      spawns[round] =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (auto failed = TickRequest(session.value(), ticks[round])) {
+        state.SkipWithError(failed->c_str());
         return;
       }
-      for (const std::string& text : strings.value()) answered |= text.rfind("_WINEXRT=", 0) == 0;
-      // As a DOS session looks: lock, look, unlock, sleep.
-      if (!answered) std::this_thread::sleep_for(kLook);
     }
   }
+  const std::vector<double> ratios = RoundRatios(ticks, spawns);
+  state.counters["spawn"] = Median(spawns);
+  state.counters["tick"] = Median(spawns) * Median(ratios);
+  state.counters["ratioLow"] = Quantile(ratios, 0.25);
+  state.counters["ratioHigh"] = Quantile(ratios, 0.75);
 }
-BENCHMARK(BM_LaunchRequest_TickOnRequest)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickWorkAndSpawn)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // corvane --batch on the machine, its input kept open until the end.
 struct RunningCorvane {
@@ -247,8 +260,13 @@ int main(int argc, char** argv) {
   // The tick's work and its notice at most twice a bare spawn: a request
   // then takes at most the tick plus that.
   Targets targets(reporter);
-  targets.AtMost("launch request, tick's work and notice / bare spawn", kTickWorkName,
-                 kBaselineName, 2.0);
+  const std::string name = "BM_TickWorkAndSpawn/iterations:1/real_time";
+  std::optional<Targets::Range> spread;
+  if (auto low = reporter.Counter(name, "ratioLow"), high = reporter.Counter(name, "ratioHigh");
+      low && high)
+    spread = Targets::Range{*low, *high};
+  targets.Compare("launch request, tick's work and notice / bare spawn",
+                  reporter.Counter(name, "tick"), reporter.Counter(name, "spawn"), 2.0, spread);
   if (SlowestRequestMs() > 0)
     targets.Show("slowest request on the real timer / the tick", SlowestRequestMs() / 1000,
                  kTickMs / 1000, "the wait for the next tick, at most the tick");

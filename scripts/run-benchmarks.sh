@@ -15,7 +15,7 @@ for bench in build/default/bench/*; do
   "$bench" --benchmark_min_time=0.2 | tee -a "$summary" || status=1
 done
 echo
-echo "== targets"
+echo "== targets: what, figure, baseline, ratio, target, met or MISSED, spread of the ratio"
 grep -E '^(TARGET|SHOWN) ' "$summary"
 if [ "$status" -ne 0 ]; then
   echo "make bench: a target was missed (or not measured)"
