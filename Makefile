@@ -1,5 +1,10 @@
 # The two commands a new user needs: `make run` and `make test`.
-.PHONY: all run test deps build build-programs build-sanitize bench fuzz screenshots check-style clean
+.PHONY: all run test deps build build-programs build-sanitize bench fuzz screenshots check-style clean \
+        install uninstall package
+
+# make install PREFIX=/opt/corvane DESTDIR=/tmp/stage: where the programs go.
+PREFIX ?= $(HOME)/.local
+DESTDIR ?=
 
 MACHINE_ARGS ?=
 
@@ -28,6 +33,8 @@ test: deps
 	cmake --preset default
 	cmake --build --preset default
 	ctest --preset default
+	$(MAKE) package
+	ctest --preset package
 	cmake --preset sanitize
 	cmake --build --preset sanitize
 	ctest --preset sanitize
@@ -48,6 +55,25 @@ screenshots: build
 # What CI checks after make test: formatting and clang-tidy over src/.
 check-style:
 	bash scripts/check-style.sh
+
+# The programs, their modules, help, manual pages, desktop entry, icons and
+# shell completion under PREFIX (DESTDIR in front, for staging); the files
+# written are listed in build/default/install_manifest.txt, which uninstall
+# reads.
+install: deps
+	cmake --preset default -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
+	cmake --build --preset default --target programs
+	DESTDIR="$(DESTDIR)" cmake --install build/default
+
+uninstall:
+	bash scripts/uninstall.sh build/default/install_manifest.txt
+
+# The Debian package from a release build of the programs alone:
+# build/package/corvane_VERSION_ARCH.deb.
+package: deps
+	cmake --preset package
+	cmake --build --preset package
+	cd build/package && cpack -G DEB
 
 clean:
 	rm -rf build

@@ -14,6 +14,7 @@
 #include "platform/dde/Ddeml.h"
 #include "platform/dos/DosFileSystem.h"
 #include "platform/exec/WinExec.h"
+#include "platform/io/ProgramFiles.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/machine/folder/DefaultMachine.h"
 #include "platform/machine/folder/MachineFolder.h"
@@ -175,8 +176,14 @@ Application::StartOutcome Application::Start() {
   if (!main_.RegisterClasses()) return Fail(kNoClassesText, kStartupCaption);
   dos_ =
       std::make_unique<DosFileSystem>(machine_->drives(), FolderListingCache::Watching::Deferred);
+  std::string helpFile = options_.helpFile;
+  if (helpFile.empty()) {
+    const ProgramFileSearch search = FindProgramFile(ProgramFileKind::Data, kHelpFileName);
+    helpFile = search.path.string();
+    if (!search.found) helpFileMissing_ = ProgramFileMissingText(kHelpFileName, search);
+  }
   if (std::optional<std::string> problem =
-          LoadSettings(settings_, machine_->settingsFile(), options_.programPath))
+          LoadSettings(settings_, machine_->settingsFile(), helpFile))
     main_.MessageBox(false, *problem, kStartupCaption, MB_ICONEXCLAMATION | MB_OK);
   // The default .pth directory becomes the current directory of its drive
   // (the current drive stays); a failure is ignored.
@@ -213,11 +220,10 @@ Application::StartOutcome Application::Start() {
     launcher_->Sweep();
     interpreter_->interruptRequested = [this] { return view_.InterruptRequested(); };
     main_.AttachEngine(*interpreter_, *env_);
-    dialogs_ = std::make_unique<DialogCommands>(
-        DialogContext{main_, *interpreter_, *snapshot_, settings_, machine_->settingsFile(), *dos_,
-                      *engine_, [this](std::string_view commandLine, uint16_t show) {
-                        return WinExec(commandLine, show);
-                      }});
+    dialogs_ = std::make_unique<DialogCommands>(DialogContext{
+        main_, *interpreter_, *snapshot_, settings_, machine_->settingsFile(), *dos_, *engine_,
+        [this](std::string_view commandLine, uint16_t show) { return WinExec(commandLine, show); },
+        helpFileMissing_});
     dialogs_->Install();
   } catch (const std::bad_alloc&) {
     return Fail(kNoSnapshotText, kStartupCaption);

@@ -89,8 +89,10 @@ struct ApplicationOptions {
   std::optional<std::filesystem::path> machineFolder;
   // The program's own command line, run after autowin.pth: its words.
   std::vector<std::string> commandWords;
-  // The program's own path, for the help file beside it.
-  std::string programPath;
+  // The help file's path; empty: the one installed with the running program
+  // (platform/io/ProgramFiles.h), never one found from argv[0] or the
+  // current folder.
+  std::string helpFile;
   // The message loop the DDE server is served on; without one the run has
   // no DDE server.
   MessageLoop* loop = nullptr;
@@ -186,6 +188,8 @@ class Application : public FrontendHost, private DdeServerWindow {
   // Why the DDE service could not be registered (the run goes on without
   // it); empty when it was, or when the run has no loop.
   const std::string& ddeError() const { return ddeError_; }
+  // Where the help file was looked for when it is nowhere; empty otherwise.
+  const std::string& helpFileMissing() const { return helpFileMissing_; }
   const std::optional<ForwardOutcome>& forwardOutcome() const { return forward_; }
 
  private:
@@ -242,6 +246,7 @@ class Application : public FrontendHost, private DdeServerWindow {
   std::unique_ptr<Ddeml> ddeml_;
   std::unique_ptr<DdeServer> ddeServer_;
   std::string ddeError_;
+  std::string helpFileMissing_;
   std::string caption_;
   std::optional<ForwardOutcome> forward_;
 

@@ -24,7 +24,6 @@ ApplicationOptions ApplicationOptionsOf(const ProgramOptions& options, MessageLo
   ApplicationOptions result;
   result.machineFolder = options.machineFolder;
   result.commandWords = options.commandWords;
-  result.programPath = options.programPath;
   result.loop = &loop;
   return result;
 }
@@ -32,6 +31,7 @@ ApplicationOptions ApplicationOptionsOf(const ProgramOptions& options, MessageLo
 // What the program says on its error stream when start-up ended it.
 void ReportStartup(const Application& app, Application::StartOutcome outcome, bool batch) {
   if (!app.ddeError().empty()) Complain(app.ddeError());
+  if (!app.helpFileMissing().empty()) Complain("note: " + app.helpFileMissing());
   // The console has shown the box; a script reads this line.
   if (outcome != Application::StartOutcome::Running && batch && !app.StartupError().empty())
     Complain(app.StartupError());

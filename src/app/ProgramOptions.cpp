@@ -5,7 +5,6 @@ namespace corvane {
 ParsedOptions ParseProgramOptions(std::span<const char* const> arguments) {
   ParsedOptions parsed;
   ProgramOptions options;
-  if (!arguments.empty() && arguments[0]) options.programPath = arguments[0];
   bool frontendGiven = false;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     std::string_view argument = arguments[i];

@@ -19,8 +19,6 @@ struct ProgramOptions {
   std::optional<std::filesystem::path> machineFolder;
   // The WORDs after "--": the program's own command line.
   std::vector<std::string> commandWords;
-  // The program's own path (argv[0]), for the help file beside it.
-  std::string programPath;
   bool help = false;
   bool version = false;
 };

@@ -5,6 +5,7 @@
 
 namespace corvane {
 
-constexpr std::string_view kProgramVersion = "1.31";
+// The project's version (CMakeLists.txt), which the package carries too.
+constexpr std::string_view kProgramVersion = CORVANE_VERSION;
 
 }  // namespace corvane

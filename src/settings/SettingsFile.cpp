@@ -63,7 +63,7 @@ void WriteEditableKeys(const SettingsStore& settings, ProfileFile& file) {
 
 std::optional<std::string> LoadSettings(SettingsStore& settings,
                                         const std::filesystem::path& profileFile,
-                                        std::string_view programPath) {
+                                        std::string_view helpFilePath) {
   // Read and parsed once for the whole load.
   ProfileFile profile(profileFile);
   std::optional<std::string> problem;
@@ -85,7 +85,7 @@ std::optional<std::string> LoadSettings(SettingsStore& settings,
 
   WriteEditableKeys(settings, profile);
   settings.undoLimit = UndoLimitFromText(settings.undoBuffer);
-  settings.helpFilePath = HelpFilePathFor(programPath);
+  settings.helpFilePath = helpFilePath;
   return problem;
 }
 

@@ -4,7 +4,6 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view kOn = "ON";
-constexpr std::string_view kHelpFileName = "Corvane.hlp";
 constexpr int16_t kDefaultUndoLimit = 10;
 
 }  // namespace
@@ -42,17 +41,6 @@ int16_t UndoLimitFromText(std::string_view text) {
   // The low 16 bits, read as a signed count.
   auto limit = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
   return limit < 1 ? kDefaultUndoLimit : limit;
-}
-
-// The program's path here is a host path, so either separator ends its
-// directory part; without one the help file is taken from the current
-// directory.
-std::string HelpFilePathFor(std::string_view programPath) {
-  std::size_t cut = programPath.find_last_of("/\\");
-  std::string path(cut == std::string_view::npos ? std::string_view()
-                                                 : programPath.substr(0, cut + 1));
-  path.append(kHelpFileName);
-  return path;
 }
 
 }  // namespace corvane

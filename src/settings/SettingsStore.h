@@ -54,15 +54,18 @@ constexpr std::string_view kSettingsUnusableText =
     "The settings file %s cannot be used: %s. Corvane runs with the default settings and "
     "leaves the file as it is.";
 
+// The program's help file, installed with it (platform/io/ProgramFiles.h).
+constexpr std::string_view kHelpFileName = "Corvane.hlp";
+
 // Loads every key from the profile file, applies the derived values, writes
-// the ten editable keys back, works out UndoLimit and builds the help file
-// path from the program's own path. (The start-up then makes DefaultDirectory
+// the ten editable keys back, works out UndoLimit and keeps the help file's
+// path (where the start-up found "Corvane.hlp"). (The start-up then makes DefaultDirectory
 // the current directory.) A file that is there but cannot be read gives the
 // defaults, is left alone, and its problem (kSettingsUnusableText) is the
 // result, for the caller to show once; none otherwise.
 std::optional<std::string> LoadSettings(SettingsStore& settings,
                                         const std::filesystem::path& profileFile,
-                                        std::string_view programPath);
+                                        std::string_view helpFilePath);
 
 // Writes the ten editable keys and works out UndoLimit again.
 void StoreSettings(SettingsStore& settings, const std::filesystem::path& profileFile);
@@ -72,9 +75,5 @@ int16_t UndoLimitFromText(std::string_view text);
 
 // The path style value of a PathStyle text: "List" 1, "Col" 2, else 0.
 int16_t PathStyleValueFromText(std::string_view text);
-
-// The help file path: the program's path with everything after its last
-// separator replaced by "Corvane.hlp".
-std::string HelpFilePathFor(std::string_view programPath);
 
 }  // namespace corvane

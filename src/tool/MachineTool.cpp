@@ -23,6 +23,7 @@
 #include "platform/machine/kernel/MachineKernel.h"
 #include "platform/ports/Frontend.h"
 #include "platform/text/Format.h"
+#include "tool/MachineInventory.h"
 #include "tool/MachineReboot.h"
 #include "tool/ToolFrontend.h"
 
@@ -60,6 +61,14 @@ const std::string_view kMachineToolHelp =
     "      the top PDB and every task as new or import made them, after the\n"
     "      journal of a run that is gone when it can be used; the selectors of\n"
     "      programs that are gone are freed; drive folders stay as they are\n"
+    "  list [FOLDER]\n"
+    "      list the machines in FOLDER (default the default machine's folder,\n"
+    "      $XDG_DATA_HOME/corvane/machines), each with its state: running (with\n"
+    "      the pid of the run), switched and awaiting recovery (a run was cut\n"
+    "      off; corvane-machine reboot or the next start puts it back), or at rest\n"
+    "  remove DIR\n"
+    "      remove the machine in DIR, the whole folder; refused while Corvane\n"
+    "      runs on it or a run's recovery journal waits in it\n"
     "  --help, --version\n"
     "      show this text, or the version\n"
     "\n"
@@ -70,7 +79,8 @@ const std::string_view kMachineToolHelp =
     "  0 done\n"
     "  1 a bad machine, dump or file, or a failed locate\n"
     "  2 bad arguments\n"
-    "  3 a run of Corvane holds the machine (reboot)\n"
+    "  3 a run of Corvane holds the machine (reboot, remove)\n"
+    "  4 a run's recovery journal waits in the machine (remove)\n"
     "  74 the machine's memory image was cut short by another program in use\n";
 
 namespace {
@@ -396,6 +406,75 @@ int Reboot(MachineFolder& machine, std::ostream& out, std::ostream& err) {
   return kMachineToolOk;
 }
 
+int List(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() > 1) return Usage(err, "list takes one folder of machines");
+  std::filesystem::path folder;
+  if (!args.empty()) {
+    folder = args[0];
+  } else {
+    const auto place = DefaultMachineLocation();
+    if (!place) return Failed(err, std::string(kNoDefaultPlace));
+    folder = place->parent_path();
+  }
+  const std::vector<MachineListing> machines = ListMachines(folder);
+  if (machines.empty()) {
+    out << "No machines in " << folder.string() << " (corvane-machine new DIR makes one)\n";
+    return kMachineToolOk;
+  }
+  std::size_t nameWidth = 4;
+  std::size_t stateWidth = 5;
+  for (const auto& machine : machines) {
+    nameWidth = std::max(nameWidth, machine.name.size());
+    stateWidth = std::max(stateWidth, StatusText(machine.status).size());
+  }
+  auto row = [&](std::string name, std::string state, const std::string& folderText) {
+    name.resize(nameWidth, ' ');
+    state.resize(stateWidth, ' ');
+    out << name << "  " << state << "  " << folderText << "\n";
+  };
+  row("NAME", "STATE", "FOLDER");
+  for (const auto& machine : machines)
+    row(machine.name, StatusText(machine.status), machine.folder.string());
+  return kMachineToolOk;
+}
+
+int Remove(const std::vector<std::string>& args, std::optional<std::string> folder,
+           std::ostream& out, std::ostream& err) {
+  // Never the default machine unnamed: the folder is always given.
+  if (folder ? !args.empty() : args.size() != 1)
+    return Usage(err, "remove needs one machine folder");
+  if (!folder) folder = args[0];
+  const std::filesystem::path place(*folder);
+  const std::string name = place.string();
+  const RemoveOutcome outcome = RemoveMachine(place);
+  switch (outcome.result) {
+    case RemoveResult::Removed:
+      out << "removed the machine " << name << "\n";
+      return kMachineToolOk;
+    case RemoveResult::NotAMachine:
+      return Failed(err, name + ": no machine here (no " + std::string(kMachineIniName) +
+                             "), so nothing was removed");
+    case RemoveResult::Link:
+      return Failed(err, name +
+                             " is a symbolic link; name the machine folder it leads to, or "
+                             "remove the link itself with rm");
+    case RemoveResult::Running:
+      err << "corvane-machine: Corvane is running on " << name
+          << (outcome.pid > 0 ? " (pid " + std::to_string(outcome.pid) + ")" : std::string())
+          << "; quit it first, then remove the machine\n";
+      return kMachineToolInUse;
+    case RemoveResult::Switched:
+      err << "corvane-machine: " << name
+          << " holds the recovery journal of a run that was cut off, so the machine is still "
+             "switched; put it back first with: corvane-machine reboot "
+          << name << " (or start corvane on it), then remove it\n";
+      return kMachineToolJournalWaits;
+    case RemoveResult::Failed:
+      break;
+  }
+  return Failed(err, outcome.error);
+}
+
 bool IsBlockName(const std::string& word) {
   return word == "master" || word == "windows" || word == "win386" || word == "task";
 }
@@ -435,6 +514,11 @@ int RunMachineTool(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (command == "new") return New(rest, folder, out, err);
   if (command == "import") return Import(rest, folder, out, err);
+  if (command == "list") {
+    if (folder) return Usage(err, "list takes a folder of machines, not --machine");
+    return List(rest, out, err);
+  }
+  if (command == "remove") return Remove(rest, folder, out, err);
   const bool looks = command == "mcb" || command == "locate" || command == "env" ||
                      command == "tasks" || command == "dir";
   if (!looks && command != "reboot") return Usage(err, "unknown command " + command);

@@ -10,9 +10,10 @@
 namespace corvane {
 
 constexpr int kMachineToolOk = 0;
-constexpr int kMachineToolFailed = 1;  // a bad machine, dump or file, or a failed locate
-constexpr int kMachineToolUsage = 2;   // bad arguments
-constexpr int kMachineToolInUse = 3;   // a run of Corvane holds the machine (reboot)
+constexpr int kMachineToolFailed = 1;        // a bad machine, dump or file, or a failed locate
+constexpr int kMachineToolUsage = 2;         // bad arguments
+constexpr int kMachineToolInUse = 3;         // a run of Corvane holds the machine (reboot, remove)
+constexpr int kMachineToolJournalWaits = 4;  // a run's recovery journal waits (remove)
 
 extern const std::string_view kMachineToolHelp;
 

@@ -28,7 +28,7 @@ std::string NoWindowNotice(DisplayStatus status) {
              "window.\n";
     case DisplayStatus::ModuleMissing:
       return std::string("corvane: the window cannot be loaded; the console starts instead. ") +
-             kWindowModuleFile + " belongs beside the corvane program (make run builds both).\n";
+             kWindowModuleFile + " is installed with the corvane program (make run builds both).\n";
     default:
       return "corvane: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); the console "
              "starts instead. Run corvane on a desktop, or with DISPLAY set, to get the "

@@ -183,7 +183,8 @@ TEST_F(ConsoleTerminalTest, WithoutXdgStateHomeTheHistoryIsUnderHome) {
   EXPECT_FALSE(std::filesystem::exists(StateHome()));
 }
 
-// A copy of corvane without its line editor's module beside it says so,
+// A copy of corvane without its line editor's module beside it or in its
+// installed place says so, with the places it looked at,
 // and reads lines as they come, the terminal echoing them.
 TEST_F(ConsoleTerminalTest, WithoutTheEditorsModuleLinesAreReadAsTheyCome) {
   const std::filesystem::path alone = machine.root() / "alone" / "corvane";
@@ -192,8 +193,8 @@ TEST_F(ConsoleTerminalTest, WithoutTheEditorsModuleLinesAreReadAsTheyCome) {
   TerminalSession session({"--machine", machine.folder().string()}, Environment(), alone);
   ASSERT_TRUE(session.ReadUntil("corvane: the line editor cannot be loaded (")) << session.Tail();
   ASSERT_TRUE(
-      session.ReadUntil("); lines are read as they come. corvane-line-editor.so belongs "
-                        "beside the corvane program"))
+      session.ReadUntil("); lines are read as they come. corvane-line-editor.so is "
+                        "installed with the corvane program"))
       << session.Tail();
   ASSERT_TRUE(session.ReadUntil(kPrompt)) << session.Tail();
   Enter(session, "+C:\\TEMP", "C:\\TEMP added to path.");

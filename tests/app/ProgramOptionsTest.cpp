@@ -18,7 +18,6 @@ TEST(ProgramOptionsTest, ReadsTheArguments) {
   ASSERT_TRUE(plain.options);
   EXPECT_EQ(plain.options->frontend, FrontendKind::Automatic);
   EXPECT_FALSE(plain.options->machineFolder);
-  EXPECT_EQ(plain.options->programPath, "corvane");
 
   ParsedOptions full = Parse({"--batch", "--machine", "m", "--", "+C:\\X", "--batch", "/D"});
   ASSERT_TRUE(full.options);

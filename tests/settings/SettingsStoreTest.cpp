@@ -49,7 +49,7 @@ class SettingsFileTest : public ::testing::Test {
   }
   SettingsStore Load() {
     SettingsStore settings;
-    problem_ = LoadSettings(settings, profile_, "/opt/corvane/bin/corvane");
+    problem_ = LoadSettings(settings, profile_, "/opt/corvane/share/corvane/Corvane.hlp");
     return settings;
   }
 
@@ -86,7 +86,7 @@ TEST_F(SettingsFileTest, AMissingFileIsCreatedWithTheTenKeysAndTheirDefaults) {
   EXPECT_EQ(settings.pollInterval, 500);
   EXPECT_EQ(settings.captive, 0);
   EXPECT_EQ(settings.restoreOnExit, 1);
-  EXPECT_EQ(settings.helpFilePath, "/opt/corvane/bin/Corvane.hlp");
+  EXPECT_EQ(settings.helpFilePath, "/opt/corvane/share/corvane/Corvane.hlp");
 }
 
 struct LoadCase {
@@ -222,14 +222,6 @@ TEST(SettingsSwitches, OnIsComparedWithoutRegardToCase) {
     settings.lowerCase = settings.invalid = settings.redundant = off;
     EXPECT_FALSE(settings.LowerCaseOn() || settings.InvalidOn() || settings.RedundantOn()) << off;
   }
-}
-
-TEST(HelpFilePath, ReplacesEverythingAfterTheLastSeparator) {
-  EXPECT_EQ(HelpFilePathFor("/opt/corvane/bin/corvane"), "/opt/corvane/bin/Corvane.hlp");
-  EXPECT_EQ(HelpFilePathFor("C:\\CORVANE\\CORVANE.EXE"), "C:\\CORVANE\\Corvane.hlp");
-  EXPECT_EQ(HelpFilePathFor("a\\b/c"), "a\\b/Corvane.hlp");
-  EXPECT_EQ(HelpFilePathFor("corvane"), "Corvane.hlp");
-  EXPECT_EQ(HelpFilePathFor("/bin/"), "/bin/Corvane.hlp");
 }
 
 }  // namespace

@@ -2,19 +2,20 @@
 
 #include <dlfcn.h>
 
-#include <filesystem>
-#include <system_error>
+#include "platform/io/ProgramFiles.h"
 
 namespace corvane {
 
 void* LoadProgramModule(std::string_view file, std::string& error) {
-  std::error_code ignored;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ignored);
-  const std::filesystem::path path = program.parent_path() / file;
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const ProgramFileSearch search = FindProgramFile(ProgramFileKind::Module, file);
+  if (!search.found) {
+    error = ProgramFileMissingText(file, search);
+    return nullptr;
+  }
+  void* handle = ::dlopen(search.path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* reason = ::dlerror();
-    error = reason ? reason : path.string();
+    error = reason ? reason : search.path.string();
   }
   return handle;
 }

@@ -200,7 +200,8 @@ void ConsoleDialogCommands::Contents(FrontendHost& host, std::string_view topic)
   std::string error;
   std::optional<HelpFile> help = ReadHelpFile(host.Dialogs()->helpFile(), error);
   if (!help) {
-    out_(error + "\n");
+    const std::string& missing = host.Dialogs()->helpFileMissing();
+    out_((missing.empty() ? error : missing) + "\n");
     return;
   }
   const HelpTopic* shown = topic.empty() ? &help->topics.front() : help->Find(topic);

@@ -52,7 +52,7 @@ std::unique_ptr<LineEditor> OpenTerminalLineEditor(int inputFd, int outputFd,
 std::string NoLineEditorNotice(std::string_view reason) {
   return "corvane: the line editor cannot be loaded (" + std::string(reason) +
          "); lines are read as they come. " + kLineEditorModuleFile +
-         " belongs beside the corvane program (make run builds both).\n";
+         " is installed with the corvane program (make run builds both).\n";
 }
 
 }  // namespace corvane

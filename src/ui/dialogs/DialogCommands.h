@@ -30,6 +30,8 @@ struct DialogContext {
   DosFileSystem& dos;
   PathEngine& engine;
   WinExecCall winExec;
+  // Where the help file was looked for, when it is nowhere; empty otherwise.
+  std::string helpFileMissing;
 };
 
 class DialogCommands {
@@ -44,6 +46,7 @@ class DialogCommands {
   HelpWindow& help() { return help_; }
   const SettingsTarget& settingsTarget() const { return settingsTarget_; }
   const std::string& helpFile() const;
+  const std::string& helpFileMissing() const { return context_.helpFileMissing; }
 
   // The help window closes when the program quits (HELP_QUIT).
   void QuitHelp();

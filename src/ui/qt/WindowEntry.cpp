@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ui/WindowModule.h"
+#include "ui/qt/DesktopIdentity.h"
 #include "ui/qt/DisplayCheck.h"
 #include "ui/qt/QtWindowFrontend.h"
 
@@ -35,5 +36,6 @@ extern "C" int CorvaneCheckDisplay() {
 }
 
 extern "C" corvane::WindowSession* CorvaneOpenWindow(int* argc, char** argv) {
+  corvane::SetDesktopIdentity();
   return new corvane::QtWindowSession(*argc, argv);
 }

@@ -3,10 +3,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -31,6 +37,39 @@ MachineResult<std::optional<MachineLock>> MachineLock::TryAcquire(
   ::close(fd);
   if (error == EWOULDBLOCK) return std::optional<MachineLock>();
   return MachineError{"Cannot lock the lock file " + file.string() + ": " + std::strerror(error)};
+}
+
+std::optional<MachineLock::Holder> MachineLock::HolderIn(std::string_view locks, unsigned major,
+                                                         unsigned minor, uint64_t inode) {
+  std::istringstream lines{std::string(locks)};
+  std::string line;
+  while (std::getline(lines, line)) {
+    // "N: FLOCK  ADVISORY  WRITE PID MA:MI:INODE START END"; a waiter's
+    // line has "->" after the number.
+    std::istringstream words(line);
+    std::string number, kind, mode, access, pid, file;
+    words >> number >> kind;
+    if (kind == "->") continue;
+    words >> mode >> access >> pid >> file;
+    if (kind != "FLOCK" || access != "WRITE") continue;
+    unsigned fileMajor = 0, fileMinor = 0;
+    unsigned long long fileInode = 0;
+    if (std::sscanf(file.c_str(), "%x:%x:%llu", &fileMajor, &fileMinor, &fileInode) != 3) continue;
+    if (fileMajor != major || fileMinor != minor || fileInode != inode) continue;
+    Holder holder;
+    holder.pid = static_cast<pid_t>(std::strtol(pid.c_str(), nullptr, 10));
+    return holder;
+  }
+  return std::nullopt;
+}
+
+std::optional<MachineLock::Holder> MachineLock::FindHolder(
+    const std::filesystem::path& machineFolder) {
+  struct stat status {};
+  if (::lstat((machineFolder / kInstanceLockName).c_str(), &status) != 0) return std::nullopt;
+  std::ifstream in("/proc/locks");
+  const std::string locks((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return HolderIn(locks, major(status.st_dev), minor(status.st_dev), status.st_ino);
 }
 
 MachineLock::MachineLock(MachineLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

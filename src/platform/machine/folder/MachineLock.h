@@ -5,8 +5,12 @@
 // it when the process ends in any way, so a holder that crashed never
 // leaves it behind, and the file itself may stay.
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 #include "platform/machine/folder/MachineResult.h"
 
@@ -18,6 +22,19 @@ class MachineLock {
   // error names the lock file when it cannot be opened or locked.
   static MachineResult<std::optional<MachineLock>> TryAcquire(
       const std::filesystem::path& machineFolder);
+
+  // Whether a process holds the lock now, and which: the kernel's table of
+  // locks (/proc/locks) is read, the lock is not tried, so that looking
+  // never gets in the way of a copy that starts meanwhile. pid is 0 when
+  // the table does not name the holder (another pid namespace).
+  struct Holder {
+    pid_t pid = 0;
+  };
+  static std::optional<Holder> FindHolder(const std::filesystem::path& machineFolder);
+  // The holder of an exclusive flock on the file (device and inode) in a
+  // text laid out as /proc/locks.
+  static std::optional<Holder> HolderIn(std::string_view locks, unsigned major, unsigned minor,
+                                        uint64_t inode);
 
   MachineLock(MachineLock&& other) noexcept;
   MachineLock& operator=(MachineLock&& other) noexcept;
