@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# make install, into a scratch DESTDIR, then the installed tree run as a
+# user runs it (check-installed.sh), out of reach of the build.
+#   test-install.sh BUILD_DIR SOURCE_DIR PREFIX VERSION
+set -euo pipefail
+build=${1:?usage: test-install.sh BUILD_DIR SOURCE_DIR PREFIX VERSION}
+source=${2:?source}
+prefix=${3:?prefix}
+version=${4:?version}
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+# As one component, so that the manifest written is the component's, not
+# the install_manifest.txt of the user's own make install.
+DESTDIR=$stage cmake --install "$build" --component Unspecified >"$stage.log" 2>&1 || { cat "$stage.log" >&2; exit 1; }
+rm -f "$stage.log"
+bash "$source/tests/install/check-installed.sh" "$stage$prefix" "$version" \
+  "$(cd "$build" && pwd)" "$(cd "$source" && pwd)"
