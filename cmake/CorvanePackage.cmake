@@ -12,20 +12,20 @@ if(CORVANE_DEBIAN_FILES)
   file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright
        "Corvane ${PROJECT_VERSION}\n\nIt is released under the MIT licence (Expat):\n\n"
        "${corvane_license}")
-  # changelog.Debian.gz: one entry for this version; its date is the build's
+  # changelog.gz: one entry for this version; its date is the build's
   # SOURCE_DATE_EPOCH when one is given.
   string(TIMESTAMP corvane_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-  file(WRITE ${PROJECT_BINARY_DIR}/debian/changelog.Debian
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/changelog
        "corvane (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
        "  * Corvane ${PROJECT_VERSION}.\n\n"
        " -- ${corvane_maintainer}  ${corvane_date}\n")
-  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
-    COMMAND ${GZIP_PROGRAM} -9nf ${PROJECT_BINARY_DIR}/debian/changelog.Debian
-    DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian VERBATIM)
-  add_custom_target(debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_BINARY_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog VERBATIM)
+  add_custom_target(debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
   add_dependencies(programs debian_changelog)
   install(FILES ${PROJECT_BINARY_DIR}/debian/copyright
-                ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+                ${PROJECT_BINARY_DIR}/debian/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 
@@ -36,9 +36,9 @@ set(CPACK_PACKAGE_VENDOR "The Corvane developers")
 set(CPACK_PACKAGE_CONTACT ${corvane_maintainer})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "path and environment manager for a simulated Windows 3.1 PC")
+# The long description; CPack puts the summary above it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "path and environment manager for a simulated Windows 3.1 PC
-Corvane shares one DOS master environment between DOS, Windows and every
+    "Corvane shares one DOS master environment between DOS, Windows and every
 task of a Windows 3.1 PC in 386 Enhanced mode, and lets the user edit PATH
 and any other variable while Windows runs: a command language with undo,
 directory checks, path list files and scripts, a SET mode for NAME=value

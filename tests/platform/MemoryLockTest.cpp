@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/HostTempFolder.h"
+#include "platform/machine/folder/MachineLock.h"
 #include "platform/machine/image/MemoryLock.h"
 
 namespace corvane::testing {
@@ -92,6 +93,53 @@ TEST(MemoryLockTest, AProcessThatDiesHoldingItLeavesItFree) {
   close(ready[0]);
   close(ready[1]);
   EXPECT_TRUE(IsFree(temp));
+}
+
+// corvane-machine list names the run holding a machine by reading the
+// kernel's lock table; only an exclusive flock on that very file counts.
+TEST(MachineLockHolderTest, TheHolderIsTheExclusiveFlockOfThatFile) {
+  struct Case {
+    std::string locks;
+    std::optional<pid_t> pid;
+  };
+  const std::string mine = "fe:01:4242";
+  const Case cases[] = {
+      {"1: FLOCK  ADVISORY  WRITE 700 " + mine + " 0 EOF\n", 700},
+      {"1: POSIX  ADVISORY  WRITE 1 fe:01:77 0 EOF\n"
+       "2: FLOCK  ADVISORY  WRITE 701 " +
+           mine + " 0 EOF\n",
+       701},
+      // A waiter's line, a shared lock, a POSIX lock, other files.
+      {"1: FLOCK  ADVISORY  WRITE 5 fe:01:77 0 EOF\n"
+       "1: -> FLOCK  ADVISORY  WRITE 6 " +
+           mine + " 0 EOF\n",
+       std::nullopt},
+      {"3: FLOCK  ADVISORY  READ 7 " + mine + " 0 EOF\n", std::nullopt},
+      {"4: POSIX  ADVISORY  WRITE 8 " + mine + " 0 EOF\n", std::nullopt},
+      {"5: FLOCK  ADVISORY  WRITE 9 fe:02:4242 0 EOF\n", std::nullopt},
+      {"6: FLOCK  ADVISORY  WRITE 9 fe:01:42420 0 EOF\n", std::nullopt},
+      {"", std::nullopt},
+      {"garbage\n7: FLOCK\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto holder = MachineLock::HolderIn(c.locks, 0xfe, 1, 4242);
+    EXPECT_EQ(holder.has_value(), c.pid.has_value()) << c.locks;
+    if (holder && c.pid) {
+      EXPECT_EQ(holder->pid, *c.pid) << c.locks;
+    }
+  }
+}
+
+TEST(MachineLockHolderTest, AHeldLockIsFoundWithItsHolder) {
+  HostTempFolder folder;
+  EXPECT_FALSE(MachineLock::FindHolder(folder.path()));
+  auto lock = MachineLock::TryAcquire(folder.path());
+  ASSERT_TRUE(lock && lock.value());
+  const auto holder = MachineLock::FindHolder(folder.path());
+  ASSERT_TRUE(holder);
+  EXPECT_EQ(holder->pid, ::getpid());
+  lock.value().reset();
+  EXPECT_FALSE(MachineLock::FindHolder(folder.path()));
 }
 
 }  // namespace
