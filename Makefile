@@ -57,16 +57,18 @@ check-style:
 	bash scripts/check-style.sh
 
 # The programs, their modules, help, manual pages, desktop entry, icons and
-# shell completion under PREFIX (DESTDIR in front, for staging); the files
-# written are listed in build/default/install_manifest.txt, which uninstall
-# reads.
+# shell completion under PREFIX (DESTDIR in front, for staging). The files
+# written, DESTDIR included, are listed in build/default/installed-files.txt,
+# which uninstall reads.
 install: deps
 	cmake --preset default -DCMAKE_INSTALL_PREFIX="$(PREFIX)"
 	cmake --build --preset default --target programs
 	DESTDIR="$(DESTDIR)" cmake --install build/default
+	awk -v destdir="$(DESTDIR)" '{ print destdir $$0 }' build/default/install_manifest.txt \
+	  > build/default/installed-files.txt
 
 uninstall:
-	bash scripts/uninstall.sh build/default/install_manifest.txt
+	bash scripts/uninstall.sh build/default/installed-files.txt
 
 # The Debian package from a release build of the programs alone:
 # build/package/corvane_VERSION_ARCH.deb.

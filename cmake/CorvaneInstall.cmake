@@ -72,7 +72,3 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/data/completion/_corvane
         DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
-# `make uninstall`: what the last install wrote, from its manifest.
-add_custom_target(uninstall
-  COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/uninstall.sh ${PROJECT_BINARY_DIR}/install_manifest.txt
-  VERBATIM)

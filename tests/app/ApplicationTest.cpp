@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/AppMachine.h"
@@ -89,8 +91,18 @@ TEST_F(ApplicationTest, ARunThatNobodyEndedIsPutBackWhenItGoes) {
 }
 
 // A machine of an earlier build: its folder as the umask made it, no boot
-// state in its image. The first start puts both right and says so once.
+// state in its image. The first start puts both right and says so once;
+// its machine.ini, as its user edited it, is never rewritten.
 TEST_F(ApplicationTest, AMachineOfAnEarlierBuildIsPutRightOnceWithANote) {
+  const std::filesystem::path ini = machine.folder() / "machine.ini";
+  std::string edited;
+  {
+    std::ifstream in(ini, std::ios::binary);
+    edited.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  edited += "; my own note\r\n[Extra]\r\nkey = value with  spaces\r\n";
+  std::ofstream(ini, std::ios::binary | std::ios::trunc) << edited;
+  const auto written = std::filesystem::last_write_time(ini);
   std::filesystem::permissions(
       machine.folder(), std::filesystem::perms::group_read | std::filesystem::perms::others_read,
       std::filesystem::perm_options::add);
@@ -113,6 +125,10 @@ TEST_F(ApplicationTest, AMachineOfAnEarlierBuildIsPutRightOnceWithANote) {
   }
   auto kept = LoadBootState(machine.machine().image());
   ASSERT_TRUE(kept && kept.value());
+  std::ifstream in(ini, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            edited);
+  EXPECT_EQ(std::filesystem::last_write_time(ini), written);
 }
 
 TEST_F(ApplicationTest, ASettingsFileThatCannotBeReadIsReportedOnceInABox) {

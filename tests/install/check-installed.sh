@@ -120,6 +120,29 @@ if grep -q "cannot be loaded\|console starts" "$scratch/window.err"; then
   fail "the window's module was not loaded: $(cat "$scratch/window.err")"
 fi
 
+# On a display of its own, started through a link, the window has the
+# class the desktop entry names (StartupWMClass).
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$root/share/applications/corvane.desktop")
+Xvfb -displayfd 3 -nolisten tcp -screen 0 800x600x24 3>"$scratch/display" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+display=:$(cat "$scratch/display")
+(cd "$scratch/elsewhere" &&
+  exec env -i HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" PATH="$scratch/links:$root/bin:/usr/bin:/bin" \
+    DISPLAY="$display" cv --window </dev/null >/dev/null 2>"$scratch/window.err") &
+window_pid=$!
+found=
+for _ in $(seq 200); do
+  if DISPLAY=$display xdotool search --class "^$wm_class\$" >/dev/null 2>&1; then found=1; break; fi
+  sleep 0.1
+done
+[ -n "$found" ] || fail "no window of class '$wm_class' on $display: $(cat "$scratch/window.err")"
+kill -TERM "$window_pid"
+wait "$window_pid" || fail "the window on $display ended with $?: $(cat "$scratch/window.err")"
+window_pid=
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null || true
+
 out=$(run corvane-machine list 2>&1)
 expect_in "$out" "default" "list"
 expect_in "$out" "at rest" "list after the run"

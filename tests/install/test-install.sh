@@ -15,3 +15,14 @@ DESTDIR=$stage cmake --install "$build" --component Unspecified >"$stage.log" 2>
 rm -f "$stage.log"
 bash "$source/tests/install/check-installed.sh" "$stage$prefix" "$version" \
   "$(cd "$build" && pwd)" "$(cd "$source" && pwd)"
+
+# make uninstall takes away every file the install wrote, and Corvane's own
+# folders with them.
+awk -v destdir="$stage" '{ print destdir $0 }' "$build/install_manifest_Unspecified.txt" \
+  >"$stage/installed-files.txt"
+bash "$source/scripts/uninstall.sh" "$stage/installed-files.txt" >/dev/null
+left=$(find "$stage" -type f ! -name installed-files.txt; find "$stage" -type d -name corvane)
+if [ -n "$left" ]; then
+  echo "FAIL: make uninstall left: $left" >&2
+  exit 1
+fi
