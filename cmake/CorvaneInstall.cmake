@@ -57,7 +57,7 @@ foreach(size IN LISTS corvane_icon_sizes)
   list(APPEND corvane_icon_outputs ${corvane_icon_folder}/${size}x${size}/apps/corvane.png)
 endforeach()
 add_custom_command(OUTPUT ${corvane_icon_outputs}
-  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0
           $<TARGET_FILE:render_program_icon> ${corvane_icon_folder} ${corvane_icon_sizes}
   DEPENDS render_program_icon VERBATIM)
 add_custom_target(program_icons ALL DEPENDS ${corvane_icon_outputs})

@@ -87,6 +87,41 @@ TEST_F(ConsoleProgramTest, TheDialogsCommandsReachWhatTheDialogsDo) {
   EXPECT_TRUE(std::filesystem::is_directory(driveC / "NEWPTH"));
 }
 
+// The help file is found from the program's own place: beside it, or where
+// an install puts it; when it is in neither, :contents and the start say
+// where it was looked for.
+TEST_F(ConsoleProgramTest, TheHelpFileIsFoundBesideTheProgramOrInItsInstalledPlace) {
+  const std::filesystem::path bin = machine.root() / "installed" / "bin";
+  std::filesystem::create_directories(bin);
+  std::filesystem::copy_file(CorvaneBinary(), bin / "corvane");
+  const std::filesystem::path installed = machine.root() / "installed/share/corvane/Corvane.hlp";
+  auto contents = [&] {
+    CorvaneProcess program({"--console", "--machine", machine.folder().string()},
+                           machine.ErrorFile(), {}, bin / "corvane");
+    program.Send(":contents");
+    program.CloseInput();
+    EXPECT_EQ(program.Wait(), 0);
+    return std::make_pair(program.RestOfOutput(), program.ErrorOutput());
+  };
+
+  const auto [missing, missingErrors] = contents();
+  const std::string looked =
+      "Corvane.hlp is in none of the places looked at: " + (bin / "Corvane.hlp").string() + ", " +
+      installed.string();
+  EXPECT_NE(missing.find(looked + "\n"), std::string::npos) << missing;
+  EXPECT_NE(missingErrors.find("corvane: note: " + looked), std::string::npos) << missingErrors;
+
+  std::filesystem::create_directories(installed.parent_path());
+  AppMachine::WriteHostFile(installed, "## Installed\r\nThe installed help.\r\n");
+  const auto [found, foundErrors] = contents();
+  EXPECT_NE(found.find("Installed\nThe installed help.\n"), std::string::npos) << found;
+  EXPECT_EQ(foundErrors.find("Corvane.hlp"), std::string::npos) << foundErrors;
+
+  // Beside the program wins.
+  AppMachine::WriteHostFile(bin / "Corvane.hlp", "## Beside\r\nThe build's help.\r\n");
+  EXPECT_NE(contents().first.find("Beside\nThe build's help.\n"), std::string::npos);
+}
+
 // While a box waits for its answer the program goes on serving DDE, as a
 // Windows message box runs a message loop of its own.
 TEST_F(ConsoleProgramTest, DdeIsServedWhileABoxWaitsForItsAnswer) {

@@ -30,9 +30,11 @@ inline std::filesystem::path CorvaneBinary() {
 
 class CorvaneProcess {
  public:
-  // Starts corvane with the arguments; errorFile receives its error output.
+  // Starts corvane (the build's, unless program names a copy) with the
+  // arguments; errorFile receives its error output.
   CorvaneProcess(const std::vector<std::string>& arguments, const std::filesystem::path& errorFile,
-                 const std::vector<std::string>& extraEnvironment = {}) {
+                 const std::vector<std::string>& extraEnvironment = {},
+                 const std::filesystem::path& programFile = CorvaneBinary()) {
     int in[2], out[2];
     EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
@@ -42,7 +44,7 @@ class CorvaneProcess {
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::string program = CorvaneBinary().string();
+    std::string program = programFile.string();
     std::vector<char*> argv;
     argv.push_back(program.data());
     std::vector<std::string> args = arguments;

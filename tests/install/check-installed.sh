@@ -18,8 +18,10 @@ forbidden=("$@")
 
 scratch=$(mktemp -d)
 window_pid=
+xvfb_pid=
 cleanup() {
-  [ -n "$window_pid" ] && kill "$window_pid" 2>/dev/null
+  local pid
+  for pid in $window_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -34,10 +36,22 @@ expect_in() {  # TEXT NEEDLE WHAT
   if [[ $1 != *"$2"* ]]; then fail "$3: no '$2' in: ${1:0:600}"; fi
 }
 
-# The user's session: only what the programs need, nothing of the caller's.
+# The user's session: only what the programs need, nothing of the caller's
+# (but the sanitizers' settings of a sanitizer build's test run).
+# A suppressions file is read from a copy, the source tree being out of reach.
+keep=()
+for variable in ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS; do
+  value=${!variable:-}
+  [ -n "$value" ] || continue
+  if [[ $value =~ suppressions=([^:]+) ]] && [ -f "${BASH_REMATCH[1]}" ]; then
+    cp "${BASH_REMATCH[1]}" "$scratch/$variable.supp"
+    value=${value//${BASH_REMATCH[1]}/$scratch/$variable.supp}
+  fi
+  keep+=("$variable=$value")
+done
 run() {
   (cd "$scratch/elsewhere" &&
-    env -i HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_STATE_HOME="$scratch/state" \
+    env -i "${keep[@]}" HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_STATE_HOME="$scratch/state" \
       XDG_CONFIG_HOME="$scratch/config" PATH="$root/bin:/usr/bin:/bin" LANG=C.UTF-8 \
       ${RUN_ENV:-} "$@")
 }
@@ -75,7 +89,7 @@ for start in corvane cv "$scratch/links/cv" ../links/cv; do
     fail "console started as $start: $out"
   expect_in "$out" "This help file is the installed one." "help of corvane started as $start"
 done
-out=$(cd / && env -i HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" PATH="$root/bin:/usr/bin:/bin" \
+out=$(cd / && env -i "${keep[@]}" HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" PATH="$root/bin:/usr/bin:/bin" \
   bash -c 'printf ":contents\n" | corvane --console' 2>&1) || fail "console from /: $out"
 expect_in "$out" "Contents" "help of corvane started from /"
 
@@ -99,7 +113,7 @@ expect_in "$out" "found=1" "corvane-machine locate"
 
 # The window, its module loaded, on the offscreen platform until SIGTERM.
 (cd "$scratch/elsewhere" &&
-  exec env -i HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" PATH="$root/bin:/usr/bin:/bin" \
+  exec env -i "${keep[@]}" HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" PATH="$root/bin:/usr/bin:/bin" \
     QT_QPA_PLATFORM=offscreen corvane --window </dev/null >"$scratch/window.out" 2>"$scratch/window.err") &
 window_pid=$!
 running=
@@ -128,7 +142,7 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 display=:$(cat "$scratch/display")
 (cd "$scratch/elsewhere" &&
-  exec env -i HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" PATH="$scratch/links:$root/bin:/usr/bin:/bin" \
+  exec env -i "${keep[@]}" HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" PATH="$scratch/links:$root/bin:/usr/bin:/bin" \
     DISPLAY="$display" cv --window </dev/null >/dev/null 2>"$scratch/window.err") &
 window_pid=$!
 found=
@@ -142,6 +156,7 @@ wait "$window_pid" || fail "the window on $display ended with $?: $(cat "$scratc
 window_pid=
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=
 
 out=$(run corvane-machine list 2>&1)
 expect_in "$out" "default" "list"

@@ -112,12 +112,15 @@ class DialogTest : public ::testing::Test {
   UndoHistory history{master, settings};
   CommandInterpreter interpreter{engine, history};
   std::vector<std::string> launched;
+  // Where a missing help file was looked for, as the run reports it.
+  std::string helpFileMissing;
   DialogCommands dialogs{DialogContext{main, interpreter, snapshot, settings,
                                        home.root() / "QUILLON.INI", dos, engine,
                                        [this](std::string_view line, uint16_t) {
                                          launched.emplace_back(line);
                                          return uint16_t{33};
-                                       }}};
+                                       },
+                                       helpFileMissing}};
 };
 
 }  // namespace corvane::testing
