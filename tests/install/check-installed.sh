@@ -25,7 +25,8 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-mkdir -p "$scratch"/{home,data,state,config,elsewhere,links}
+mkdir -p "$scratch"/{home,data,state,config,elsewhere,links,runtime}
+chmod 700 "$scratch/runtime"
 
 failures=0
 fail() {
@@ -52,7 +53,7 @@ done
 run() {
   (cd "$scratch/elsewhere" &&
     env -i "${keep[@]}" HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_STATE_HOME="$scratch/state" \
-      XDG_CONFIG_HOME="$scratch/config" PATH="$root/bin:/usr/bin:/bin" LANG=C.UTF-8 \
+      XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime" PATH="$root/bin:/usr/bin:/bin" LANG=C.UTF-8 \
       ${RUN_ENV:-} "$@")
 }
 
@@ -89,7 +90,7 @@ for start in corvane cv "$scratch/links/cv" ../links/cv; do
     fail "console started as $start: $out"
   expect_in "$out" "This help file is the installed one." "help of corvane started as $start"
 done
-out=$(cd / && env -i "${keep[@]}" HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" PATH="$root/bin:/usr/bin:/bin" \
+out=$(cd / && env -i "${keep[@]}" HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" PATH="$root/bin:/usr/bin:/bin" \
   bash -c 'printf ":contents\n" | corvane --console' 2>&1) || fail "console from /: $out"
 expect_in "$out" "Contents" "help of corvane started from /"
 
@@ -97,7 +98,10 @@ expect_in "$out" "Contents" "help of corvane started from /"
 if [ ${#forbidden[@]} -gt 0 ] && ! strace -qq -o /dev/null true 2>/dev/null; then
   echo "note: strace cannot trace here, so the runs' file accesses are not checked" >&2
 elif [ ${#forbidden[@]} -gt 0 ]; then
-  printf ':contents\n' | run strace -f -qq -e trace=%file -o "$scratch/trace" corvane --console \
+  # (LeakSanitizer cannot run under a tracer.)
+  printf ':contents\n' |
+    RUN_ENV="ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      run strace -f -qq -e trace=%file -o "$scratch/trace" corvane --console \
     >/dev/null 2>&1 || fail "console under strace"
   for folder in "${forbidden[@]}"; do
     if grep -F "\"$folder" "$scratch/trace" >"$scratch/leaks"; then
@@ -113,7 +117,7 @@ expect_in "$out" "found=1" "corvane-machine locate"
 
 # The window, its module loaded, on the offscreen platform until SIGTERM.
 (cd "$scratch/elsewhere" &&
-  exec env -i "${keep[@]}" HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" PATH="$root/bin:/usr/bin:/bin" \
+  exec env -i "${keep[@]}" HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" PATH="$root/bin:/usr/bin:/bin" \
     QT_QPA_PLATFORM=offscreen corvane --window </dev/null >"$scratch/window.out" 2>"$scratch/window.err") &
 window_pid=$!
 running=
@@ -142,7 +146,7 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
 display=:$(cat "$scratch/display")
 (cd "$scratch/elsewhere" &&
-  exec env -i "${keep[@]}" HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" PATH="$scratch/links:$root/bin:/usr/bin:/bin" \
+  exec env -i "${keep[@]}" HOME="$scratch/home" XDG_DATA_HOME="$scratch/data" XDG_RUNTIME_DIR="$scratch/runtime" PATH="$scratch/links:$root/bin:/usr/bin:/bin" \
     DISPLAY="$display" cv --window </dev/null >/dev/null 2>"$scratch/window.err") &
 window_pid=$!
 found=

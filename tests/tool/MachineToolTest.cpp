@@ -113,14 +113,15 @@ TEST(MachineToolArgsTest, AnEnvironmentSizeNoMasterBlockCanHaveIsRefusedWithTheR
 TEST(MachineToolArgsTest, HelpNamesEveryCommand) {
   const auto run = Tool({"--help"});
   EXPECT_EQ(run.code, 0);
-  for (const char* command : {"new [DIR]", "import DUMP [DIR]", "mcb [DIR]", "locate [DIR]",
-                              "env [DIR]", "tasks [DIR]", "dir [DIR] [DOSPATH]", "reboot [DIR]",
-                              "--machine DIR", "--env-size", "--set", "--version"}) {
+  for (const char* command :
+       {"new [DIR]", "import DUMP [DIR]", "mcb [DIR]", "locate [DIR]", "env [DIR]", "tasks [DIR]",
+        "dir [DIR] [DOSPATH]", "reboot [DIR]", "list [FOLDER]", "remove DIR", "--machine DIR",
+        "--env-size", "--set", "--version"}) {
     EXPECT_NE(run.out.find(command), std::string::npos) << command;
   }
   // Every exit status.
-  for (int code :
-       {kMachineToolOk, kMachineToolFailed, kMachineToolUsage, kMachineToolInUse, kExitImageLost}) {
+  for (int code : {kMachineToolOk, kMachineToolFailed, kMachineToolUsage, kMachineToolInUse,
+                   kMachineToolJournalWaits, kExitImageLost}) {
     EXPECT_NE(run.out.find(" " + std::to_string(code) + " "), std::string::npos) << code;
   }
   const auto version = Tool({"--version"});
