@@ -1,9 +1,10 @@
 #pragma once
-// The window on screen is a module of its own (corvane-window.so beside the
-// program), loaded only by a run that shows the window: a batch or console
-// run never loads Qt Widgets or the libraries they draw on. The module
-// gives two functions, by the names below, and finds the rest of the
-// program (the window layer it draws) in the program itself.
+// The window on screen is a module of its own (corvane-window.so, installed
+// with the program: platform/io/ProgramFiles.h), loaded only by a run that
+// shows the window: a batch or console run never loads Qt Widgets or the
+// libraries they draw on. The module gives two functions, by the names
+// below, and finds the rest of the program (the window layer it draws) in
+// the program itself.
 
 #include <memory>
 #include <string>
@@ -42,7 +43,7 @@ constexpr const char* kWindowModuleFile = "corvane-window.so";
 
 class WindowModule {
  public:
-  // The module beside the running program; none, with the loader's reason
+  // The running program's module; none, with the loader's reason
   // in error, when it cannot be loaded. A loaded module stays for the rest
   // of the process.
   static std::unique_ptr<WindowModule> Load(std::string& error);

@@ -13,9 +13,10 @@
 // does not take) is swallowed whole instead of leaving its characters in
 // the line.
 //
-// The editor, on GNU Readline, is a module of its own (corvane-line-editor.so
-// beside the program), loaded only by a console that edits at a terminal: a
-// batch run, or a console reading a pipe, never loads readline.
+// The editor, on GNU Readline, is a module of its own (corvane-line-editor.so,
+// installed with the program: platform/io/ProgramFiles.h), loaded only by a
+// console that edits at a terminal: a batch run, or a console reading a
+// pipe, never loads readline.
 
 #include <filesystem>
 #include <functional>
@@ -89,7 +90,7 @@ using OpenLineEditorEntry = LineEditor* (*)(int inputFd, int outputFd,
 constexpr const char* kOpenLineEditorEntry = "CorvaneOpenLineEditor";
 constexpr const char* kLineEditorModuleFile = "corvane-line-editor.so";
 
-// An editor from the module beside the running program, which is loaded
+// An editor from the running program's module, which is loaded
 // on the first call and stays for the rest of the process; none, with the
 // reason in error, when the module cannot be loaded or its editor made.
 std::unique_ptr<LineEditor> OpenTerminalLineEditor(int inputFd, int outputFd,
