@@ -13,6 +13,8 @@
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
 #include "app/DosSessionProcess.h"
+#include "platform/dde/DdeClientLink.h"
+#include "platform/dde/DdeSocketFolder.h"
 #include "tool/DdeTool.h"
 #include "ui/batch/Json.h"
 
@@ -71,6 +73,39 @@ TEST_F(DdeProgramTest, ClientsAtOnceAreAllServedAndTheBlockStaysWhole) {
   DosRun after = Dde({"Corvane", "PATH", "request", "PATH"});
   EXPECT_EQ(after.code, kDdeToolNoServer);
   EXPECT_NE(after.err.find("no program serves Corvane"), std::string::npos) << after.err;
+}
+
+// A connect frame names the service the peer means: the running copy's
+// library answers only its own service's, before its callback sees it.
+TEST_F(DdeProgramTest, AConnectNamingAnotherServiceIsRefusedBelowTheCallback) {
+  CorvaneProcess program(machine.BatchArguments({}), machine.ErrorFile("stderr"));
+  ASSERT_TRUE(program.Result());
+  struct Case {
+    std::string service;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"Corvane", true}, {"corvane", true}, {"Other", false}, {"", false}, {"CorvaneX", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.service);
+    int fd = -1;
+    ASSERT_EQ(DdeSocketFolder::Open(machine.folder()).value().Connect("Corvane", fd, 3000),
+              DdeSocketFolder::ConnectOutcome::Connected);
+    DdeClientLink link(fd);
+    Frame connect{FrameKind::Connect, 1, 0, 0, "PATH", c.service};
+    Frame answer;
+    ASSERT_EQ(link.Transact(connect, FrameKind::ConnectReply, answer, 3000),
+              DdeClientLink::Outcome::Answered);
+    EXPECT_EQ(answer.status, c.accepted ? 1 : 0);
+  }
+  // Only the two that named the service reached the server's callback.
+  JsonValue next = program.Request(R"({"type":"mode"})");
+  int connects = 0;
+  for (const JsonValue& entry : next.Find("dde")->Items())
+    if (entry.Find("type")->AsString() == "connect") ++connects;
+  EXPECT_EQ(connects, 2);
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(), 0);
 }
 
 TEST_F(DdeProgramTest, ACopyStartedAfterOneWasKilledTakesOverItsSocket) {

@@ -74,6 +74,10 @@ class Ddeml {
   unsigned InitializeClient(std::uint32_t& idInst);
   unsigned DdeGetLastError(std::uint32_t idInst);
   DdeConnectFailure LastConnectFailure(std::uint32_t idInst) const;
+  // Whether the last DdeClientTransaction failed because the server ended
+  // without reading it (DMLERR_SERVER_DIED), so that it certainly did not
+  // run; one that ended after reading it may have run it.
+  bool LastTransactionUnread(std::uint32_t idInst) const;
 
   // Texts of at most 255 characters; equal texts without regard to case
   // give the same handle, counted.

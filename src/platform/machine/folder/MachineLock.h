@@ -19,6 +19,10 @@ class MachineLock {
   static MachineResult<std::optional<MachineLock>> TryAcquire(
       const std::filesystem::path& machineFolder);
 
+  // The process that holds the lock of machineFolder now, as the kernel's
+  // table of locks names it; none when nobody holds it (or it cannot tell).
+  static std::optional<long> Holder(const std::filesystem::path& machineFolder);
+
   MachineLock(MachineLock&& other) noexcept;
   MachineLock& operator=(MachineLock&& other) noexcept;
   MachineLock(const MachineLock&) = delete;
