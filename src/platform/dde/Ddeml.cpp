@@ -282,7 +282,7 @@ HDDEDATA Ddeml::DdeNameService(std::uint32_t idInst, HSZ service, HSZ /*reserved
       [this, idInst, serviceKey](std::uint32_t link) {
         EndServerConversation(idInst, serviceKey, link);
       },
-      options_.firstFrameTimeoutMs);
+      options_.firstFrameTimeoutMs, options_.idleTimeoutMs);
   instance->services.emplace(serviceKey, std::move(registered));
   return kDdeTrue;
 }

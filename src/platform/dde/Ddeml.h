@@ -42,6 +42,11 @@ struct DdemlOptions {
   unsigned connectTimeoutMs = kDdeConnectTimeoutMs;
   // How long a registered service waits for a new peer's first frame.
   unsigned firstFrameTimeoutMs = kFirstFrameTimeoutMs;
+  // How long a registered service keeps a conversation without a
+  // transaction (tests shorten it). A conversation with an advise link is
+  // kept however long it is quiet: the library marks it so with
+  // DdeServerTransport::KeepHeld when it makes the link.
+  unsigned idleTimeoutMs = kIdleTimeoutMs;
 };
 
 // Why the last DdeConnect of an instance found no conversation (our own
