@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +18,7 @@
 #include "app/CorvaneProcess.h"
 #include "app/DosSessionProcess.h"
 #include "platform/dde/DdeClientLink.h"
+#include "platform/dde/DdeServerTransport.h"
 #include "platform/dde/DdeSocketFolder.h"
 #include "tool/DdeTool.h"
 #include "ui/batch/Json.h"
@@ -104,6 +109,66 @@ TEST_F(DdeProgramTest, AConnectNamingAnotherServiceIsRefusedBelowTheCallback) {
   for (const JsonValue& entry : next.Find("dde")->Items())
     if (entry.Find("type")->AsString() == "connect") ++connects;
   EXPECT_EQ(connects, 2);
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(), 0);
+}
+
+// The user and system time a process has had, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string skipped;
+  for (int field = 3; field < 14; ++field) fields >> skipped;
+  long user = 0, system = 0;
+  fields >> user >> system;
+  return user + system;
+}
+
+// A running copy that runs out of file descriptors refuses new peers with
+// "no room" instead of spinning on its listener, which stays readable.
+TEST_F(DdeProgramTest, OutOfDescriptorsTheServerRefusesPeersAndDoesNotSpin) {
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit low = before;
+  low.rlim_cur = 40;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  CorvaneProcess program(machine.BatchArguments({}), machine.ErrorFile("stderr"));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  ASSERT_TRUE(program.Result()) << program.ErrorOutput();
+
+  // Conversations until the program has no descriptor left for one more.
+  std::vector<std::unique_ptr<DdeClientLink>> held;
+  DdeClientLink::Outcome last = DdeClientLink::Outcome::Answered;
+  while (last == DdeClientLink::Outcome::Answered && held.size() < 64) {
+    int fd = -1;
+    ASSERT_EQ(DdeSocketFolder::Open(machine.folder()).value().Connect("Corvane", fd, 3000),
+              DdeSocketFolder::ConnectOutcome::Connected);
+    auto link = std::make_unique<DdeClientLink>(fd);
+    Frame connect{FrameKind::Connect, 1, 0, 0, "PATH", "Corvane"};
+    Frame answer;
+    last = link->Transact(connect, FrameKind::ConnectReply, answer, 3000);
+    if (last == DdeClientLink::Outcome::Answered) held.push_back(std::move(link));
+  }
+  EXPECT_EQ(last, DdeClientLink::Outcome::NoRoom);
+  EXPECT_LT(held.size(), 40u);
+
+  // One more that only waits in the queue of connections: a spinning
+  // server would burn a core on it.
+  int waiting = -1;
+  DdeSocketFolder::Open(machine.folder()).value().Connect("Corvane", waiting, 3000);
+  const long ticksBefore = CpuTicks(program.pid());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const long ticks = CpuTicks(program.pid()) - ticksBefore;
+  EXPECT_LT(ticks, sysconf(_SC_CLK_TCK) / 4) << "CPU ticks in one second: " << ticks;
+  if (waiting >= 0) close(waiting);
+
+  // With descriptors again, the program serves.
+  held.clear();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * kAcceptBackoffMs));
+  DosRun request = Dde({"Corvane", "SET", "request", "COMSPEC"});
+  EXPECT_EQ(request.code, kDdeToolDone) << request.err;
   program.CloseInput();
   EXPECT_EQ(program.Wait(), 0);
 }
