@@ -30,15 +30,15 @@ bool HasParentPart(std::string_view text) {
 }
 
 // The rule for one piece: a whole argument, or a name or value of one.
-std::optional<std::string> Refusal(std::string_view text) {
-  if (HasParentPart(text)) return "a part of it is '..'";
+Result<Done> CheckPiece(std::string_view text) {
+  if (HasParentPart(text)) return Error("a part of it is '..'");
   if (UpperAscii(text.substr(0, kFileScheme.size())) == UpperAscii(kFileScheme) ||
       text.find(kSchemeSeparator) != std::string_view::npos)
-    return "it is a URL";
+    return Error("it is a URL");
   const bool leadingSwitch = text.size() >= 2 && text[0] == '/' && IsAsciiAlnum(text[1]);
   if (text.find('/', leadingSwitch ? 1 : 0) != std::string_view::npos)
-    return "it holds a '/' that is no DOS switch's";
-  return std::nullopt;
+    return Error("it holds a '/' that is no DOS switch's");
+  return Done{};
 }
 
 }  // namespace
@@ -53,13 +53,16 @@ std::optional<std::string_view> ArgumentValue(std::string_view argument) {
   return argument.substr(equals + 1);
 }
 
-std::optional<std::string> HostArgumentRefusal(std::string_view argument) {
-  if (argument.find(kSchemeSeparator) != std::string_view::npos) return "it is a URL";
+Result<Done> CheckHostArgument(std::string_view argument) {
+  if (argument.find(kSchemeSeparator) != std::string_view::npos) return Error("it is a URL");
   const std::optional<std::string_view> value = ArgumentValue(argument);
-  if (!value) return Refusal(argument);
-  if (auto why = Refusal(argument.substr(0, argument.size() - value->size() - 1))) return why;
-  if (auto why = Refusal(*value)) return "its value: " + *why;
-  return std::nullopt;
+  if (!value) return CheckPiece(argument);
+  if (Result<Done> name = CheckPiece(argument.substr(0, argument.size() - value->size() - 1));
+      !name)
+    return name;
+  if (Result<Done> checked = CheckPiece(*value); !checked)
+    return Error("its value: " + checked.error());
+  return Done{};
 }
 
 }  // namespace corvane

@@ -13,14 +13,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Result.h"
+
 namespace corvane {
 
 // A word of the command line that names a DOS file or folder.
 bool IsDosPathArgument(std::string_view word);
 
-// Why an argument that is no DOS path may not reach a host program; none
-// when it may.
-std::optional<std::string> HostArgumentRefusal(std::string_view argument);
+// Whether an argument that is no DOS path may reach a host program; the
+// error says why it may not.
+Result<Done> CheckHostArgument(std::string_view argument);
 
 // The text after the first '=' of a NAME=VALUE argument, none without one.
 std::optional<std::string_view> ArgumentValue(std::string_view argument);

@@ -113,24 +113,19 @@ std::string HostSearchPath() {
   return path ? std::string(path) : std::string(kDefaultSearchPath);
 }
 
-std::optional<std::filesystem::path> FindHostProgram(const std::string& name,
-                                                     const std::string& searchPath,
-                                                     const std::filesystem::path& folder,
-                                                     std::string& error) {
+Result<std::filesystem::path> FindHostProgram(const std::string& name,
+                                              const std::string& searchPath,
+                                              const std::filesystem::path& folder) {
   auto runnable = [](const std::filesystem::path& file) {
     struct stat info {};
     return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
            ::faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) == 0;
   };
-  if (name.empty()) {
-    error = "no host program named";
-    return std::nullopt;
-  }
+  if (name.empty()) return Error("no host program named");
   if (name.find('/') != std::string::npos) {
     const std::filesystem::path file = folder / name;  // an absolute name stays as it is
     if (runnable(file)) return file;
-    error = name + ": no such program, or it may not be run";
-    return std::nullopt;
+    return Error(name + ": no such program, or it may not be run");
   }
   std::size_t at = 0;
   while (at <= searchPath.size()) {
@@ -141,18 +136,15 @@ std::optional<std::filesystem::path> FindHostProgram(const std::string& name,
     if (runnable(file)) return file;
     at = end + 1;
   }
-  error = name + ": not found on the host PATH";
-  return std::nullopt;
+  return Error(name + ": not found on the host PATH");
 }
 
 SpawnResult SpawnHostProgram(const std::vector<std::string>& words,
                              const std::filesystem::path& folder, const std::filesystem::path& log,
                              const std::vector<std::string>& extraEnvironment) {
   if (words.empty()) return {std::nullopt, "no host command"};
-  std::string error;
-  const std::optional<std::filesystem::path> program =
-      FindHostProgram(words[0], HostSearchPath(), folder, error);
-  if (!program) return {std::nullopt, error};
+  const Result<std::filesystem::path> program = FindHostProgram(words[0], HostSearchPath(), folder);
+  if (!program) return {std::nullopt, program.error()};
 
   // Everything the child needs is made before the fork: after it, the
   // child calls only what is safe in a copy of a threaded process.
@@ -172,7 +164,7 @@ SpawnResult SpawnHostProgram(const std::vector<std::string>& words,
   envp.reserve(environment.size() + 1);
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  const std::string programPath = program->string();
+  const std::string programPath = program.value().string();
   const std::string folderPath = folder.string();
   const std::string logPath = log.string();
 

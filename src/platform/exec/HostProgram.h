@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace corvane {
 
 struct SpawnedProgram {
@@ -31,11 +33,10 @@ constexpr unsigned kStartCheckMs = 250;
 // The executable file a program name names: a name with a slash as it is
 // (relative to folder), any other the first executable regular file of that
 // name in the directories of searchPath (colon-separated; an empty entry is
-// folder), as execvp finds it. None, with why in error, when there is none.
-std::optional<std::filesystem::path> FindHostProgram(const std::string& name,
-                                                     const std::string& searchPath,
-                                                     const std::filesystem::path& folder,
-                                                     std::string& error);
+// folder), as execvp finds it; an error that names it when there is none.
+Result<std::filesystem::path> FindHostProgram(const std::string& name,
+                                              const std::string& searchPath,
+                                              const std::filesystem::path& folder);
 
 // The starter's PATH, or the system's default when it has none.
 std::string HostSearchPath();

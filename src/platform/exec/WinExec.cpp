@@ -165,9 +165,9 @@ uint16_t Launcher::WinExec(std::string_view commandLine, uint16_t show) {
     if (auto hostFolder = dos_.HostPath(*current)) folder = *hostFolder;
   }
   const bool mapped = host.kind == HostCommand::Kind::Mapped;
-  auto refuse = [&](const std::string& argument, const std::string& why) {
+  auto refuse = [&](const std::string& argument, const std::string& reason) {
     lastError_ = program.dosPath + " not started: the argument '" + argument + "' is refused (" +
-                 why + "); host programs get DOS paths, DOS switches and plain words only";
+                 reason + "); host programs get DOS paths, DOS switches and plain words only";
     Log(lastError_);
     return WINEXEC_PATH_NOT_FOUND;
   };
@@ -176,7 +176,8 @@ uint16_t Launcher::WinExec(std::string_view commandLine, uint16_t show) {
     if (!IsDosPathArgument(words[i])) {
       // Nothing but what the drives hold reaches a host program.
       if (mapped) {
-        if (auto why = HostArgumentRefusal(words[i])) return refuse(words[i], *why);
+        if (Result<Done> checked = CheckHostArgument(words[i]); !checked)
+          return refuse(words[i], checked.error());
         const std::string_view value = ArgumentValue(words[i]).value_or(words[i]);
         if (LeadsOutOfTheDrives(folder, words[i], machine_.drives()) ||
             LeadsOutOfTheDrives(folder, value, machine_.drives()))
@@ -195,8 +196,7 @@ uint16_t Launcher::WinExec(std::string_view commandLine, uint16_t show) {
   }
   if (mapped && hostWords.front() == kDesktopOpener) {
     const OpenerChoice opener = ChooseOpener(hostWords, std::getenv, [&](const std::string& name) {
-      std::string error;
-      return FindHostProgram(name, HostSearchPath(), folder, error).has_value();
+      return FindHostProgram(name, HostSearchPath(), folder).ok();
     });
     Log(program.dosPath + ": " + opener.note);
     if (!opener.words) {
