@@ -113,6 +113,19 @@ TEST_F(DdeProgramTest, AConnectNamingAnotherServiceIsRefusedBelowTheCallback) {
   EXPECT_EQ(program.Wait(), 0);
 }
 
+// Whether this build (and so the programs it built) runs under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The user and system time a process has had, in clock ticks.
 long CpuTicks(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -129,6 +142,10 @@ long CpuTicks(pid_t pid) {
 // A running copy that runs out of file descriptors refuses new peers with
 // "no room" instead of spinning on its listener, which stays readable.
 TEST_F(DdeProgramTest, OutOfDescriptorsTheServerRefusesPeersAndDoesNotSpin) {
+  // The sanitizers probe memory through a pipe when they check a virtual
+  // call; a sanitized program with no descriptor left fails that check
+  // falsely. The library's own test covers the sanitized build.
+  if (kSanitized) GTEST_SKIP() << "a sanitized program cannot run out of descriptors";
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
   rlimit low = before;

@@ -41,17 +41,20 @@ DdeServerTransport::~DdeServerTransport() {
   if (spare_ >= 0) close(spare_);
 }
 
-bool DdeServerTransport::RefuseShortOfDescriptors() {
-  if (spare_ < 0) return false;
+DdeServerTransport::Shortage DdeServerTransport::RefuseShortOfDescriptors() {
+  if (spare_ < 0) return Shortage::NoSpare;
   close(spare_);
   spare_ = -1;
   int fd = accept4(listener_.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  const int error = errno;
   if (fd >= 0) {
     ++counters_.shortOfDescriptors;
     RefuseForWantOfRoom(fd);
   }
   spare_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  return fd >= 0 && spare_ >= 0;
+  if (spare_ < 0) return Shortage::NoSpare;
+  if (fd >= 0) return Shortage::Refused;
+  return error == EAGAIN || error == EWOULDBLOCK ? Shortage::NoneWaiting : Shortage::NoSpare;
 }
 
 void DdeServerTransport::PauseAccepting() {
@@ -73,8 +76,14 @@ void DdeServerTransport::Accept() {
       // Out of descriptors the listener stays readable: the peer is taken
       // on the spare and refused, or, with no spare, listening pauses.
       if (errno == EMFILE || errno == ENFILE) {
-        if (RefuseShortOfDescriptors()) continue;
-        return PauseAccepting();
+        switch (RefuseShortOfDescriptors()) {
+          case Shortage::Refused:
+            continue;  // more may wait
+          case Shortage::NoneWaiting:
+            return;
+          case Shortage::NoSpare:
+            return PauseAccepting();
+        }
       }
       if (errno == ENOBUFS || errno == ENOMEM) return PauseAccepting();
       return;  // EAGAIN: no one else waits; other errors: the next one may do

@@ -112,9 +112,10 @@ class DdeServerTransport {
   void RefuseForWantOfRoom(int fd);
   void CloseUnbegun(std::uint32_t id);
   void CloseIfIdle(std::uint32_t id);
-  // Accepts one peer on the spare descriptor and refuses it; false when the
-  // spare cannot be had back.
-  bool RefuseShortOfDescriptors();
+  // Accepts one peer on the spare descriptor and refuses it: whether one was
+  // refused, none waited, or the spare cannot be had (back).
+  enum class Shortage { Refused, NoneWaiting, NoSpare };
+  Shortage RefuseShortOfDescriptors();
   void PauseAccepting();
   std::uintptr_t TimerOwner() const { return reinterpret_cast<std::uintptr_t>(this); }
   void ReadFrom(std::uint32_t id);
