@@ -27,6 +27,7 @@ build-programs: deps
 	cmake --build --preset default --target programs
 
 run: build-programs
+	@sh scripts/check-desktop-opener.sh
 	./build/default/apps/corvane $(MACHINE_ARGS)
 
 test: deps

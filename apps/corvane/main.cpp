@@ -13,20 +13,18 @@
 namespace {
 
 // The window where a display can be used, checked before anything on the
-// machine changes; none (after a word on why) where the console starts.
-std::unique_ptr<corvane::WindowSession> OpenWindow(int& argc, char** argv) {
-  corvane::DisplayStatus display = corvane::DisplayStatus::None;
+// machine changes; none where it cannot, with why in status and the
+// loader's words in loaderError.
+std::unique_ptr<corvane::WindowSession> OpenWindow(int& argc, char** argv,
+                                                   corvane::DisplayStatus& status,
+                                                   std::string& loaderError) {
+  status = corvane::DisplayStatus::None;
   std::unique_ptr<corvane::WindowModule> module;
   if (corvane::DisplayNamed()) {
-    std::string error;
-    module = corvane::WindowModule::Load(error);
-    if (!module) std::fprintf(stderr, "corvane: %s\n", error.c_str());
-    display = module ? module->CheckDisplay() : corvane::DisplayStatus::ModuleMissing;
+    module = corvane::WindowModule::Load(loaderError);
+    status = module ? module->CheckDisplay() : corvane::DisplayStatus::ModuleMissing;
   }
-  if (display != corvane::DisplayStatus::Usable) {
-    std::fputs(corvane::NoWindowNotice(display).c_str(), stderr);
-    return nullptr;
-  }
+  if (status != corvane::DisplayStatus::Usable) return nullptr;
   return module->Open(argc, argv);
 }
 
@@ -52,9 +50,19 @@ int main(int argc, char** argv) {
   // The window's application object, if any, is made before the loop, which
   // then runs on it.
   std::unique_ptr<corvane::WindowSession> window;
+  std::string consoleNotice;
   if (options.frontend == corvane::FrontendKind::Automatic ||
-      options.frontend == corvane::FrontendKind::Window)
-    window = OpenWindow(argc, argv);
+      options.frontend == corvane::FrontendKind::Window) {
+    corvane::DisplayStatus status = corvane::DisplayStatus::None;
+    std::string loaderError;
+    window = OpenWindow(argc, argv, status, loaderError);
+    if (!window && options.frontend == corvane::FrontendKind::Window) {
+      // Asked for by name: no console in its place.
+      std::fputs(corvane::NoWindowError(status, loaderError).c_str(), stderr);
+      return corvane::kExitUsage;
+    }
+    if (!window) consoleNotice = corvane::NoWindowNotice(status, loaderError);
+  }
   corvane::QtMessageLoop loop;
-  return corvane::RunCorvane(options, loop, window ? &window->frontend() : nullptr);
+  return corvane::RunCorvane(options, loop, window ? &window->frontend() : nullptr, consoleNotice);
 }

@@ -1,6 +1,8 @@
 #include "app/Application.h"
 
+#include <chrono>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "app/LaunchBridge.h"
@@ -28,12 +30,24 @@
 namespace corvane {
 namespace {
 
+// The pid of the copy that holds the machine, as the kernel's lock table
+// names it; none when nobody holds it or the table cannot tell.
+std::optional<long> RunningCopyOf(const std::filesystem::path& machineFolder) {
+  auto holder = MachineLock::FindHolder(machineFolder);
+  if (!holder || holder->pid <= 0) return std::nullopt;
+  return holder->pid;
+}
+
 constexpr std::string_view kDdeNotRegisteredText =
     "the DDE service Corvane cannot be registered; the program runs without it. Its folder: ";
 // ExitWarning is compared with case here, unlike every other switch.
 constexpr std::string_view kExitWarningOff = "OFF";
 constexpr std::string_view kWindirName = "windir";
 constexpr std::string_view kLowerCaseOn = "ON";
+// How often a second copy with nothing to forward looks for the holder of
+// the machine before it says that it does not know it.
+constexpr int kHolderLooks = 200;
+constexpr auto kHolderLookPause = std::chrono::milliseconds(5);
 
 // The command line as one text, for forwarding it to the running copy.
 std::string Joined(const std::vector<std::string>& words) {
@@ -130,17 +144,46 @@ Application::StartOutcome Application::Start() {
 
   // A second copy hands its command line to the running one and ends
   // here, before it has read or written anything of the machine's state.
+  // Copies started at once: one takes the machine, the others wait for its
+  // service; should it end before it serves, the machine is free again and
+  // the next of them takes it, so that exactly one runs at a time and no
+  // command line waits for a service that will not come.
   StartupResult<MachineLock> lock = InstanceLock::Acquire(machineFolder_);
-  if (!lock && lock.failure().ending == corvane::StartupError::Ending::AlreadyRunning) {
-    Ddeml client(machineFolder_, nullptr);
-    forward_ =
-        ForwardCommandLine(client, Joined(options_.commandWords), main_, options_.forwardWaitMs);
+  int holderLooks = 0;
+  while (!lock && lock.failure().ending == corvane::StartupError::Ending::AlreadyRunning) {
+    runningCopyPid_ = RunningCopyOf(machineFolder_);
+    if (options_.commandWords.empty() && !options_.forwardWithoutWords) {
+      // Nothing to forward: this copy only says who holds the machine (a
+      // holder that went meanwhile leaves the machine to this copy).
+      if (!runningCopyPid_ && ++holderLooks < kHolderLooks) {
+        std::this_thread::sleep_for(kHolderLookPause);
+        lock = InstanceLock::Acquire(machineFolder_);
+        continue;
+      }
+      forward_ = ForwardOutcome::NothingToForward;
+    } else {
+      Ddeml client(machineFolder_, nullptr);
+      std::optional<MachineLock> freed;
+      forward_ = ForwardCommandLine(
+          client, Joined(options_.commandWords), main_, options_.forwardWaitMs, [&] {
+            StartupResult<MachineLock> again = InstanceLock::Acquire(machineFolder_);
+            if (again) freed = std::move(again).value();
+            return freed.has_value();
+          });
+      if (*forward_ == ForwardOutcome::HolderGone) {
+        forward_.reset();
+        lock = std::move(*freed);
+        break;
+      }
+      if (!runningCopyPid_) runningCopyPid_ = RunningCopyOf(machineFolder_);
+    }
     startupError_ = std::string(ForwardOutcomeText(*forward_));
     outcome_ = StartOutcome::Forwarded;
     return *outcome_;
   }
   if (!lock) return Fail(lock.failure());
   lock_ = std::move(lock).value();
+  if (options_.onRunningCopy) options_.onRunningCopy();
   // The selectors of this run are marked as a run's, so that the next run
   // knows them should this one die.
   kernel_->MarkAsRun();
@@ -364,6 +407,7 @@ std::vector<DdeTransaction> Application::TakeDdeTransactions(std::size_t& leftOu
 
 ForwardState Application::Forwarding() const {
   if (!forward_) return ForwardState::None;
+  if (*forward_ == ForwardOutcome::NothingToForward) return ForwardState::NothingToForward;
   return *forward_ == ForwardOutcome::Sent ? ForwardState::Forwarded : ForwardState::NotForwarded;
 }
 
@@ -565,6 +609,10 @@ int Application::ExitCode() const {
           return kExitForwardTooLong;
         case ForwardOutcome::NoRoom:
           return kExitForwardNoRoom;
+        case ForwardOutcome::NothingToForward:
+          return kExitSecondCopyNoWords;
+        case ForwardOutcome::HolderGone:
+          break;  // never an outcome: the copy runs instead
       }
       return kExitNormal;
     case StartOutcome::Running:

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -98,6 +99,13 @@ struct ApplicationOptions {
   MessageLoop* loop = nullptr;
   // How long a second copy waits for the running one to register.
   unsigned forwardWaitMs = kForwardWaitMs;
+  // Whether a second copy without WORDS forwards its empty command line (as
+  // the window and the console do: it shows the path in the running copy);
+  // batch forwards none and says so.
+  bool forwardWithoutWords = true;
+  // Called once this copy holds the machine (before anything of it is read
+  // or changed): what the front end says only when it is the running copy.
+  std::function<void()> onRunningCopy = nullptr;
 };
 
 // The start-up command: the autowin.pth form of AutowinPth and the words of
@@ -191,6 +199,7 @@ class Application : public FrontendHost, private DdeServerWindow {
   // Where the help file was looked for when it is nowhere; empty otherwise.
   const std::string& helpFileMissing() const { return helpFileMissing_; }
   const std::optional<ForwardOutcome>& forwardOutcome() const { return forward_; }
+  std::optional<long> RunningCopyPid() const override { return runningCopyPid_; }
 
  private:
   StartOutcome Fail(std::string_view text, std::string_view caption);
@@ -249,6 +258,8 @@ class Application : public FrontendHost, private DdeServerWindow {
   std::string helpFileMissing_;
   std::string caption_;
   std::optional<ForwardOutcome> forward_;
+  // A second copy: the process that held the machine (none when unknown).
+  std::optional<long> runningCopyPid_;
 
   std::optional<StartOutcome> outcome_;
   std::string startupError_;

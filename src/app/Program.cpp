@@ -37,9 +37,18 @@ void ReportStartup(const Application& app, Application::StartOutcome outcome, bo
     Complain(app.StartupError());
 }
 
+// A second copy of the console or the window says on its error stream
+// what became of its command line (batch says it in its result).
+void ReportSecondCopy(const Application& app) {
+  if (app.Forwarding() == ForwardState::None) return;
+  Complain(SecondCopyNotice(app.Forwarding(), app.RunningCopyPid(), false));
+}
+
 int RunBatch(const ProgramOptions& options, MessageLoop& loop, SignalPipe& signals) {
   BatchFrontend batch;
-  Application app(batch, ApplicationOptionsOf(options, loop));
+  ApplicationOptions appOptions = ApplicationOptionsOf(options, loop);
+  appOptions.forwardWithoutWords = false;
+  Application app(batch, std::move(appOptions));
   Application::StartOutcome outcome = app.Start();
   ReportStartup(app, outcome, true);
   app.SetLaunchTimer(loop);
@@ -47,11 +56,19 @@ int RunBatch(const ProgramOptions& options, MessageLoop& loop, SignalPipe& signa
   return app.ExitCode();
 }
 
-int RunConsole(const ProgramOptions& options, MessageLoop& loop, SignalPipe& signals) {
+int RunConsole(const ProgramOptions& options, MessageLoop& loop, SignalPipe& signals,
+               const std::string& notice) {
   ConsoleFrontend console(STDIN_FILENO, STDOUT_FILENO, &signals);
-  Application app(console, ApplicationOptionsOf(options, loop));
+  ApplicationOptions appOptions = ApplicationOptionsOf(options, loop);
+  // Why the console starts in place of the window: said only by the copy
+  // that runs, not by one that hands its command line on.
+  appOptions.onRunningCopy = [&notice] {
+    if (!notice.empty()) std::fputs(notice.c_str(), stderr);
+  };
+  Application app(console, std::move(appOptions));
   Application::StartOutcome outcome = app.Start();
   ReportStartup(app, outcome, false);
+  ReportSecondCopy(app);
   app.SetLaunchTimer(loop);
   console.Run(app, loop);
   return app.ExitCode();
@@ -63,6 +80,7 @@ int RunWindow(const ProgramOptions& options, MessageLoop& loop, WindowFrontend& 
   window.SetHost(app);
   Application::StartOutcome outcome = app.Start();
   ReportStartup(app, outcome, true);
+  ReportSecondCopy(app);
   app.SetLaunchTimer(loop);
   window.Run(app, loop, &signals);
   return app.ExitCode();
@@ -81,14 +99,15 @@ void OpenClosedStandardStreams() {
   }
 }
 
-int RunCorvane(const ProgramOptions& options, MessageLoop& loop, WindowFrontend* window) {
+int RunCorvane(const ProgramOptions& options, MessageLoop& loop, WindowFrontend* window,
+               const std::string& consoleNotice) {
   // Caught from before anything is changed, so that no signal can end the
   // program while the machine is switched to the master block.
   SignalPipe signals;
   try {
     if (options.frontend == FrontendKind::Batch) return RunBatch(options, loop, signals);
     if (window) return RunWindow(options, loop, *window, signals);
-    return RunConsole(options, loop, signals);
+    return RunConsole(options, loop, signals, consoleNotice);
   } catch (const std::exception& error) {
     // The Application has put the machine back while unwinding.
     Complain(std::string("internal error: ") + error.what());

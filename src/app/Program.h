@@ -2,6 +2,8 @@
 // The corvane program: picks the front end, runs the Application on the
 // machine and gives the exit code.
 
+#include <string>
+
 #include "app/ProgramOptions.h"
 
 namespace corvane {
@@ -17,7 +19,9 @@ void OpenClosedStandardStreams();
 
 // Runs the program on the loop: in the window when one is given (and the
 // options ask for no other front end), else on standard input and output;
-// the exit code.
-int RunCorvane(const ProgramOptions& options, MessageLoop& loop, WindowFrontend* window = nullptr);
+// the exit code. consoleNotice (why the console starts in place of the
+// window) goes to the error stream once this copy is the running one.
+int RunCorvane(const ProgramOptions& options, MessageLoop& loop, WindowFrontend* window = nullptr,
+               const std::string& consoleNotice = {});
 
 }  // namespace corvane

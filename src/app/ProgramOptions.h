@@ -47,6 +47,8 @@ constexpr int kExitForwardNoServer = 5;
 constexpr int kExitForwardNoAnswer = 6;
 constexpr int kExitForwardTooLong = 7;
 constexpr int kExitForwardNoRoom = 8;
+// A second copy in batch mode without WORDS: nothing it was given ran.
+constexpr int kExitSecondCopyNoWords = 9;
 constexpr int kExitInternalError = 70;
 
 }  // namespace corvane

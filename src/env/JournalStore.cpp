@@ -25,8 +25,12 @@ int WriteWhole(const std::filesystem::path& file, const std::string& bytes) {
   Replacement replacement;
   int error = HoldHostFile(file, false, target);
   // The machine's start looks for what a killed write left (RemoveTemporaries):
-  // no note of its own to make and remove at each write.
-  if (error == 0) error = replacement.Begin(std::move(target), Replacement::Finding::ByName);
+  // no note of its own to make and remove at each write. The journal holds
+  // the machine's environment: 0600 like the image and the locks, not only
+  // while the folder stays 0700.
+  if (error == 0)
+    error = replacement.Begin(std::move(target), Replacement::Finding::ByName,
+                              Replacement::Access::Private);
   if (error == 0) error = replacement.Write(bytes);
   if (error == 0) error = replacement.Finish();
   return error;

@@ -51,8 +51,14 @@ struct DdeTransaction {
   std::string answer;
 };
 
-// What a second copy did with its command line.
-enum class ForwardState { None, Forwarded, NotForwarded };
+// What a second copy did with its command line: none (this copy runs),
+// forwarded, not forwarded (it could not be), or nothing to forward (a
+// batch copy without WORDS).
+enum class ForwardState { None, Forwarded, NotForwarded, NothingToForward };
+
+// What a second copy says of the machine's running copy and its own
+// command line; batch adds that its input is not run (it reads none).
+std::string SecondCopyNotice(ForwardState state, std::optional<long> runningPid, bool batch);
 
 class FrontendHost {
  public:
@@ -102,6 +108,9 @@ class FrontendHost {
   }
   // Whether this copy forwarded its command line to one running already.
   virtual ForwardState Forwarding() const { return ForwardState::None; }
+  // A second copy: the process id of the copy that runs on the machine,
+  // none when it is not known.
+  virtual std::optional<long> RunningCopyPid() const { return std::nullopt; }
   // The program's DOS drives with their current directories, for the
   // completion of paths; none before start-up has made them.
   virtual DosFileSystem* DosFiles() { return nullptr; }

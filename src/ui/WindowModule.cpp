@@ -20,20 +20,45 @@ bool DisplayNamed() {
   return Named("DISPLAY") || Named("WAYLAND_DISPLAY") || Named("QT_QPA_PLATFORM");
 }
 
-std::string NoWindowNotice(DisplayStatus status) {
+namespace {
+
+// Why no window can be had, and what gets one.
+std::string WhyNoWindow(DisplayStatus status) {
   switch (status) {
     case DisplayStatus::Unreachable:
-      return "corvane: the display cannot be reached; the console starts instead. Run corvane "
-             "again where DISPLAY or WAYLAND_DISPLAY names a display you can use to get the "
-             "window.\n";
+      return "the display cannot be reached";
     case DisplayStatus::ModuleMissing:
-      return std::string("corvane: the window cannot be loaded; the console starts instead. ") +
-             kWindowModuleFile + " is installed with the corvane program (make run builds both).\n";
+      return "the window cannot be loaded";
     default:
-      return "corvane: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); the console "
-             "starts instead. Run corvane on a desktop, or with DISPLAY set, to get the "
-             "window.\n";
+      return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
   }
+}
+
+std::string HowToGetTheWindow(DisplayStatus status) {
+  if (status == DisplayStatus::ModuleMissing)
+    return std::string(kWindowModuleFile) +
+           " is installed with the corvane program (make run builds both).";
+  if (status == DisplayStatus::Unreachable)
+    return "Run corvane again where DISPLAY or WAYLAND_DISPLAY names a display you can use to "
+           "get the window.";
+  return "Run corvane on a desktop, or with DISPLAY set, to get the window.";
+}
+
+std::string LoaderLine(const std::string& loaderError) {
+  return loaderError.empty() ? std::string() : "corvane: " + loaderError + "\n";
+}
+
+}  // namespace
+
+std::string NoWindowNotice(DisplayStatus status, const std::string& loaderError) {
+  return LoaderLine(loaderError) + "corvane: " + WhyNoWindow(status) +
+         "; the console starts instead. " + HowToGetTheWindow(status) + "\n";
+}
+
+std::string NoWindowError(DisplayStatus status, const std::string& loaderError) {
+  return LoaderLine(loaderError) + "corvane: --window: " + WhyNoWindow(status) +
+         ", so there is no window to open. " + HowToGetTheWindow(status) +
+         " Plain corvane starts the console where no window can be had; --console asks for it.\n";
 }
 
 std::unique_ptr<WindowModule> WindowModule::Load(std::string& error) {

@@ -23,8 +23,11 @@ enum class DisplayStatus {
 // Whether DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM names a display.
 bool DisplayNamed();
 
-// What the console says when it starts in place of the window.
-std::string NoWindowNotice(DisplayStatus status);
+// What the console says when it starts in place of the window; the
+// module loader's words, if any, come first.
+std::string NoWindowNotice(DisplayStatus status, const std::string& loaderError = {});
+// What `corvane --window` says when it ends because no window can be had.
+std::string NoWindowError(DisplayStatus status, const std::string& loaderError = {});
 
 // The window's application object and front end, for as long as it lives.
 class WindowSession {

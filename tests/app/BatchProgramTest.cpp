@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -346,6 +347,11 @@ TEST_F(BatchProgramTest, ASecondCopyForwardsItsCommandLineToTheRunningOne) {
   EXPECT_TRUE(forwarded->Find("exited")->AsBool());
   EXPECT_TRUE(forwarded->Find("forwarded")->AsBool());
   EXPECT_EQ(forwarded->Find("error"), nullptr);
+  EXPECT_EQ(forwarded->Find("runningPid")->AsNumber(), first->pid());
+  EXPECT_EQ(FieldText(*forwarded, "notice"),
+            "The machine is in use by Corvane (pid " + std::to_string(first->pid()) +
+                "): this copy's -- WORDS were forwarded to it; requests on this copy's input "
+                "are not run.");
   EXPECT_EQ(AppMachine::ReadHostFile(machine.machine().settingsFile()), settings);
 
   // The running copy carried it out; its next result lists what it served.
@@ -366,6 +372,109 @@ TEST_F(BatchProgramTest, ASecondCopyForwardsItsCommandLineToTheRunningOne) {
   EXPECT_FALSE(startup.Find("exited")->AsBool());
   third->CloseInput();
   EXPECT_EQ(third->Wait(), 0);
+}
+
+// A second batch copy reads none of its input: its requests would run on a
+// machine another copy drives. Without WORDS it has nothing to hand on,
+// sends nothing, and ends with its own exit status.
+TEST_F(BatchProgramTest, ASecondBatchCopyRunsNoneOfItsInputAndSaysSo) {
+  auto first = Start();
+  StartupResult(*first);
+  struct Case {
+    std::vector<std::string> words;
+    int exitCode;
+    bool forwarded;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"+C:\\B"}, kExitNormal, true, "this copy's -- WORDS were forwarded to it"},
+      {{}, kExitSecondCopyNoWords, false, "this copy had no -- WORDS to forward"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    auto second = Start(c.words, "stderr-second");
+    second->Send(R"({"type":"command","text":"+C:\\TEMP"})");
+    second->Send(R"({"type":"quit"})");
+    EXPECT_EQ(second->Wait(), c.exitCode);
+    const std::string output = second->RestOfOutput();
+    EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    JsonParseResult result = ParseJson(output.substr(0, output.find('\n')));
+    ASSERT_TRUE(result.value) << output;
+    EXPECT_EQ(result.value->Find("forwarded")->AsBool(), c.forwarded);
+    EXPECT_EQ(FieldText(*result.value, "notice"),
+              "The machine is in use by Corvane (pid " + std::to_string(first->pid()) +
+                  "): " + c.said + "; requests on this copy's input are not run.");
+    EXPECT_EQ(result.value->Find("error") != nullptr, c.exitCode != kExitNormal);
+  }
+  // Neither copy's requests ran; the forwarded WORDS did, once, and the
+  // empty command line was not sent at all.
+  JsonValue next = first->Request(R"({"type":"mode"})");
+  const std::string path = PathString(Strings(*next.Find("environment")));
+  EXPECT_EQ(path.find("C:\\TEMP"), std::string::npos) << path;
+  EXPECT_EQ(WriteJson(*next.Find("dde")),
+            R"([{"type":"connect","topic":"PATH","answer":"accepted"},)"
+            R"({"type":"execute","topic":"PATH","data":"+C:\\B","answer":"DDE_FACK"}])");
+  first->CloseInput();
+  EXPECT_EQ(first->Wait(), 0);
+}
+
+// Copies started at the same moment: one becomes the running copy, and
+// every other hands its WORDS to it as soon as its service answers.
+TEST_F(BatchProgramTest, CopiesStartedAtOnceRunOneAndTheOthersForwardToIt) {
+  constexpr int kCopies = 20;
+  const std::filesystem::path driveC = machine.machine().drives().at('C');
+  std::vector<std::unique_ptr<CorvaneProcess>> copies;
+  for (int i = 0; i < kCopies; ++i) {
+    std::filesystem::create_directories(driveC / ("D" + std::to_string(i)));
+    copies.push_back(Start({"+C:\\D" + std::to_string(i)}, "stderr-" + std::to_string(i)));
+  }
+  std::vector<std::size_t> running;
+  for (std::size_t i = 0; i < copies.size(); ++i) {
+    JsonValue result = StartupResult(*copies[i]);
+    if (!result.Find("forwarded")) {
+      running.push_back(i);
+      continue;
+    }
+    EXPECT_TRUE(result.Find("forwarded")->AsBool()) << WriteJson(result);
+    EXPECT_EQ(copies[i]->Wait(), 0) << copies[i]->ErrorOutput();
+  }
+  ASSERT_EQ(running.size(), 1u);
+  CorvaneProcess& runner = *copies[running[0]];
+  const std::string path =
+      PathString(Strings(*runner.Request(R"({"type":"mode"})").Find("environment"))) + ";";
+  for (int i = 0; i < kCopies; ++i)
+    EXPECT_NE(path.find("C:\\D" + std::to_string(i) + ";"), std::string::npos)
+        << i << " in " << path;
+  runner.CloseInput();
+  EXPECT_EQ(runner.Wait(), 0);
+
+  // Started at once with nothing on their input, each runs and quits in
+  // turn: every copy ends as the one that ran or as one that forwarded.
+  copies.clear();
+  for (int i = 0; i < kCopies; ++i) {
+    copies.push_back(Start({"+C:\\D" + std::to_string(i)}, "stderr-" + std::to_string(i)));
+    copies.back()->CloseInput();
+  }
+  for (auto& copy : copies) {
+    JsonValue result = StartupResult(*copy);
+    EXPECT_EQ(copy->Wait(), 0) << WriteJson(result) << copy->ErrorOutput();
+    EXPECT_EQ(result.Find("error"), nullptr) << WriteJson(result);
+  }
+  machine.ExpectSwitchedOff();
+}
+
+// The journal holds the machine's environment: its owner's alone, whatever
+// the umask, as the image and the locks are.
+TEST_F(BatchProgramTest, TheJournalIsMadeForItsOwnerAlone) {
+  const mode_t umaskBefore = umask(022);
+  auto program = Start();
+  umask(umaskBefore);
+  StartupResult(*program);
+  struct stat info {};
+  ASSERT_EQ(stat((machine.folder() / kRecoveryJournalName).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  program->CloseInput();
+  EXPECT_EQ(program->Wait(), 0);
 }
 
 // The message loop's own files are not taken for the input.
@@ -536,7 +645,8 @@ TEST_F(BatchProgramTest, BadArgumentsAndHelp) {
   EXPECT_NE(text.find("--machine DIR"), std::string::npos);
   for (int code :
        {kExitNormal, kExitStartupFailed, kExitUsage, kExitForwardNoClient, kExitForwardNoServer,
-        kExitForwardNoAnswer, kExitForwardTooLong, kExitInternalError, kExitImageLost}) {
+        kExitForwardNoAnswer, kExitForwardTooLong, kExitForwardNoRoom, kExitSecondCopyNoWords,
+        kExitInternalError, kExitImageLost}) {
     EXPECT_NE(text.find("  " + std::to_string(code) + " "), std::string::npos) << code;
   }
 }

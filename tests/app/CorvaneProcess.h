@@ -30,8 +30,9 @@ inline std::filesystem::path CorvaneBinary() {
 
 class CorvaneProcess {
  public:
-  // Starts corvane (the build's, unless program names a copy) with the
-  // arguments; errorFile receives its error output.
+  // Starts corvane (the build's, unless programFile names a copy) with the
+  // arguments; errorFile receives its error output; extraEnvironment's
+  // NAME=value entries replace the test's own.
   CorvaneProcess(const std::vector<std::string>& arguments, const std::filesystem::path& errorFile,
                  const std::vector<std::string>& extraEnvironment = {},
                  const std::filesystem::path& programFile = CorvaneBinary()) {
@@ -52,7 +53,12 @@ class CorvaneProcess {
     argv.push_back(nullptr);
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-    for (const std::string& e : extraEnvironment) envStrings.push_back(e);
+    // An extra NAME=... takes the place of the test's own.
+    for (const std::string& e : extraEnvironment) {
+      const std::string name = e.substr(0, e.find('=') + 1);
+      std::erase_if(envStrings, [&](const std::string& own) { return own.starts_with(name); });
+      envStrings.push_back(e);
+    }
     std::vector<char*> envp;
     for (std::string& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);

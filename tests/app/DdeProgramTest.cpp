@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +17,9 @@
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
 #include "app/DosSessionProcess.h"
+#include "platform/dde/DdeClientLink.h"
+#include "platform/dde/DdeServerTransport.h"
+#include "platform/dde/DdeSocketFolder.h"
 #include "tool/DdeTool.h"
 #include "ui/batch/Json.h"
 
@@ -71,6 +78,116 @@ TEST_F(DdeProgramTest, ClientsAtOnceAreAllServedAndTheBlockStaysWhole) {
   DosRun after = Dde({"Corvane", "PATH", "request", "PATH"});
   EXPECT_EQ(after.code, kDdeToolNoServer);
   EXPECT_NE(after.err.find("no program serves Corvane"), std::string::npos) << after.err;
+}
+
+// A connect frame names the service the peer means: the running copy's
+// library answers only its own service's, before its callback sees it.
+TEST_F(DdeProgramTest, AConnectNamingAnotherServiceIsRefusedBelowTheCallback) {
+  CorvaneProcess program(machine.BatchArguments({}), machine.ErrorFile("stderr"));
+  ASSERT_TRUE(program.Result());
+  struct Case {
+    std::string service;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"Corvane", true}, {"corvane", true}, {"Other", false}, {"", false}, {"CorvaneX", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.service);
+    int fd = -1;
+    ASSERT_EQ(DdeSocketFolder::Open(machine.folder()).value().Connect("Corvane", fd, 3000),
+              DdeSocketFolder::ConnectOutcome::Connected);
+    DdeClientLink link(fd);
+    Frame connect{FrameKind::Connect, 1, 0, 0, "PATH", c.service};
+    Frame answer;
+    ASSERT_EQ(link.Transact(connect, FrameKind::ConnectReply, answer, 3000),
+              DdeClientLink::Outcome::Answered);
+    EXPECT_EQ(answer.status, c.accepted ? 1 : 0);
+  }
+  // Only the two that named the service reached the server's callback.
+  JsonValue next = program.Request(R"({"type":"mode"})");
+  int connects = 0;
+  for (const JsonValue& entry : next.Find("dde")->Items())
+    if (entry.Find("type")->AsString() == "connect") ++connects;
+  EXPECT_EQ(connects, 2);
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(), 0);
+}
+
+// Whether this build (and so the programs it built) runs under the sanitizers.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The user and system time a process has had, in clock ticks.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string skipped;
+  for (int field = 3; field < 14; ++field) fields >> skipped;
+  long user = 0, system = 0;
+  fields >> user >> system;
+  return user + system;
+}
+
+// A running copy that runs out of file descriptors refuses new peers with
+// "no room" instead of spinning on its listener, which stays readable.
+TEST_F(DdeProgramTest, OutOfDescriptorsTheServerRefusesPeersAndDoesNotSpin) {
+  // The sanitizers probe memory through a pipe when they check a virtual
+  // call; a sanitized program with no descriptor left fails that check
+  // falsely. The library's own test covers the sanitized build.
+  if (kSanitized) GTEST_SKIP() << "a sanitized program cannot run out of descriptors";
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit low = before;
+  low.rlim_cur = 40;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  CorvaneProcess program(machine.BatchArguments({}), machine.ErrorFile("stderr"));
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  ASSERT_TRUE(program.Result()) << program.ErrorOutput();
+
+  // Conversations until the program has no descriptor left for one more.
+  std::vector<std::unique_ptr<DdeClientLink>> held;
+  DdeClientLink::Outcome last = DdeClientLink::Outcome::Answered;
+  while (last == DdeClientLink::Outcome::Answered && held.size() < 64) {
+    int fd = -1;
+    ASSERT_EQ(DdeSocketFolder::Open(machine.folder()).value().Connect("Corvane", fd, 3000),
+              DdeSocketFolder::ConnectOutcome::Connected);
+    auto link = std::make_unique<DdeClientLink>(fd);
+    Frame connect{FrameKind::Connect, 1, 0, 0, "PATH", "Corvane"};
+    Frame answer;
+    last = link->Transact(connect, FrameKind::ConnectReply, answer, 3000);
+    if (last == DdeClientLink::Outcome::Answered) held.push_back(std::move(link));
+  }
+  EXPECT_EQ(last, DdeClientLink::Outcome::NoRoom);
+  EXPECT_LT(held.size(), 40u);
+
+  // One more that only waits in the queue of connections: a spinning
+  // server would burn a core on it.
+  int waiting = -1;
+  DdeSocketFolder::Open(machine.folder()).value().Connect("Corvane", waiting, 3000);
+  const long ticksBefore = CpuTicks(program.pid());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const long ticks = CpuTicks(program.pid()) - ticksBefore;
+  EXPECT_LT(ticks, sysconf(_SC_CLK_TCK) / 4) << "CPU ticks in one second: " << ticks;
+  if (waiting >= 0) close(waiting);
+
+  // With descriptors again, the program serves.
+  held.clear();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * kAcceptBackoffMs));
+  DosRun request = Dde({"Corvane", "SET", "request", "COMSPEC"});
+  EXPECT_EQ(request.code, kDdeToolDone) << request.err;
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(), 0);
 }
 
 TEST_F(DdeProgramTest, ACopyStartedAfterOneWasKilledTakesOverItsSocket) {

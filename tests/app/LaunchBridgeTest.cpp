@@ -23,6 +23,8 @@ class LaunchBridgeTest : public ::testing::Test {
     const auto ini = made.value().machineIni();
     std::filesystem::create_directories(temp_.MakeDir("d") / "DATA");
     EXPECT_TRUE(WritePrivateProfileString("Drives", "D", (temp_.root() / "d").string(), ini));
+    // Notepad starts and ends at once, whatever the desktop of the test has.
+    EXPECT_TRUE(WritePrivateProfileString("Programs", "NOTEPAD.EXE", "true", ini));
     auto opened = MachineFolder::Open(made.value().folder());
     EXPECT_TRUE(opened) << opened.error();
     machine_.emplace(std::move(opened).value());

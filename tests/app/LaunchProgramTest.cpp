@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
 #include "app/DosSessionProcess.h"
+#include "platform/text/Profile.h"
 
 namespace corvane::testing {
 namespace {
@@ -165,6 +167,224 @@ TEST_F(LaunchProgramTest, TheEditorOfTheOpenDialogIsAmongTheLaunches) {
   EXPECT_TRUE(Launches(corvane->Request(R"({"type":"timer"})")).empty());
   corvane->CloseInput();
   EXPECT_EQ(corvane->Wait(), 0);
+}
+
+// A host program gets nothing that names a place outside the drives: a
+// plain argument is held to a closed rule, and the launch answers 3 (path
+// not found) with the reason in programs.log when it breaks it.
+TEST_F(LaunchProgramTest, ArgumentsThatNameHostPlacesOutsideTheDrivesAreRefused) {
+  const std::filesystem::path pth = machine_.machine().drives().at('C') / "PTH";
+  std::filesystem::create_symlink("/etc", pth / "OUT");
+  auto corvane = StartCorvane();
+  struct Case {
+    std::string argument;
+    std::string why;  // empty: passed as typed
+  };
+  const Case cases[] = {
+      {"../../../../../../etc/shadow", "a part of it is '..'"},
+      {"..", "a part of it is '..'"},
+      {"/etc/shadow", "it holds a '/' that is no DOS switch's"},
+      {"/", "it holds a '/' that is no DOS switch's"},
+      {"http://example.com/x", "it is a URL"},
+      {"file:etc/shadow", "it is a URL"},
+      {"FILE:shadow", "it is a URL"},
+      {"-o../../../home/u/.bashrc", "a part of it is '..'"},
+      {"-I/usr/include", "it holds a '/' that is no DOS switch's"},
+      {"--output=/etc/shadow", "its value: it holds a '/' that is no DOS switch's"},
+      {"--output=..", "its value: a part of it is '..'"},
+      {"OUT", "it names a link that leads out of the drives"},
+      {"--in=OUT", "it names a link that leads out of the drives"},
+      {"/NOLOGO", ""},
+      {"/E:1024", ""},
+      {"X=/NOLOGO", ""},
+      {"-o", ""},
+      {"NOTES.TXT", ""},
+      {"A=B", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const DosRun run = Dos({"winexec", "--cwd", "C:\\PTH", "NOTEPAD", c.argument});
+    if (c.why.empty()) {
+      EXPECT_EQ(run.code, 0) << run.out << run.err;
+      EXPECT_EQ(Recorded(), "dir=" + HostFolder("PTH") + "\nshow=5\narg=" + c.argument + "\n");
+      continue;
+    }
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_EQ(run.out, "3\n");
+    const std::string log = AppMachine::ReadHostFile(machine_.folder() / "programs.log");
+    EXPECT_NE(log.find("C:\\WINDOWS\\NOTEPAD.EXE not started: the argument '" + c.argument +
+                       "' is refused (" + c.why + ")"),
+              std::string::npos)
+        << log;
+  }
+  // A DOS path through the link is on no drive either.
+  EXPECT_EQ(Dos({"winexec", "--cwd", "C:\\PTH", "NOTEPAD", "C:\\PTH\\OUT\\passwd"}).out, "3\n");
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(std::filesystem::exists(Recording()));
+  corvane->CloseInput();
+  EXPECT_EQ(corvane->Wait(), 0);
+}
+
+// The default machine's Notepad is the desktop's opener, run directly: where
+// it can run it opens the file; where it cannot, the user's editor in a
+// terminal emulator stands in, or WinExec fails with 2 and programs.log
+// says why. The host programs are stand-ins on a PATH of the test's own.
+class DesktopOpenerTest : public ::testing::Test {
+ protected:
+  DesktopOpenerTest() {
+    std::filesystem::create_directories(Bin());
+    machine_.WriteSetting("WXPriority", "1");
+  }
+  std::filesystem::path Bin() const { return machine_.root() / "bin"; }
+  std::filesystem::path Recording() const { return machine_.root() / "opened"; }
+  // A stand-in that writes its name and arguments into the recording.
+  void StandIn(const std::string& name) {
+    const std::filesystem::path file = Bin() / name;
+    AppMachine::WriteHostFile(
+        file, "#!/bin/sh\n{ echo \"" + name + "\"; for a in \"$@\"; do echo \"$a\"; done; } > '" +
+                  Recording().string() + ".tmp' && /bin/mv '" + Recording().string() + ".tmp' '" +
+                  Recording().string() + "'\n");
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  }
+  std::string Recorded() {
+    for (int i = 0; i < 500 && !std::filesystem::exists(Recording()); ++i)
+      std::this_thread::sleep_for(10ms);
+    std::string text = AppMachine::ReadHostFile(Recording());
+    std::filesystem::remove(Recording());
+    return text;
+  }
+  std::string Log() const { return AppMachine::ReadHostFile(machine_.folder() / "programs.log"); }
+  std::unique_ptr<CorvaneProcess> StartCorvane(std::vector<std::string> environment) {
+    environment.push_back("PATH=" + Bin().string());
+    auto program = std::make_unique<CorvaneProcess>(machine_.BatchArguments(), machine_.ErrorFile(),
+                                                    environment);
+    EXPECT_TRUE(program->Result()) << program->ErrorOutput();
+    return program;
+  }
+  DosRun Dos(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--machine", machine_.folder().string()});
+    return RunDosTool(machine_.root(), arguments);
+  }
+
+  AppMachine machine_;
+};
+
+TEST_F(DesktopOpenerTest, NotepadOpensWhereItCanAndOtherwiseFailsWithFileNotFound) {
+  const std::string file =
+      std::filesystem::canonical(machine_.machine().drives().at('C') / "PTH" / "autowin.pth")
+          .string();
+  struct Case {
+    std::string name;
+    std::vector<std::string> standIns;
+    std::vector<std::string> environment;
+    std::string answer;  // "2", or "" for a handle
+    std::string opened;  // what the stand-in was started with
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"a display and the opener",
+       {"xdg-open"},
+       {"DISPLAY=:71", "VISUAL=", "EDITOR="},
+       "",
+       "xdg-open\n" + file + "\n",
+       "C:\\WINDOWS\\NOTEPAD.EXE: opened with xdg-open " + file},
+      {"no opener on the PATH",
+       {},
+       {"DISPLAY=:71", "VISUAL=", "EDITOR="},
+       "2",
+       "",
+       "not started: xdg-open is not on the host PATH (package xdg-utils)"},
+      {"no display",
+       {"xdg-open", "xterm", "ed"},
+       {"DISPLAY=", "WAYLAND_DISPLAY=", "EDITOR=ed"},
+       "2",
+       "",
+       "not started: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)"},
+      {"the editor in a terminal",
+       {"x-terminal-emulator", "ed"},
+       {"WAYLAND_DISPLAY=wayland-9", "DISPLAY=", "VISUAL=", "EDITOR=ed -p '*'"},
+       "",
+       "x-terminal-emulator\n-e\ned\n-p\n*\n" + file + "\n",
+       "xdg-open is not on the host PATH (package xdg-utils); opened with x-terminal-emulator -e "
+       "ed -p * " +
+           file},
+      {"an editor that is not there",
+       {"xterm"},
+       {"DISPLAY=:71", "VISUAL=nosuch", "EDITOR=ed"},
+       "2",
+       "",
+       "and no editor ($VISUAL or $EDITOR) in a terminal emulator"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(Bin());
+    std::filesystem::create_directories(Bin());
+    for (const std::string& name : c.standIns) StandIn(name);
+    auto corvane = StartCorvane(c.environment);
+    const DosRun run = Dos({"winexec", "NOTEPAD", "C:\\PTH\\AUTOWIN.PTH"});
+    if (c.answer.empty()) {
+      EXPECT_EQ(run.code, 0) << run.out << run.err;
+      EXPECT_EQ(Recorded(), c.opened);
+    } else {
+      EXPECT_EQ(run.code, 1) << run.out << run.err;
+      EXPECT_EQ(run.out, c.answer + "\n");
+      EXPECT_FALSE(std::filesystem::exists(Recording()));
+    }
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    corvane->CloseInput();
+    EXPECT_EQ(corvane->Wait(), 0);
+  }
+}
+
+// A machine made before keeps its Notepad, a shell that execs the opener:
+// the shell starts, its exec fails, and the status 127 it ends with at once
+// is the start's failure; so is the Open dialog's Edit.
+TEST_F(DesktopOpenerTest, AShellWhoseProgramCannotRunIsAFailedStart) {
+  std::filesystem::create_symlink("/bin/sh", Bin() / "sh");
+  ASSERT_TRUE(WritePrivateProfileString(
+      "Programs", "NOTEPAD.EXE",
+      "sh -c 'if [ -n \"$DISPLAY$WAYLAND_DISPLAY\" ] && [ -n \"$1\" ]; then exec xdg-open \"$1\"; "
+      "fi' NOTEPAD",
+      machine_.machine().machineIni()));
+  auto corvane = StartCorvane({"DISPLAY=:71"});
+  const DosRun run = Dos({"winexec", "NOTEPAD", "C:\\PTH\\AUTOWIN.PTH"});
+  EXPECT_EQ(run.code, 1) << run.err;
+  EXPECT_EQ(run.out, "2\n");
+  EXPECT_NE(Log().find("NOTEPAD.EXE not started: sh: ended at once with status 127"),
+            std::string::npos)
+      << Log();
+
+  corvane->Request(R"({"type":"menu","id":1005})");
+  corvane->Request(R"({"type":"file","name":"AUTOWIN.PTH"})");
+  JsonValue edited = corvane->Request(R"({"type":"click","id":305})");
+  EXPECT_EQ(Launches(edited),
+            std::vector<std::string>{"NOTEPAD C:\\PTH\\AUTOWIN.PTH | C:\\PTH | 5 | 2"});
+  corvane->CloseInput();
+  EXPECT_EQ(corvane->Wait(), 0);
+}
+
+// make run's word on a desktop without the opener names its package; where
+// the opener is there, or there is no desktop, it says nothing.
+TEST_F(DesktopOpenerTest, MakeRunNamesThePackageThatBringsTheOpener) {
+  const std::string script =
+      (std::filesystem::path(CORVANE_SOURCE_DIR) / "scripts" / "check-desktop-opener.sh").string();
+  const std::string out = (machine_.root() / "make-run.txt").string();
+  struct Case {
+    std::string display;
+    bool opener;
+    bool said;
+  };
+  for (const Case& c :
+       {Case{":71", false, true}, Case{":71", true, false}, Case{"", false, false}}) {
+    std::filesystem::remove_all(Bin());
+    std::filesystem::create_directories(Bin());
+    if (c.opener) StandIn("xdg-open");
+    const std::string command = "env -i DISPLAY='" + c.display + "' PATH='" + Bin().string() +
+                                "' /bin/sh '" + script + "' 2>'" + out + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    const std::string said = AppMachine::ReadHostFile(out);
+    EXPECT_EQ(said.find("the package xdg-utils") != std::string::npos, c.said) << said;
+  }
 }
 
 TEST_F(LaunchProgramTest, WithoutCorvaneNoAnswerComesAndBadArgumentsAreRefused) {

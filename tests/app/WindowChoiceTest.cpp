@@ -28,7 +28,6 @@ TEST_F(WindowChoiceTest, WithoutADisplayTheConsoleStartsAndSaysHowToGetTheWindow
   };
   const Case cases[] = {
       {{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, {}, "no display"},
-      {{"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, {"--window"}, "no display"},
       // A display that nobody serves.
       {{"DISPLAY=:97", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=xcb"}, {}, "cannot be reached"},
   };
@@ -42,6 +41,37 @@ TEST_F(WindowChoiceTest, WithoutADisplayTheConsoleStartsAndSaysHowToGetTheWindow
     EXPECT_NE(corvane.ErrorOutput().find(c.notice), std::string::npos) << corvane.ErrorOutput();
     machine.ExpectSwitchedOff();
   }
+}
+
+// Asked for by name, the window is the only front end: without a display
+// the program ends with why, before it touches the machine.
+TEST_F(WindowChoiceTest, TheWindowAskedForWithoutADisplayEndsWithAUsageError) {
+  const MachineState start = machine.State();
+  CorvaneProcess corvane({"--window", "--machine", machine.folder().string()}, ErrorFile(),
+                         {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
+  EXPECT_EQ(corvane.Wait(), 2);
+  EXPECT_EQ(corvane.RestOfOutput(), "");
+  const std::string error = corvane.ErrorOutput();
+  EXPECT_NE(error.find("--window: no display"), std::string::npos) << error;
+  EXPECT_EQ(error.find("starts instead"), std::string::npos) << error;
+  EXPECT_EQ(machine.State().masterBytes, start.masterBytes);
+  machine.ExpectSwitchedOff();
+}
+
+// A second copy without a display hands its command line on: it says that,
+// and nothing of a console it never starts.
+TEST_F(WindowChoiceTest, ASecondCopyWithoutADisplaySaysOnlyWhatItDid) {
+  CorvaneProcess running(machine.BatchArguments(), machine.ErrorFile("stderr-running"));
+  ASSERT_TRUE(running.Result());
+  CorvaneProcess second({"--machine", machine.folder().string(), "--", "+C:\\TEMP"}, ErrorFile(),
+                        {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="});
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(second.RestOfOutput().find(kConsoleBanner), std::string::npos);
+  EXPECT_EQ(second.ErrorOutput(), "corvane: The machine is in use by Corvane (pid " +
+                                      std::to_string(running.pid()) +
+                                      "): the command line went to it.\n");
+  running.CloseInput();
+  EXPECT_EQ(running.Wait(), 0);
 }
 
 TEST_F(WindowChoiceTest, WithADisplayTheWindowRunsUntilTheSessionEnds) {

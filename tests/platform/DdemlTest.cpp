@@ -1,6 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -438,6 +440,118 @@ TEST_F(DdemlTest, PeersThatNeverBeginGoInTimeAndMeanwhileANewOneIsRefusedAtOnce)
   EXPECT_EQ(server.executes, (std::vector<std::string>{"/FIRST", "/STILL", "/AFTER"}));
   EXPECT_EQ(server.Counters().refusedLinks, 1u);
   EXPECT_EQ(server.Counters().unbegunLinks, kMaxLinks - 1);
+}
+
+// Whether the server closes fd within timeoutMs, after whatever it answered.
+bool ClosedAfterAnswers(int fd, int timeoutMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd in = {fd, POLLIN, 0};
+    if (left.count() <= 0 || poll(&in, 1, static_cast<int>(left.count())) <= 0) return false;
+    char chunk[256];
+    ssize_t got = recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (got == 0) return true;
+    if (got < 0 && errno != EAGAIN && errno != EINTR) return false;
+  }
+}
+
+// Peers that begin and then wait hold a place only until the idle time-out:
+// 256 of them cannot keep the service from everybody else for ever, while a
+// conversation that goes on transacting keeps its place.
+TEST_F(DdemlTest, IdleConversationsGoAfterTheTimeOutAndBusyOnesStay) {
+  DdemlOptions options;
+  options.idleTimeoutMs = 1000;
+  DdeServer server(machine.root(), loop, options);
+  ASSERT_TRUE(server.Register());
+  std::vector<int> idle;
+  ServeWhile(loop, [&] {
+    DdeClient busy(machine.root());
+    HCONV talking = busy.Connect("Corvane", "PATH");
+    ASSERT_TRUE(talking);
+    for (std::size_t i = 1; i < kMaxLinks; ++i) {
+      int fd = RawConnect(machine.root());
+      if (fd < 0) break;
+      SendAll(fd, ConnectFrame());
+      idle.push_back(fd);
+    }
+    ASSERT_EQ(idle.size(), kMaxLinks - 1);
+    DdeClient refused(machine.root());
+    EXPECT_FALSE(refused.Connect("Corvane", "PATH"));
+    EXPECT_EQ(refused.ddeml.LastConnectFailure(refused.instance), DdeConnectFailure::NoRoom);
+    // Past the time-out the quiet ones have gone; the one that kept
+    // transacting has not.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1600);
+    while (std::chrono::steady_clock::now() < until) {
+      EXPECT_EQ(busy.Execute(talking, "/BUSY"), DDE_FACK);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    for (int fd : idle) EXPECT_TRUE(ClosedAfterAnswers(fd, 3000));
+    EXPECT_EQ(busy.Execute(talking, "/STILL"), DDE_FACK);
+    DdeClient after(machine.root());
+    EXPECT_EQ(after.Execute(after.Connect("Corvane", "PATH"), "/AFTER"), DDE_FACK);
+  });
+  for (int fd : idle) close(fd);
+  EXPECT_EQ(server.Counters().idleLinks, kMaxLinks - 1);
+  EXPECT_EQ(server.executes.back(), "/AFTER");
+}
+
+// Out of descriptors, accept fails and the listener stays readable: the
+// server refuses the peer on its spare descriptor (it hears "no room")
+// instead of spinning on the listener, and serves again once there are
+// descriptors. The peers are a child process, which has descriptors of its
+// own.
+TEST_F(DdemlTest, OutOfDescriptorsNewPeersAreRefusedWithoutSpinning) {
+  DdeServer server(machine.root(), loop);
+  ASSERT_TRUE(server.Register());
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  rlimit low = before;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> hogs;
+  for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) hogs.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+
+  TempFolder& folder = machine;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    for (int fd : hogs) close(fd);
+    setrlimit(RLIMIT_NOFILE, &before);
+    DdeClient client(folder.root());
+    const auto start = std::chrono::steady_clock::now();
+    const bool refused =
+        !client.Connect("Corvane", "PATH") &&
+        client.ddeml.LastConnectFailure(client.instance) == DdeConnectFailure::NoRoom &&
+        std::chrono::steady_clock::now() - start < std::chrono::seconds(1);
+    // A peer that only waits in the queue of connections.
+    int waiting = -1;
+    DdeSocketFolder::Open(folder.root()).value().Connect("CORVANE", waiting, 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    _exit(refused ? 0 : 1);
+  }
+  // Turns of the loop that found something to do while the child ran: a
+  // loop that spins finds the listener readable at every one.
+  int busyTurns = 0;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (loop.RunOnce()) ++busyTurns;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  for (int fd : hogs) close(fd);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the peer was not refused at once";
+  EXPECT_LT(busyTurns, 20);
+  EXPECT_GE(server.Counters().shortOfDescriptors, 1u);
+
+  ServeWhile(loop, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * kAcceptBackoffMs));
+    DdeClient client(machine.root());
+    EXPECT_EQ(client.Execute(client.Connect("Corvane", "PATH"), "/AGAIN"), DDE_FACK);
+  });
+  EXPECT_EQ(server.executes, (std::vector<std::string>{"/AGAIN"}));
 }
 
 TEST_F(DdemlTest, AStoppedServerMakesTheClientTimeOutAndADeadOneFailsAtOnce) {

@@ -116,7 +116,13 @@ TEST(MachineLockHolderTest, TheHolderIsTheExclusiveFlockOfThatFile) {
        std::nullopt},
       {"3: FLOCK  ADVISORY  READ 7 " + mine + " 0 EOF\n", std::nullopt},
       {"4: POSIX  ADVISORY  WRITE 8 " + mine + " 0 EOF\n", std::nullopt},
-      {"5: FLOCK  ADVISORY  WRITE 9 fe:02:4242 0 EOF\n", std::nullopt},
+      // An overlay shows its own device: the inode alone is taken when no
+      // line names the device too.
+      {"5: FLOCK  ADVISORY  WRITE 9 fe:02:4242 0 EOF\n", 9},
+      {"5: FLOCK  ADVISORY  WRITE 9 fe:02:4242 0 EOF\n"
+       "6: FLOCK  ADVISORY  WRITE 10 " +
+           mine + " 0 EOF\n",
+       10},
       {"6: FLOCK  ADVISORY  WRITE 9 fe:01:42420 0 EOF\n", std::nullopt},
       {"", std::nullopt},
       {"garbage\n7: FLOCK\n", std::nullopt},

@@ -184,6 +184,34 @@ TEST_F(WinExecTest, AHostCommandThatCannotStartFailsWithoutTask) {
   EXPECT_EQ(TaskNames(), bootTasks_);
 }
 
+// A program that starts but ends at once with a shell's "cannot run" status
+// (126, 127) has not started; any other quick end is a start.
+TEST_F(WinExecTest, AnEndAtOnceWithStatus126Or127IsAFailedStart) {
+  const std::pair<std::string, bool> cases[] = {
+      {"no-such-program-anywhere", false},
+      {"sh -c 'exec no-such-program-anywhere'", false},
+      {"sh -c 'exit 126'", false},
+      {"sh -c 'exit 127'", false},
+      {"sh -c 'exit 3'", true},
+      {"sh -c 'sleep 1; exit 127'", true},  // too late to tell
+  };
+  for (const auto& [command, starts] : cases) {
+    Map("LOCAL.EXE", command);
+    const uint16_t result = launcher_->WinExec("LOCAL", SW_SHOW);
+    if (starts) {
+      EXPECT_GE(result, kWinExecFirstHandle) << command << ": " << launcher_->lastError();
+    } else {
+      EXPECT_EQ(result, WINEXEC_FILE_NOT_FOUND) << command;
+      EXPECT_NE(launcher_->lastError(), "") << command;
+    }
+  }
+  const std::string log = HostTempFolder::ReadFile(machine_->folder() / kProgramsLogName);
+  EXPECT_NE(log.find("corvane: C:\\WORK\\LOCAL.EXE not started: no-such-program-anywhere: not "
+                     "found on the host PATH"),
+            std::string::npos)
+      << log;
+}
+
 TEST_F(WinExecTest, ARunningProgramIsATaskUntilItEndsAndWritesOnlyToTheLog) {
   const auto stop = temp_.path() / "stop";
   Map("LOCAL.EXE", "sh -c 'echo started; cat; while [ ! -e \"$0\" ]; do sleep 0.01; done' '" +

@@ -55,8 +55,10 @@ DdeClientLink::Outcome DdeClientLink::Transact(Frame& request, FrameKind answerK
     if (put < 0 && errno == EINTR) continue;
     if (put < 0 && errno != EAGAIN) {
       broken_ = true;
-      // A server that refuses us may close before our frame is sent.
-      return WhyGone();
+      // A server that refuses us may close before our frame is sent; one
+      // that went has not seen a whole frame of it.
+      Outcome gone = WhyGone();
+      return gone == Outcome::ServerGone ? Outcome::Unread : gone;
     }
     pollfd out = {fd_, POLLOUT, 0};
     int ready = poll(&out, 1, MillisecondsLeft(deadline));
@@ -106,7 +108,11 @@ DdeClientLink::Outcome DdeClientLink::Transact(Frame& request, FrameKind answerK
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) {
       broken_ = true;
-      return Outcome::ServerGone;
+      // A Unix socket closed with bytes of ours still unread resets; one
+      // closed after it read them ends plainly. The server carries out
+      // every whole frame it reads, so only the reset says for certain
+      // that this request never ran.
+      return got < 0 && errno == ECONNRESET ? Outcome::Unread : Outcome::ServerGone;
     }
     reader_.Feed(std::string_view(chunk, static_cast<std::size_t>(got)));
   }

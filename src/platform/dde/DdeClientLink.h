@@ -16,6 +16,7 @@ class DdeClientLink {
     Answered,
     TimedOut,
     ServerGone,  // the server ended the conversation or died
+    Unread,      // it ended without reading the request: the request was not carried out
     NoRoom,      // the server refused us: it holds as many as it can
     Broken,      // a malformed answer, or a request left half sent
   };

@@ -1,5 +1,6 @@
 #include "platform/dde/DdeServerTransport.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,25 +14,58 @@ namespace corvane {
 namespace {
 
 constexpr std::size_t kReadChunk = std::size_t{16} * 1024;
+// The listener's back-off timer, apart from the links' timers (ids from 1).
+constexpr unsigned kAcceptTimer = 0;
 
 }  // namespace
 
 DdeServerTransport::DdeServerTransport(MessageLoop& loop, DdeListener listener, uid_t ownUid,
                                        FrameHandler onFrame, CloseHandler onClose,
-                                       unsigned firstFrameTimeoutMs)
+                                       unsigned firstFrameTimeoutMs, unsigned idleTimeoutMs)
     : loop_(loop),
       listener_(std::move(listener)),
       ownUid_(ownUid),
       onFrame_(std::move(onFrame)),
       onClose_(std::move(onClose)),
-      firstFrameTimeoutMs_(firstFrameTimeoutMs) {
+      firstFrameTimeoutMs_(firstFrameTimeoutMs),
+      idleTimeoutMs_(idleTimeoutMs) {
+  spare_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
   acceptWatch_ = loop_.WatchReadable(listener_.fd, [this] { Accept(); });
 }
 
 DdeServerTransport::~DdeServerTransport() {
-  loop_.Unwatch(acceptWatch_);
+  if (acceptWatch_ >= 0) loop_.Unwatch(acceptWatch_);
+  loop_.KillTimer(TimerOwner(), kAcceptTimer);
   while (!links_.empty()) Close(links_.begin()->first, false);
   close(listener_.fd);
+  if (spare_ >= 0) close(spare_);
+}
+
+DdeServerTransport::Shortage DdeServerTransport::RefuseShortOfDescriptors() {
+  if (spare_ < 0) return Shortage::NoSpare;
+  close(spare_);
+  spare_ = -1;
+  int fd = accept4(listener_.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  const int error = errno;
+  if (fd >= 0) {
+    ++counters_.shortOfDescriptors;
+    RefuseForWantOfRoom(fd);
+  }
+  spare_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (spare_ < 0) return Shortage::NoSpare;
+  if (fd >= 0) return Shortage::Refused;
+  return error == EAGAIN || error == EWOULDBLOCK ? Shortage::NoneWaiting : Shortage::NoSpare;
+}
+
+void DdeServerTransport::PauseAccepting() {
+  if (acceptWatch_ < 0) return;
+  ++counters_.acceptPauses;
+  loop_.Unwatch(std::exchange(acceptWatch_, -1));
+  loop_.SetTimer(TimerOwner(), kAcceptTimer, kAcceptBackoffMs, [this] {
+    loop_.KillTimer(TimerOwner(), kAcceptTimer);
+    if (spare_ < 0) spare_ = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    acceptWatch_ = loop_.WatchReadable(listener_.fd, [this] { Accept(); });
+  });
 }
 
 void DdeServerTransport::Accept() {
@@ -39,6 +73,19 @@ void DdeServerTransport::Accept() {
     int fd = accept4(listener_.fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR) continue;
+      // Out of descriptors the listener stays readable: the peer is taken
+      // on the spare and refused, or, with no spare, listening pauses.
+      if (errno == EMFILE || errno == ENFILE) {
+        switch (RefuseShortOfDescriptors()) {
+          case Shortage::Refused:
+            continue;  // more may wait
+          case Shortage::NoneWaiting:
+            return;
+          case Shortage::NoSpare:
+            return PauseAccepting();
+        }
+      }
+      if (errno == ENOBUFS || errno == ENOMEM) return PauseAccepting();
       return;  // EAGAIN: no one else waits; other errors: the next one may do
     }
     if (!PeerAllowed(PeerUid(fd), ownUid_)) {
@@ -78,6 +125,32 @@ void DdeServerTransport::CloseUnbegun(std::uint32_t id) {
   if (found == links_.end() || found->second->begun) return;
   ++counters_.unbegunLinks;
   Close(id, true);
+}
+
+void DdeServerTransport::CloseIfIdle(std::uint32_t id) {
+  auto found = links_.find(id);
+  if (found == links_.end()) return;
+  Link& link = *found->second;
+  const auto idle = std::chrono::steady_clock::now() - link.lastTransaction;
+  const auto timeout = std::chrono::milliseconds(idleTimeoutMs_);
+  if (link.held || link.busy || idle < timeout) {
+    // Looked at again when it could first be idle that long.
+    const auto left = link.held || link.busy
+                          ? timeout
+                          : std::chrono::ceil<std::chrono::milliseconds>(timeout - idle);
+    loop_.SetTimer(TimerOwner(), id, static_cast<unsigned>(std::max<long long>(1, left.count())),
+                   [this, id] { CloseIfIdle(id); });
+    return;
+  }
+  ++counters_.idleLinks;
+  Close(id, true);
+}
+
+void DdeServerTransport::KeepHeld(std::uint32_t link, bool held) {
+  auto found = links_.find(link);
+  if (found == links_.end()) return;
+  found->second->held = held;
+  found->second->lastTransaction = std::chrono::steady_clock::now();
 }
 
 void DdeServerTransport::UpdateReading(std::uint32_t id, Link& link) {
@@ -124,7 +197,8 @@ void DdeServerTransport::Serve(std::uint32_t id) {
     }
     if (!link.begun) {
       link.begun = true;
-      loop_.KillTimer(TimerOwner(), id);
+      // The first frame's time-out gives way to the idle one.
+      loop_.SetTimer(TimerOwner(), id, idleTimeoutMs_, [this, id] { CloseIfIdle(id); });
     }
     link.busy = true;
     Answer answer = onFrame_(id, frame);
@@ -134,6 +208,7 @@ void DdeServerTransport::Serve(std::uint32_t id) {
     if (found == links_.end()) return;
     Link& after = *found->second;
     after.busy = false;
+    after.lastTransaction = std::chrono::steady_clock::now();
     if (answer.reply) {
       if (std::optional<std::string> bytes = EncodeFrame(*answer.reply)) Send(after, *bytes);
     }
@@ -210,7 +285,7 @@ void DdeServerTransport::Close(std::uint32_t id, bool notify) {
   Link& link = *found->second;
   if (link.readWatch >= 0) loop_.Unwatch(link.readWatch);
   if (link.writeWatch >= 0) loop_.Unwatch(link.writeWatch);
-  if (!link.begun) loop_.KillTimer(TimerOwner(), id);
+  loop_.KillTimer(TimerOwner(), id);
   Account(link.outFrames.size(), link.out.size(), false);
   close(link.fd);
   links_.erase(found);

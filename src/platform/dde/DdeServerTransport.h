@@ -9,13 +9,20 @@
 // that peer's queue, and while the queue is full nothing more of that peer
 // is read or carried out; a malformed frame ends the conversation unseen.
 // A peer that has not sent its first whole frame within
-// kFirstFrameTimeoutMs of its connect is closed, so that peers which never
-// begin cannot keep the kMaxLinks places; a conversation once begun may
-// stay idle as long as it likes. While every place is taken a new peer gets
-// a disconnect that says so (kDisconnectNoRoom) and is closed at once.
+// kFirstFrameTimeoutMs of its connect is closed, and so is a conversation
+// begun and then left without a transaction for idleTimeoutMs (a minute),
+// so that peers which never begin, or begin and wait, cannot keep the
+// kMaxLinks places for ever; a conversation marked held (an advise link
+// keeps it, KeepHeld) is never idle. While every place is taken, or the
+// process is short of descriptors, a new peer gets a disconnect that says
+// so (kDisconnectNoRoom) and is closed at once: a spare descriptor is given
+// up to accept it, and when even that cannot be had back the listener
+// pauses for kAcceptBackoffMs instead of spinning on a listener that stays
+// readable.
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -39,10 +46,13 @@ struct DdeServerCounters {
   std::size_t queuedBytes = 0;
   std::size_t peakQueuedFrames = 0;
   std::size_t peakQueuedBytes = 0;
-  std::size_t peakBufferedBytes = 0;  // of frames not yet whole, per peer
-  std::size_t refusedPeers = 0;       // of another user id
-  std::size_t refusedLinks = 0;       // over the bound on conversations
-  std::size_t unbegunLinks = 0;       // closed for want of a first frame in time
+  std::size_t peakBufferedBytes = 0;   // of frames not yet whole, per peer
+  std::size_t refusedPeers = 0;        // of another user id
+  std::size_t refusedLinks = 0;        // over the bound on conversations
+  std::size_t unbegunLinks = 0;        // closed for want of a first frame in time
+  std::size_t idleLinks = 0;           // closed after idleTimeoutMs without a transaction
+  std::size_t shortOfDescriptors = 0;  // peers refused while descriptors ran out
+  std::size_t acceptPauses = 0;        // times the listener paused for want of descriptors
   std::size_t malformedFrames = 0;
   std::size_t framesServed = 0;
 };
@@ -54,6 +64,10 @@ constexpr std::size_t kMaxLinks = 256;
 // How long a peer has from its connect to its first whole frame. A client
 // sends its connect frame as soon as the socket is connected.
 constexpr unsigned kFirstFrameTimeoutMs = 5000;
+// How long a begun conversation may go without a transaction.
+constexpr unsigned kIdleTimeoutMs = 60000;
+// How long the listener pauses when not even a spare descriptor is left.
+constexpr unsigned kAcceptBackoffMs = 200;
 
 class DdeServerTransport {
  public:
@@ -66,12 +80,17 @@ class DdeServerTransport {
   using CloseHandler = std::function<void(std::uint32_t link)>;
 
   DdeServerTransport(MessageLoop& loop, DdeListener listener, uid_t ownUid, FrameHandler onFrame,
-                     CloseHandler onClose, unsigned firstFrameTimeoutMs = kFirstFrameTimeoutMs);
+                     CloseHandler onClose, unsigned firstFrameTimeoutMs = kFirstFrameTimeoutMs,
+                     unsigned idleTimeoutMs = kIdleTimeoutMs);
   ~DdeServerTransport();
   DdeServerTransport(const DdeServerTransport&) = delete;
   DdeServerTransport& operator=(const DdeServerTransport&) = delete;
 
   const DdeListener& listener() const { return listener_; }
+  // A conversation that holds something the server keeps for it (an advise
+  // link) is not idle however long it sends nothing: the library marks it
+  // held while it holds one, and unmarks it when the last goes.
+  void KeepHeld(std::uint32_t link, bool held);
   const DdeServerCounters& counters() const { return counters_; }
 
  private:
@@ -85,11 +104,19 @@ class DdeServerTransport {
     bool begun = false;                 // its first whole frame came
     bool busy = false;                  // a frame of it is being carried out
     bool closing = false;               // closed once out is sent
+    bool held = false;                  // never idle (KeepHeld)
+    std::chrono::steady_clock::time_point lastTransaction;
   };
 
   void Accept();
   void RefuseForWantOfRoom(int fd);
   void CloseUnbegun(std::uint32_t id);
+  void CloseIfIdle(std::uint32_t id);
+  // Accepts one peer on the spare descriptor and refuses it: whether one was
+  // refused, none waited, or the spare cannot be had (back).
+  enum class Shortage { Refused, NoneWaiting, NoSpare };
+  Shortage RefuseShortOfDescriptors();
+  void PauseAccepting();
   std::uintptr_t TimerOwner() const { return reinterpret_cast<std::uintptr_t>(this); }
   void ReadFrom(std::uint32_t id);
   void Serve(std::uint32_t id);
@@ -105,7 +132,9 @@ class DdeServerTransport {
   FrameHandler onFrame_;
   CloseHandler onClose_;
   unsigned firstFrameTimeoutMs_;
+  unsigned idleTimeoutMs_;
   int acceptWatch_ = -1;
+  int spare_ = -1;  // given up to accept a peer when descriptors run out
   std::map<std::uint32_t, std::unique_ptr<Link>> links_;
   std::uint32_t nextLink_ = 1;
   DdeServerCounters counters_;

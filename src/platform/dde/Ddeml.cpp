@@ -30,6 +30,7 @@ struct Ddeml::Instance {
   std::uint32_t afCmd = 0;
   unsigned lastError = DMLERR_NO_ERROR;
   DdeConnectFailure connectFailure = DdeConnectFailure::None;
+  bool lastTransactionUnread = false;
   std::map<std::string, std::unique_ptr<Service>> services;  // by socket name
 };
 
@@ -117,6 +118,11 @@ unsigned Ddeml::DdeGetLastError(std::uint32_t idInst) {
 DdeConnectFailure Ddeml::LastConnectFailure(std::uint32_t idInst) const {
   const Instance* instance = Find(idInst);
   return instance ? instance->connectFailure : DdeConnectFailure::Failed;
+}
+
+bool Ddeml::LastTransactionUnread(std::uint32_t idInst) const {
+  const Instance* instance = Find(idInst);
+  return instance && instance->lastTransactionUnread;
 }
 
 HSZ Ddeml::AddString(std::string_view text) {
@@ -276,7 +282,7 @@ HDDEDATA Ddeml::DdeNameService(std::uint32_t idInst, HSZ service, HSZ /*reserved
       [this, idInst, serviceKey](std::uint32_t link) {
         EndServerConversation(idInst, serviceKey, link);
       },
-      options_.firstFrameTimeoutMs);
+      options_.firstFrameTimeoutMs, options_.idleTimeoutMs);
   instance->services.emplace(serviceKey, std::move(registered));
   return kDdeTrue;
 }
@@ -327,12 +333,17 @@ DdeServerTransport::Answer Ddeml::Serve(std::uint32_t idInst, const std::string&
   switch (frame.kind) {
     case FrameKind::Connect: {
       if (connected) return refuse;
-      HSZ topic = AddString(frame.item);
-      HDDEDATA accepted =
-          callback(XTYP_CONNECT, 0, HCONV{}, topic, serviceHandle, HDDEDATA{}, 0, 1);
       Frame reply;
       reply.kind = FrameKind::ConnectReply;
       reply.transaction = frame.transaction;
+      // A peer reaches the socket of one service; a connect that names
+      // another (or none) is refused before the callback sees it, as
+      // Windows' DDEML answers only the services a server registered.
+      if (DdeSocketFolder::SocketName(frame.data) != std::optional<std::string>(serviceKey))
+        return {reply, true};
+      HSZ topic = AddString(frame.item);
+      HDDEDATA accepted =
+          callback(XTYP_CONNECT, 0, HCONV{}, topic, serviceHandle, HDDEDATA{}, 0, 1);
       Instance* still = Find(idInst);
       if (!accepted || !still || !still->services.count(serviceKey)) {
         ReleaseString(topic);
@@ -459,6 +470,7 @@ HCONV Ddeml::DdeConnect(std::uint32_t idInst, HSZ service, HSZ topic, const void
     case DdeClientLink::Outcome::TimedOut:
       return fail(DdeConnectFailure::TimedOut);
     case DdeClientLink::Outcome::ServerGone:
+    case DdeClientLink::Outcome::Unread:
       return fail(DdeConnectFailure::NoServer);
     case DdeClientLink::Outcome::NoRoom:
       return fail(DdeConnectFailure::NoRoom);
@@ -539,9 +551,14 @@ HDDEDATA Ddeml::DdeClientTransaction(std::span<const std::uint8_t> data, HCONV c
   }
 
   Frame answer;
+  instance->lastTransactionUnread = false;
   switch (talk.link->Transact(request, answerKind, answer, timeoutMs)) {
     case DdeClientLink::Outcome::Answered:
       break;
+    case DdeClientLink::Outcome::Unread:
+      instance->lastTransactionUnread = true;
+      Fail(*instance, DMLERR_SERVER_DIED);
+      return HDDEDATA{};
     case DdeClientLink::Outcome::TimedOut:
       Fail(*instance, timeoutError);
       return HDDEDATA{};

@@ -42,6 +42,11 @@ struct DdemlOptions {
   unsigned connectTimeoutMs = kDdeConnectTimeoutMs;
   // How long a registered service waits for a new peer's first frame.
   unsigned firstFrameTimeoutMs = kFirstFrameTimeoutMs;
+  // How long a registered service keeps a conversation without a
+  // transaction (tests shorten it). A conversation with an advise link is
+  // kept however long it is quiet: the library marks it so with
+  // DdeServerTransport::KeepHeld when it makes the link.
+  unsigned idleTimeoutMs = kIdleTimeoutMs;
 };
 
 // Why the last DdeConnect of an instance found no conversation (our own
@@ -74,6 +79,10 @@ class Ddeml {
   unsigned InitializeClient(std::uint32_t& idInst);
   unsigned DdeGetLastError(std::uint32_t idInst);
   DdeConnectFailure LastConnectFailure(std::uint32_t idInst) const;
+  // Whether the last DdeClientTransaction failed because the server ended
+  // without reading it (DMLERR_SERVER_DIED), so that it certainly did not
+  // run; one that ended after reading it may have run it.
+  bool LastTransactionUnread(std::uint32_t idInst) const;
 
   // Texts of at most 255 characters; equal texts without regard to case
   // give the same handle, counted.

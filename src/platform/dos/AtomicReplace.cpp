@@ -87,7 +87,7 @@ std::optional<long> Replacement::TemporaryOf(std::string_view name, std::string_
   return pid;
 }
 
-int Replacement::Begin(HeldFile target, Finding finding) {
+int Replacement::Begin(HeldFile target, Finding finding, Access access) {
   Abandon();
   target_ = std::move(target);
   noted_ = finding == Finding::Noted;
@@ -111,7 +111,7 @@ int Replacement::Begin(HeldFile target, Finding finding) {
     temporary_ = TemporaryName(target_.name, attempt);
     if (noted_) PendingSaves::Begin(temporaryPath());  // before it exists: a kill leaves both
     fd = ::openat(folder, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0666);
+                  access == Access::Private ? 0600 : 0666);
     if (fd < 0) EndNote();
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -120,7 +120,11 @@ int Replacement::Begin(HeldFile target, Finding finding) {
     temporary_.clear();
     return error;
   }
-  if (exists) ::fchmod(fd, info.st_mode & 07777);  // the new file keeps the old one's permissions
+  if (access == Access::Private) {
+    ::fchmod(fd, 0600);  // a mode the umask or an older file left wider goes
+  } else if (exists) {
+    ::fchmod(fd, info.st_mode & 07777);  // the new file keeps the old one's permissions
+  }
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
     int error = errno;

@@ -32,8 +32,11 @@ class Replacement {
   enum class Finding { Noted, ByName };
 
   // Opens the temporary file beside target. 0, or the host errno (nothing is
-  // left behind then).
-  int Begin(HeldFile target, Finding finding = Finding::Noted);
+  // left behind then). The new file keeps the permissions of the one it
+  // replaces (a new one has the umask's), unless Access::Private makes it 0600
+  // whatever the old one had.
+  enum class Access { AsBefore, Private };
+  int Begin(HeldFile target, Finding finding = Finding::Noted, Access access = Access::AsBefore);
   // Writes bytes as they are. 0, or the host errno.
   int Write(std::string_view bytes);
   // Flushes, syncs, closes and renames the temporary file over the target.

@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -42,6 +46,60 @@ std::optional<ProcessStat> ReadStat(pid_t pid) {
   return stat;
 }
 
+constexpr std::string_view kDefaultSearchPath = "/usr/local/bin:/usr/bin:/bin";
+constexpr auto kStartCheckStep = std::chrono::milliseconds(2);
+
+// The child's side of a start: no terminal, a session of its own, default
+// signal handling, only its three streams; errno goes back through report
+// when the exec fails. Only calls that are safe after a fork.
+[[noreturn]] void ExecChild(const std::string& program, const std::string& folder,
+                            const std::string& log, char* const* argv, char* const* envp,
+                            int report) {
+  auto fail = [report] {
+    const int error = errno;
+    [[maybe_unused]] ssize_t put = ::write(report, &error, sizeof error);
+    ::_exit(127);
+  };
+  ::setsid();
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &standard, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int input = ::open("/dev/null", O_RDONLY);
+  const int output = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
+  if (input < 0 || output < 0) fail();
+  if (::dup2(input, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
+      ::dup2(output, STDERR_FILENO) < 0)
+    fail();
+  // The report pipe is close-on-exec; every other descriptor goes now.
+  for (int fd : {input, output})
+    if (fd > STDERR_FILENO && fd != report) ::close(fd);
+  if (report > STDERR_FILENO + 1)
+    ::close_range(STDERR_FILENO + 1, static_cast<unsigned>(report - 1), 0);
+  ::close_range(static_cast<unsigned>(report + 1), ~0U, 0);
+  if (::chdir(folder.c_str()) != 0) fail();
+  ::execve(program.c_str(), argv, envp);
+  fail();
+  ::_exit(127);
+}
+
+// The exit status of a child that ends within kStartCheckMs, left to be
+// reaped by whoever watches it; none while it runs.
+std::optional<int> EndedAtOnce(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartCheckMs);
+  for (;;) {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid)
+      return info.si_code == CLD_EXITED ? std::optional<int>(info.si_status)
+                                        : std::optional<int>(-1);
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(kStartCheckStep);
+  }
+}
+
 }  // namespace
 
 std::optional<uint64_t> ProcessStartTime(pid_t pid) {
@@ -50,29 +108,46 @@ std::optional<uint64_t> ProcessStartTime(pid_t pid) {
   return stat->startTime;
 }
 
+std::string HostSearchPath() {
+  const char* path = std::getenv("PATH");
+  return path ? std::string(path) : std::string(kDefaultSearchPath);
+}
+
+Result<std::filesystem::path> FindHostProgram(const std::string& name,
+                                              const std::string& searchPath,
+                                              const std::filesystem::path& folder) {
+  auto runnable = [](const std::filesystem::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::faccessat(AT_FDCWD, file.c_str(), X_OK, AT_EACCESS) == 0;
+  };
+  if (name.empty()) return Error("no host program named");
+  if (name.find('/') != std::string::npos) {
+    const std::filesystem::path file = folder / name;  // an absolute name stays as it is
+    if (runnable(file)) return file;
+    return Error(name + ": no such program, or it may not be run");
+  }
+  std::size_t at = 0;
+  while (at <= searchPath.size()) {
+    const auto end = std::min(searchPath.find(':', at), searchPath.size());
+    const std::string directory = searchPath.substr(at, end - at);
+    const std::filesystem::path file =
+        (directory.empty() ? folder : std::filesystem::path(directory)) / name;
+    if (runnable(file)) return file;
+    at = end + 1;
+  }
+  return Error(name + ": not found on the host PATH");
+}
+
 SpawnResult SpawnHostProgram(const std::vector<std::string>& words,
                              const std::filesystem::path& folder, const std::filesystem::path& log,
                              const std::vector<std::string>& extraEnvironment) {
   if (words.empty()) return {std::nullopt, "no host command"};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(),
-                                   O_WRONLY | O_APPEND | O_CREAT, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  const Result<std::filesystem::path> program = FindHostProgram(words[0], HostSearchPath(), folder);
+  if (!program) return {std::nullopt, program.error()};
 
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
+  // Everything the child needs is made before the fork: after it, the
+  // child calls only what is safe in a copy of a threaded process.
   std::vector<std::string> arguments = words;
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
@@ -89,14 +164,44 @@ SpawnResult SpawnHostProgram(const std::vector<std::string>& words,
   envp.reserve(environment.size() + 1);
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
+  const std::string programPath = program.value().string();
+  const std::string folderPath = folder.string();
+  const std::string logPath = log.string();
 
-  pid_t pid = -1;
-  const int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) return {std::nullopt, words[0] + ": " + std::strerror(error)};
-  SpawnedProgram program{pid, ProcessStartTime(pid).value_or(0)};
-  return {program, {}};
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0)
+    return {std::nullopt, std::string("pipe: ") + std::strerror(errno)};
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int forkError = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    return {std::nullopt, std::string("fork: ") + std::strerror(forkError)};
+  }
+  if (pid == 0) ExecChild(programPath, folderPath, logPath, argv.data(), envp.data(), report[1]);
+  ::close(report[1]);
+  // The pipe closes on a successful exec, unread; a failed one writes errno.
+  int childError = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &childError, sizeof childError);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got == sizeof childError) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {std::nullopt, words[0] + ": " + std::strerror(childError)};
+  }
+  if (const std::optional<int> status = EndedAtOnce(pid);
+      status && (*status == 126 || *status == 127)) {
+    int reaped = 0;
+    ::waitpid(pid, &reaped, 0);
+    return {std::nullopt, words[0] + ": ended at once with status " + std::to_string(*status) +
+                              " (its program cannot be run; what it said is above in " +
+                              log.filename().string() + ")"};
+  }
+  SpawnedProgram spawned{pid, ProcessStartTime(pid).value_or(0)};
+  return {spawned, {}};
 }
 
 bool HostProgramRunning(const SpawnedProgram& program) {

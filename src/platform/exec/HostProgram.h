@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace corvane {
 
 struct SpawnedProgram {
@@ -24,8 +26,26 @@ struct SpawnResult {
   std::string error;  // why it did not start
 };
 
-// words[0] is looked up in the host PATH; extraEnvironment ("NAME=value")
-// is added to the starter's environment.
+// How long a start waits for a program that ends at once with 126 or 127,
+// the statuses of a shell (or an exec wrapper) whose program cannot run.
+constexpr unsigned kStartCheckMs = 250;
+
+// The executable file a program name names: a name with a slash as it is
+// (relative to folder), any other the first executable regular file of that
+// name in the directories of searchPath (colon-separated; an empty entry is
+// folder), as execvp finds it; an error that names it when there is none.
+Result<std::filesystem::path> FindHostProgram(const std::string& name,
+                                              const std::string& searchPath,
+                                              const std::filesystem::path& folder);
+
+// The starter's PATH, or the system's default when it has none.
+std::string HostSearchPath();
+
+// words[0] is looked up in the host PATH first (a name found nowhere does
+// not start); extraEnvironment ("NAME=value") is added to the starter's
+// environment. A program whose exec fails (reported back through a
+// close-on-exec pipe), or that ends within kStartCheckMs with status 126 or
+// 127, has not started: the result says why.
 SpawnResult SpawnHostProgram(const std::vector<std::string>& words,
                              const std::filesystem::path& folder, const std::filesystem::path& log,
                              const std::vector<std::string>& extraEnvironment);

@@ -1,13 +1,20 @@
 #include "platform/exec/WinExec.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 #include "platform/dos/DosFileSystem.h"
+#include "platform/exec/DesktopOpener.h"
+#include "platform/exec/HostArguments.h"
 #include "platform/exec/ProgramMap.h"
 #include "platform/machine/folder/MachineFolder.h"
 #include "platform/machine/kernel/MachineTasks.h"
@@ -44,17 +51,37 @@ std::string ExtensionOf(std::string_view dosPath) {
   return dot == std::string_view::npos ? std::string() : UpperAscii(name.substr(dot));
 }
 
-bool HasDrive(std::string_view text) {
-  return text.size() >= 2 && text[1] == ':' &&
-         ((text[0] >= 'A' && text[0] <= 'Z') || (text[0] >= 'a' && text[0] <= 'z'));
-}
-
-// A word of the command line that names a DOS file or folder.
-bool IsDosPathArgument(std::string_view word) {
-  return HasDrive(word) || word.find('\\') != std::string_view::npos;
+// Whether a plain name, looked up where the host program runs, is an entry
+// that leads out of every drive (a link out, or a link to nowhere, which the
+// program would make its file through).
+bool LeadsOutOfTheDrives(const std::filesystem::path& folder, std::string_view name,
+                         const std::map<char, std::filesystem::path>& drives) {
+  if (name.empty() || name.front() == '/') return false;
+  const std::filesystem::path entry = folder / std::string(name);
+  struct ::stat info {};
+  if (::lstat(entry.c_str(), &info) != 0) return false;  // nothing there yet
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(entry, error);
+  if (error) return true;
+  for (const auto& [letter, root] : drives) {
+    const std::filesystem::path drive = std::filesystem::canonical(root, error);
+    if (error) continue;
+    auto [end, inside] = std::mismatch(drive.begin(), drive.end(), real.begin(), real.end());
+    if (end == drive.end()) return false;
+  }
+  return true;
 }
 
 }  // namespace
+
+void Launcher::Log(const std::string& text) const {
+  const std::string line = "corvane: " + text + "\n";
+  const int fd = ::open((machine_.folder() / kProgramsLogName).c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  [[maybe_unused]] ssize_t put = ::write(fd, line.data(), line.size());
+  ::close(fd);
+}
 
 Launcher::Launcher(MachineFolder& machine, DosFileSystem& dos,
                    std::function<std::string()> searchPath)
@@ -133,20 +160,50 @@ uint16_t Launcher::WinExec(std::string_view commandLine, uint16_t show) {
     lastError_ = "the host command of " + program.dosPath + " in machine.ini cannot be read";
     return WINEXEC_FILE_NOT_FOUND;
   }
+  std::filesystem::path folder = machine_.folder();
+  if (auto current = dos_.CurrentDirectory()) {
+    if (auto hostFolder = dos_.HostPath(*current)) folder = *hostFolder;
+  }
+  const bool mapped = host.kind == HostCommand::Kind::Mapped;
+  auto refuse = [&](const std::string& argument, const std::string& reason) {
+    lastError_ = program.dosPath + " not started: the argument '" + argument + "' is refused (" +
+                 reason + "); host programs get DOS paths, DOS switches and plain words only";
+    Log(lastError_);
+    return WINEXEC_PATH_NOT_FOUND;
+  };
   std::vector<std::string> hostWords = host.words;
   for (std::size_t i = 1; i < words.size(); ++i) {
     if (!IsDosPathArgument(words[i])) {
+      // Nothing but what the drives hold reaches a host program.
+      if (mapped) {
+        if (Result<Done> checked = CheckHostArgument(words[i]); !checked)
+          return refuse(words[i], checked.error());
+        const std::string_view value = ArgumentValue(words[i]).value_or(words[i]);
+        if (LeadsOutOfTheDrives(folder, words[i], machine_.drives()) ||
+            LeadsOutOfTheDrives(folder, value, machine_.drives()))
+          return refuse(words[i], "it names a link that leads out of the drives");
+      }
       hostWords.push_back(words[i]);
       continue;
     }
     const auto hostPath = dos_.HostPath(words[i], true);
     // A path that leaves every drive is never handed to the host.
-    if (!hostPath) return WINEXEC_PATH_NOT_FOUND;
+    if (!hostPath) {
+      if (mapped) Log(program.dosPath + " not started: '" + words[i] + "' is on no drive");
+      return WINEXEC_PATH_NOT_FOUND;
+    }
     hostWords.push_back(hostPath->string());
   }
-  std::filesystem::path folder = machine_.folder();
-  if (auto current = dos_.CurrentDirectory()) {
-    if (auto hostFolder = dos_.HostPath(*current)) folder = *hostFolder;
+  if (mapped && hostWords.front() == kDesktopOpener) {
+    const OpenerChoice opener = ChooseOpener(hostWords, std::getenv, [&](const std::string& name) {
+      return FindHostProgram(name, HostSearchPath(), folder).ok();
+    });
+    Log(program.dosPath + ": " + opener.note);
+    if (!opener.words) {
+      lastError_ = opener.note;
+      return WINEXEC_FILE_NOT_FOUND;
+    }
+    hostWords = *opener.words;
   }
 
   std::string name(FileNameOf(program.dosPath));
@@ -168,6 +225,7 @@ uint16_t Launcher::WinExec(std::string_view commandLine, uint16_t show) {
                        {std::string(kShowVariable) + "=" + std::to_string(show)});
   if (!spawned.program) {
     lastError_ = spawned.error;
+    Log(program.dosPath + " not started: " + spawned.error);
     RemoveTask(machine_.image(), task.value().tdb);
     return WINEXEC_FILE_NOT_FOUND;
   }

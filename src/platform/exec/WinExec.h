@@ -14,7 +14,13 @@
 // host command ([Programs] of machine.ini, ProgramMap.h) gets the DOS
 // command line's arguments behind its own words; an argument that is a DOS
 // path (it has a drive letter or a backslash) is passed as its host path,
-// and one that no drive holds refuses the start (3). The host program runs
+// and one that no drive holds refuses the start (3); any other passes only
+// as HostArguments.h allows (else 3), and not when it names a link in the
+// program's folder that leads out of the drives (3). A host command of the
+// desktop opener chooses what runs (DesktopOpener.h); one that cannot start
+// (not on the host PATH, its exec failing, or ending at once with 126 or
+// 127) answers 2. programs.log says why a mapped program did not start, and
+// what the opener chose. The host program runs
 // in the host folder of the current DOS directory, with no terminal (its
 // input /dev/null, its output appended to programs.log in the machine
 // folder) and the show command in its environment as CORVANE_SHOW. Each
@@ -76,6 +82,8 @@ class Launcher {
     std::string dosPath;  // full
   };
   Found Search(std::string_view program);
+  // A line of the launcher's own in programs.log.
+  void Log(const std::string& text) const;
   bool IsProgram(const std::string& dosPath);
   void EndProgram(uint16_t tdb);
   std::filesystem::path RecordFile(uint16_t tdb) const;

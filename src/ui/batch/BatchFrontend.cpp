@@ -314,8 +314,12 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
     if (ddeLeftOut_ > 0) result.Set("ddeLeftOut", JsonValue(static_cast<int>(ddeLeftOut_)));
   }
 
-  if (host.Forwarding() != ForwardState::None && fields_.Wants("forwarded"))
+  if (host.Forwarding() != ForwardState::None && fields_.Wants("forwarded")) {
     result.Set("forwarded", JsonValue(host.Forwarding() == ForwardState::Forwarded));
+    std::optional<long> pid = host.RunningCopyPid();
+    result.Set("runningPid", pid ? JsonValue(static_cast<double>(*pid)) : JsonValue(nullptr));
+    result.Set("notice", JsonValue(SecondCopyNotice(host.Forwarding(), pid, true)));
+  }
   if (fields_.Wants("window"))
     result.Set("window", main_ ? WindowField(main_->windows(), main_->hwnd()) : JsonValue(nullptr));
   if (fields_.Wants("drawn"))

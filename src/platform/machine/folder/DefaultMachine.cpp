@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "platform/exec/DesktopOpener.h"
 #include "platform/machine/guest/GuestBytes.h"
 #include "platform/machine/guest/GuestMcb.h"
 
@@ -30,11 +31,11 @@ constexpr char kWindirString[] = "windir=C:\\WINDOWS";
 
 constexpr std::string_view kMachineDataFolder = "corvane/machines/default";
 
-// Notepad opens the file with the desktop's editor for it when a display is
-// there; without one it has nothing to show and ends at once.
-constexpr std::string_view kNotepadHostCommand =
-    "sh -c 'if [ -n \"$DISPLAY$WAYLAND_DISPLAY\" ] && [ -n \"$1\" ]; then exec xdg-open \"$1\"; "
-    "fi' NOTEPAD";
+// Notepad is the desktop's opener, run directly, so that a start that
+// cannot happen is WinExec's failure; where no opener can run, the user's
+// editor in a terminal emulator stands in, or the start fails
+// (DesktopOpener.h). Machines made before keep their machine.ini.
+constexpr std::string_view kNotepadHostCommand = kDesktopOpener;
 
 // The interrupt table and BIOS data of a plain PC: every vector at the
 // BIOS's IRET, DOS's at its entry points.

@@ -43,9 +43,10 @@ std::optional<MachineLock::Holder> MachineLock::HolderIn(std::string_view locks,
                                                          unsigned minor, uint64_t inode) {
   std::istringstream lines{std::string(locks)};
   std::string line;
+  std::optional<Holder> sameInode;
   while (std::getline(lines, line)) {
-    // "N: FLOCK  ADVISORY  WRITE PID MA:MI:INODE START END"; a waiter's
-    // line has "->" after the number.
+    // "N: FLOCK  ADVISORY  WRITE PID MA:MI:INODE START END", the device
+    // numbers in hexadecimal; a waiter's line has "->" after the number.
     std::istringstream words(line);
     std::string number, kind, mode, access, pid, file;
     words >> number >> kind;
@@ -55,12 +56,14 @@ std::optional<MachineLock::Holder> MachineLock::HolderIn(std::string_view locks,
     unsigned fileMajor = 0, fileMinor = 0;
     unsigned long long fileInode = 0;
     if (std::sscanf(file.c_str(), "%x:%x:%llu", &fileMajor, &fileMinor, &fileInode) != 3) continue;
-    if (fileMajor != major || fileMinor != minor || fileInode != inode) continue;
+    if (fileInode != inode) continue;
     Holder holder;
     holder.pid = static_cast<pid_t>(std::strtol(pid.c_str(), nullptr, 10));
-    return holder;
+    if (fileMajor == major && fileMinor == minor) return holder;
+    // An overlay shows its own device but the inode of the file beneath.
+    if (!sameInode) sameInode = holder;
   }
-  return std::nullopt;
+  return sameInode;
 }
 
 std::optional<MachineLock::Holder> MachineLock::FindHolder(
