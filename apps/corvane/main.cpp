@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 
+#include "app/ExitCodes.h"
 #include "app/Program.h"
 #include "app/ProgramOptions.h"
 #include "platform/Version.h"

@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "app/ExitCodes.h"
 #include "app/LaunchBridge.h"
 #include "app/ProgramOptions.h"
 #include "app/VersionCheck.h"

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/DdeServer.h"
+#include "app/ExitCodes.h"
 #include "app/ForwardCommandLine.h"
 #include "app/InstanceLock.h"
 #include "app/RecoveryJournal.h"

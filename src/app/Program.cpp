@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/Application.h"
+#include "app/ExitCodes.h"
 #include "platform/io/SignalPipe.h"
 #include "ui/WindowFrontend.h"
 #include "ui/batch/BatchFrontend.h"

@@ -33,22 +33,4 @@ ParsedOptions ParseProgramOptions(std::span<const char* const> arguments);
 // The text of --help.
 std::string ProgramHelp(std::string_view programName);
 
-// Exit codes.
-constexpr int kExitNormal = 0;
-constexpr int kExitStartupFailed = 1;
-constexpr int kExitUsage = 2;
-// 3 is no longer given: it meant "another copy runs" before that copy was
-// sent the command line.
-// A second copy: "Could not initialize client!", "Could not locate server!",
-// no answer in time (or the conversation lost), a command line over 127
-// characters, no room in the running copy for another conversation.
-constexpr int kExitForwardNoClient = 4;
-constexpr int kExitForwardNoServer = 5;
-constexpr int kExitForwardNoAnswer = 6;
-constexpr int kExitForwardTooLong = 7;
-constexpr int kExitForwardNoRoom = 8;
-// A second copy in batch mode without WORDS: nothing it was given ran.
-constexpr int kExitSecondCopyNoWords = 9;
-constexpr int kExitInternalError = 70;
-
 }  // namespace corvane

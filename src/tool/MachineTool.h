@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine/image/ImageGuard.h"
+
 namespace corvane {
 
 constexpr int kMachineToolOk = 0;
@@ -14,6 +16,7 @@ constexpr int kMachineToolFailed = 1;        // a bad machine, dump or file, or 
 constexpr int kMachineToolUsage = 2;         // bad arguments
 constexpr int kMachineToolInUse = 3;         // a run of Corvane holds the machine (reboot, remove)
 constexpr int kMachineToolJournalWaits = 4;  // a run's recovery journal waits (remove)
+constexpr int kMachineToolImageLost = kImageLostExitCode;  // the image shrunk under it
 
 extern const std::string_view kMachineToolHelp;
 

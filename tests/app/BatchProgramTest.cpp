@@ -17,6 +17,7 @@
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
 #include "app/DosSessionProcess.h"
+#include "app/ExitCodes.h"
 #include "app/ProgramOptions.h"
 #include "app/RecoveryJournal.h"
 #include "platform/machine/guest/GuestBytes.h"

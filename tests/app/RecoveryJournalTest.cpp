@@ -15,6 +15,7 @@
 
 #include "app/AppMachine.h"
 #include "app/Application.h"
+#include "app/ExitCodes.h"
 #include "app/ProgramOptions.h"
 #include "app/RecoveryJournal.h"
 #include "env/JournalCheck.h"

@@ -13,6 +13,7 @@
 
 #include "platform/HostTempFolder.h"
 #include "platform/machine/guest/GuestBytes.h"
+#include "platform/machine/image/ImageGuard.h"
 #include "platform/machine/image/MachineImage.h"
 
 namespace corvane::testing {
@@ -108,7 +109,7 @@ TEST(MachineImageTest, AnImageShrunkWhileMappedEndsTheProgramWithItsName) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), kExitImageLost);
+  EXPECT_EQ(WEXITSTATUS(status), kImageLostExitCode);
   const std::string said = HostTempFolder::ReadFile(errors);
   EXPECT_NE(said.find(file.string() + ": the memory image was cut short"), std::string::npos)
       << said;

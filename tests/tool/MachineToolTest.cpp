@@ -121,7 +121,7 @@ TEST(MachineToolArgsTest, HelpNamesEveryCommand) {
   }
   // Every exit status.
   for (int code : {kMachineToolOk, kMachineToolFailed, kMachineToolUsage, kMachineToolInUse,
-                   kMachineToolJournalWaits, kExitImageLost}) {
+                   kMachineToolJournalWaits, kMachineToolImageLost}) {
     EXPECT_NE(run.out.find(" " + std::to_string(code) + " "), std::string::npos) << code;
   }
   const auto version = Tool({"--version"});

@@ -37,7 +37,7 @@ void OnSigbus(int signal, siginfo_t* info, void* context) {
     if (start != 0 && address >= start && address - start < entry.size) {
       ssize_t ignored = ::write(STDERR_FILENO, entry.message.data(), entry.length);
       (void)ignored;
-      ::_exit(kExitImageLost);
+      ::_exit(kImageLostExitCode);
     }
   }
   // Not an image: what was there before handles it.

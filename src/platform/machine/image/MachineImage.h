@@ -29,11 +29,6 @@ enum class MachineAccess {
               // this process writes (a selector of its own) stays its own
 };
 
-// Exit status of a program whose image file was shrunk while it ran (an
-// access past the file's new end): the program ends with a message naming
-// the file instead of crashing.
-constexpr int kExitImageLost = 74;
-
 class MachineImage {
  public:
   // A new, zero-filled image file with its space reserved on the disk (no
