@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,9 +29,11 @@
 #include <vector>
 
 #include "app/DdeServer.h"
+#include "app/EnvChanges.h"
 #include "app/ForwardCommandLine.h"
 #include "app/InstanceLock.h"
 #include "app/RecoveryJournal.h"
+#include "app/WatchServer.h"
 #include "command/CommandBuffer.h"
 #include "env/EnvContext.h"
 #include "env/MasterEnvLocator.h"
@@ -106,7 +109,7 @@ struct StartupCommandText {
   std::vector<std::string> dropped;
 };
 
-class Application : public FrontendHost, private DdeServerWindow {
+class Application : public FrontendHost, private DdeServerWindow, private WatchServerPort {
  public:
   enum class StartOutcome {
     Running,    // the start-up command has run; the program waits for input
@@ -156,6 +159,15 @@ class Application : public FrontendHost, private DdeServerWindow {
   void TimerTick() override;
   std::vector<LaunchedProgram> Launches() const override;
   void ForgetLaunches() override;
+  std::string ChangesReport() override;
+
+  // Looks for changes of the master block since the last look: those of
+  // the run's own commands are the source's (the innermost scope of a
+  // change), the others are another program's, said by the notes of our
+  // tools, shown to the front end and the window refreshed for them. Every
+  // change goes into the log and to the links of CorvaneWatch.
+  void NoticeChanges();
+  const ChangeLog& changeLog() const { return changeLog_; }
 
   // WinExec on the machine, for the run's own starts (the Open dialog's
   // Edit button): the result below 32 on failure, else the instance handle.
@@ -213,6 +225,14 @@ class Application : public FrontendHost, private DdeServerWindow {
   void AppendTranscript(std::string_view text) override;
   void RegisterDde();
   void UnregisterDde();
+  void ExecuteFrom(long pid) override;
+  // WatchServerPort.
+  std::string ChangesText() override { return ChangesReport(); }
+  void TransactionArrived() override { NoticeChanges(); }
+  void RunChangeScope(MainWindow::ChangeKind kind, std::string_view text,
+                      const std::function<void()>& run);
+  void Notice(const ChangeSource* own);
+  std::uint32_t ChangeCount() const;
 
   FrontendView& view_;
   ApplicationOptions options_;
@@ -241,6 +261,16 @@ class Application : public FrontendHost, private DdeServerWindow {
   std::unique_ptr<LaunchBridge> bridge_;
   std::unique_ptr<Ddeml> ddeml_;
   std::unique_ptr<DdeServer> ddeServer_;
+  std::unique_ptr<WatchServer> watchServer_;
+  EnvWatch envWatch_;
+  ChangeLog changeLog_;
+  bool watching_ = false;  // from the adopt on
+  // The sources of the changes being made, innermost last.
+  std::vector<ChangeSource> scopes_;
+  long ddePeer_ = 0;
+  bool ddeExecute_ = false;
+  bool startingUp_ = false;
+  bool noticing_ = false;
   std::string ddeError_;
   std::string caption_;
   std::optional<ForwardOutcome> forward_;

@@ -7,6 +7,7 @@
 #include "platform/dos/DosFileSystem.h"
 #include "platform/exec/LaunchVariables.h"
 #include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/folder/EnvChangeNotes.h"
 #include "platform/machine/guest/GuestMcb.h"
 #include "platform/machine/guest/GuestMcbChain.h"
 #include "platform/machine/guest/GuestPsp.h"
@@ -112,12 +113,19 @@ MachineResult<uint16_t> DosSession::Set(std::string assignment) {
   const auto blocks = FindBlocks();
   if (!blocks) return MachineError{blocks.error()};
   EnvironmentBlock master(Block(blocks.value().master, blocks.value().masterCapacity), kDosRules);
+  std::string name = UpperAscii(assignment.substr(0, equals));
   if (equals + 1 == assignment.size()) {
-    std::string name = assignment.substr(0, equals);
-    master.RemoveVariable(name);
+    std::string typed = assignment.substr(0, equals);
+    if (master.RemoveVariable(typed) == ENV_DONE) NoteChange({name});
     return uint16_t{ENV_DONE};
   }
-  return master.SetVariable(assignment);
+  const uint16_t result = master.SetVariable(assignment);
+  if (result == ENV_DONE) NoteChange({name});
+  return result;
+}
+
+void DosSession::NoteChange(const std::vector<std::string>& names) {
+  NoteEnvChange(machine_.image(), machine_.folder(), kDosSessionProgram, names);
 }
 
 MachineResult<bool> DosSession::Remove(std::string name) {
@@ -125,7 +133,10 @@ MachineResult<bool> DosSession::Remove(std::string name) {
   const auto blocks = FindBlocks();
   if (!blocks) return MachineError{blocks.error()};
   EnvironmentBlock master(Block(blocks.value().master, blocks.value().masterCapacity), kDosRules);
-  return master.RemoveVariable(name) == ENV_DONE;
+  std::string noted = UpperAscii(name);
+  if (master.RemoveVariable(name) != ENV_DONE) return false;
+  NoteChange({noted});
+  return true;
 }
 
 MachineResult<LaunchAnswer> DosSession::RequestLaunch(const LaunchRequest& request) {
@@ -176,11 +187,13 @@ MachineResult<LaunchAnswer> DosSession::RequestLaunch(const LaunchRequest& reque
       return master.SetVariable(text) == ENV_DONE;
     };
     remove(kWinExRtName);
-    if (!set(kWinXCwdName, request.directory) || !set(kWinXShwName, request.show) ||
-        !set(kWinExecName, request.commandLine)) {
+    const bool stored = set(kWinXCwdName, request.directory) && set(kWinXShwName, request.show) &&
+                        set(kWinExecName, request.commandLine);
+    if (!stored)
       for (auto variable : {kWinXCwdName, kWinXShwName, kWinExecName}) remove(variable);
-      return LaunchAnswer{LaunchAnswer::Outcome::NoRoom, {}};
-    }
+    NoteChange({std::string(kWinExRtName), std::string(kWinXCwdName), std::string(kWinXShwName),
+                std::string(kWinExecName)});
+    if (!stored) return LaunchAnswer{LaunchAnswer::Outcome::NoRoom, {}};
   }
 
   // The bridge removes the request and writes the answer in one hold.

@@ -111,6 +111,9 @@ class FrontendHost {
   // The programs the launch bridge started since ForgetLaunches.
   virtual std::vector<LaunchedProgram> Launches() const { return {}; }
   virtual void ForgetLaunches() {}
+  // The changes of the master environment since start-up and the
+  // difference from the start-up environment, as text.
+  virtual std::string ChangesReport() { return ""; }
 
   // A signal from the host ends the program: SIGTERM and SIGHUP as the end
   // of the Windows session, the others as QuitWithoutQuestion.

@@ -205,6 +205,11 @@ void DdeServerTransport::Flush(std::uint32_t id) {
   if (onDrained_ && links_.count(id)) onDrained_(id);
 }
 
+long DdeServerTransport::PeerPid(std::uint32_t id) const {
+  auto found = links_.find(id);
+  return found == links_.end() ? 0 : corvane::PeerPid(found->second->fd);
+}
+
 bool DdeServerTransport::HasRoomToPush(std::uint32_t id) const {
   auto found = links_.find(id);
   return found != links_.end() && !found->second->closing && found->second->out.empty();

@@ -79,6 +79,8 @@ class DdeServerTransport {
   enum class PushOutcome { Sent, Full, Gone };
   PushOutcome Push(std::uint32_t link, const Frame& frame);
   bool HasRoomToPush(std::uint32_t link) const;
+  // The peer's process id (SO_PEERCRED); 0 when unknown.
+  long PeerPid(std::uint32_t link) const;
   using DrainedHandler = std::function<void(std::uint32_t link)>;
   void SetDrainedHandler(DrainedHandler onDrained) { onDrained_ = std::move(onDrained); }
 

@@ -803,6 +803,13 @@ void Ddeml::AdviseDrained(std::uint32_t idInst, const std::string& serviceKey, s
   if (--serving_ == 0) RetireLater();
 }
 
+long Ddeml::PeerProcess(HCONV conversation) {
+  auto found = conversations_.find(conversation.value);
+  if (found == conversations_.end() || found->second->link) return 0;
+  DdeServerTransport* transport = TransportOf(*found->second);
+  return transport ? transport->PeerPid(found->second->serverLink) : 0;
+}
+
 bool Ddeml::HoldsAdviseLink(HCONV conversation) const {
   auto found = conversations_.find(conversation.value);
   return found != conversations_.end() && !found->second->links.empty();

@@ -127,6 +127,10 @@ class Ddeml {
   // ack or the room comes. FALSE for an unknown instance.
   bool DdePostAdvise(std::uint32_t idInst, HSZ topic, HSZ item);
 
+  // The process id of a server conversation's client (SO_PEERCRED); 0 when
+  // unknown.
+  long PeerProcess(HCONV conversation);
+
   // Whether the conversation (either side) holds an advise link.
   bool HoldsAdviseLink(HCONV conversation) const;
 

@@ -611,6 +611,16 @@ void ConsoleFrontend::CommandFromOutside() {
   if (!editor_ && !takers_.empty() && takers_.back()->showAgain) takers_.back()->showAgain();
 }
 
+void ConsoleFrontend::EnvironmentChangedElsewhere(const std::vector<std::string>& notice) {
+  if (!host_ || host_->Exited() || notice.empty()) return;
+  EndLine();
+  std::string text;
+  for (const std::string& line : notice) text.append(line).append("\n");
+  Write(text);
+  // As after a DDE command: the prompt comes back below the lines.
+  if (!editor_ && !takers_.empty() && takers_.back()->showAgain) takers_.back()->showAgain();
+}
+
 LineReader::Result ConsoleFrontend::AnswerFromInput(std::string_view question) {
   if (!loop_) return reader_.Next();
   std::optional<LineReader::Result> taken;
