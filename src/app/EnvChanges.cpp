@@ -49,27 +49,39 @@ struct PathDiff {
   std::vector<std::string> added, removed, moved;
 };
 
-// Directories compare as DOS compares names: without case.
+// Directories compare as DOS compares names: without case. A directory
+// listed more often than before counts as added (and less often as
+// removed) as often as the count differs.
 PathDiff ComparePaths(const std::vector<std::string>& before,
                       const std::vector<std::string>& after) {
   PathDiff diff;
-  std::set<std::string> had, has;
-  for (const std::string& dir : before) had.insert(UpperAscii(dir));
-  for (const std::string& dir : after) has.insert(UpperAscii(dir));
-  for (const std::string& dir : after)
-    if (!had.count(UpperAscii(dir))) diff.added.push_back(dir);
-  for (const std::string& dir : before)
-    if (!has.count(UpperAscii(dir))) diff.removed.push_back(dir);
+  std::map<std::string, int> inBefore, inAfter;
+  for (const std::string& dir : before) ++inBefore[UpperAscii(dir)];
+  for (const std::string& dir : after) ++inAfter[UpperAscii(dir)];
+  std::vector<std::string> a, b, shownB;
+  std::map<std::string, int> left = inBefore;
+  for (const std::string& dir : after) {
+    std::string key = UpperAscii(dir);
+    if (left[key] > 0) {
+      --left[key];
+      b.push_back(key);
+      shownB.push_back(dir);
+    } else {
+      diff.added.push_back(dir);
+    }
+  }
+  left = inAfter;
+  for (const std::string& dir : before) {
+    std::string key = UpperAscii(dir);
+    if (left[key] > 0) {
+      --left[key];
+      a.push_back(key);
+    } else {
+      diff.removed.push_back(dir);
+    }
+  }
   // The directories in both that keep their order are the longest common
   // subsequence of the two; the others moved.
-  std::vector<std::string> a, b, shownB;
-  for (const std::string& dir : before)
-    if (has.count(UpperAscii(dir))) a.push_back(UpperAscii(dir));
-  for (const std::string& dir : after)
-    if (had.count(UpperAscii(dir))) {
-      b.push_back(UpperAscii(dir));
-      shownB.push_back(dir);
-    }
   std::vector<std::vector<unsigned>> length(a.size() + 1, std::vector<unsigned>(b.size() + 1, 0));
   for (std::size_t i = a.size(); i-- > 0;)
     for (std::size_t j = b.size(); j-- > 0;)
@@ -92,9 +104,13 @@ PathDiff ComparePaths(const std::vector<std::string>& before,
   return diff;
 }
 
+std::size_t Count(const std::vector<std::string>& dirs, const std::string& dir) {
+  return static_cast<std::size_t>(std::count_if(
+      dirs.begin(), dirs.end(), [&](const std::string& d) { return EqualsIgnoringCase(d, dir); }));
+}
+
 bool Contains(const std::vector<std::string>& dirs, const std::string& dir) {
-  return std::any_of(dirs.begin(), dirs.end(),
-                     [&](const std::string& d) { return EqualsIgnoringCase(d, dir); });
+  return Count(dirs, dir) > 0;
 }
 
 // The last entry of the log whose changes match, as " (#N)"; empty when the
@@ -236,16 +252,16 @@ std::string DiffText(const std::vector<std::string>& snapshot, const std::vector
       out += "    added " + dir +
              DoneBy(log,
                     [&](const VariableChange& c) {
-                      return isPath(c) && !Contains(Directories(c.before), dir) &&
-                             Contains(Directories(c.after), dir);
+                      return isPath(c) &&
+                             Count(Directories(c.after), dir) > Count(Directories(c.before), dir);
                     }) +
              "\n";
     for (const std::string& dir : path.removed)
       out += "    removed " + dir +
              DoneBy(log,
                     [&](const VariableChange& c) {
-                      return isPath(c) && Contains(Directories(c.before), dir) &&
-                             !Contains(Directories(c.after), dir);
+                      return isPath(c) &&
+                             Count(Directories(c.before), dir) > Count(Directories(c.after), dir);
                     }) +
              "\n";
     for (const std::string& dir : path.moved)

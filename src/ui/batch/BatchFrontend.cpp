@@ -405,6 +405,12 @@ JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
     host.ClickMode();
   } else if (name == "timer") {
     host.TimerTick();
+  } else if (name == "changes") {
+    std::string report = host.ChangesReport();
+    host.Settle();
+    JsonValue result = Result(host);
+    result.Set("changes", JsonValue(std::move(report)));
+    return result;
   } else if (name == "quit") {
     host.Exit();
   } else if (name == "endsession") {

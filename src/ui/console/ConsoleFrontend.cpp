@@ -156,6 +156,10 @@ ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
                 [this](FrontendHost& host, auto) { ShowUndo(host); });
   commands_.Add(":env", "list the strings of the master environment",
                 [this](FrontendHost& host, auto) { ShowEnvironment(host); });
+  commands_.Add(":changes",
+                "the changes of the environment since start-up, who made them, and the "
+                "difference from the start-up environment",
+                [this](FrontendHost& host, auto) { Write(host.ChangesReport()); });
   commands_.Add(":quit", "the exit command (with the exit question)",
                 [](FrontendHost& host, auto) { host.Exit(); });
   commands_.Add(":help", "this list", [this](FrontendHost&, auto) {
