@@ -209,3 +209,25 @@ TEST_F(WatchProgramTest, AWatchEndsAfterItsCountOrAnInterruptAndRefusedLinksSayS
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST_F(WatchProgramTest, TheConsoleSaysWhoChangedTheEnvironmentElsewhereBeforeItsPrompt) {
+  CorvaneProcess console({"--console", "--machine", machine.folder().string()},
+                         machine.ErrorFile("stderr"));
+  ASSERT_TRUE(console.ReadUntil("PATH> "));
+  DosRun set = RunDosTool(machine.root(), {"--machine", machine.folder().string(), "set", "FOO=1"});
+  ASSERT_EQ(set.code, 0) << set.err;
+  // Within a tick of the launch timer, without any input.
+  ASSERT_TRUE(console.ReadUntil("FOO changed by corvane-dos (pid ", std::chrono::seconds(5)));
+  console.CloseInput();
+  EXPECT_EQ(console.Wait(), 0);
+  std::string out = console.RestOfOutput();
+  std::size_t notice = out.find("FOO changed by corvane-dos (pid ");
+  ASSERT_NE(notice, std::string::npos) << out;
+  EXPECT_NE(out.find("PATH> ", notice), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace corvane::testing
