@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "app/DdeServer.h"
-#include "app/EnvChanges.h"
+#include "env/EnvChanges.h"
 #include "app/ForwardCommandLine.h"
 #include "app/InstanceLock.h"
 #include "app/RecoveryJournal.h"

@@ -231,3 +231,38 @@ TEST_F(WatchProgramTest, TheConsoleSaysWhoChangedTheEnvironmentElsewhereBeforeIt
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST_F(WatchProgramTest, TheMachineToolShowsTheDiffOfARunningOrKilledRunAndNoneAtRest) {
+  const auto tool = std::filesystem::path(CORVANE_BINARY_DIR) / "apps" / "corvane-machine";
+  auto diff = [&] {
+    return RunToolProgram(tool, machine.root(), {"diff", machine.folder().string()});
+  };
+  EXPECT_EQ(diff().out,
+            "no run of Corvane to compare with: the machine is at rest (it holds no recovery "
+            "journal)\n");
+  auto program =
+      std::make_unique<CorvaneProcess>(machine.BatchArguments({}), machine.ErrorFile("stderr"));
+  ASSERT_TRUE(program->Result());
+  program->Request(R"({"type":"command","text":"-C:\\A"})");
+  program->Request(R"({"type":"mode"})");
+  program->Request("FOO=1");
+  const std::string expected =
+      "Difference from the start-up environment of the run:\n"
+      "  added windir=C:\\WINDOWS\n"
+      "  changed PATH=C:\\DOS -> PATH=C:\\B;C:\\DOS\n"
+      "    added C:\\B\n"
+      "  added FOO=1\n";
+  // The program's own diff is the same, with the changes that did it.
+  std::string changes = program->Request(R"({"type":"changes"})").Find("changes")->AsString();
+  EXPECT_NE(changes.find("    added C:\\B (#2)\n"), std::string::npos) << changes;
+  EXPECT_EQ(diff().out, expected);
+  kill(program->pid(), SIGKILL);
+  program->Wait();
+  EXPECT_EQ(diff().out, expected);
+}
+
+}  // namespace
+}  // namespace corvane::testing

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/EnvChanges.h"
+#include "env/EnvChanges.h"
 
 namespace corvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/EnvChanges.h"
+#include "env/EnvChanges.h"
 
 #include <algorithm>
 #include <cstring>
