@@ -13,9 +13,11 @@
 #include "env/EnvironmentBlock.h"
 #include "env/TaskEnvSwitch.h"
 #include "path/PathEngine.h"
+#include "path/Shadows.h"
 #include "platform/HostProcess.h"
 #include "platform/dde/Ddeml.h"
 #include "platform/dos/DosFileSystem.h"
+#include "platform/dos/ProgramSearch.h"
 #include "platform/exec/WinExec.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/machine/folder/DefaultMachine.h"
@@ -220,6 +222,22 @@ std::string Application::ChangesReport() {
   NoticeChanges();
   MemoryLock::Hold hold(machine_->memoryLock());
   return corvane::ChangesText(changeLog_, snapshot_->Strings(), master_->Strings());
+}
+
+std::string Application::CurrentPath() const {
+  MemoryLock::Hold hold(machine_->memoryLock());
+  std::string name = "PATH";
+  return std::string(master_->ValueOf(name).value_or(""));
+}
+
+std::vector<std::string> Application::Which(std::string_view name) {
+  if (!master_ || !dos_) return {};
+  return FindProgram(*dos_, name, CurrentPath());
+}
+
+std::string Application::ShadowsReport() {
+  if (!master_ || !dos_) return "";
+  return ShadowsText(FindShadows(*dos_, CurrentPath()));
 }
 
 void Application::ExecuteFrom(long pid) {

@@ -29,12 +29,12 @@
 #include <vector>
 
 #include "app/DdeServer.h"
-#include "env/EnvChanges.h"
 #include "app/ForwardCommandLine.h"
 #include "app/InstanceLock.h"
 #include "app/RecoveryJournal.h"
 #include "app/WatchServer.h"
 #include "command/CommandBuffer.h"
+#include "env/EnvChanges.h"
 #include "env/EnvContext.h"
 #include "env/MasterEnvLocator.h"
 #include "platform/dos/PendingSaves.h"
@@ -160,6 +160,8 @@ class Application : public FrontendHost, private DdeServerWindow, private WatchS
   std::vector<LaunchedProgram> Launches() const override;
   void ForgetLaunches() override;
   std::string ChangesReport() override;
+  std::vector<std::string> Which(std::string_view name) override;
+  std::string ShadowsReport() override;
 
   // Looks for changes of the master block since the last look: those of
   // the run's own commands are the source's (the innermost scope of a
@@ -233,6 +235,8 @@ class Application : public FrontendHost, private DdeServerWindow, private WatchS
                       const std::function<void()>& run);
   void Notice(const ChangeSource* own);
   std::uint32_t ChangeCount() const;
+  // PATH's value in the master block now.
+  std::string CurrentPath() const;
 
   FrontendView& view_;
   ApplicationOptions options_;

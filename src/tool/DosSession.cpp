@@ -5,6 +5,7 @@
 
 #include "env/EnvironmentBlock.h"
 #include "platform/dos/DosFileSystem.h"
+#include "platform/dos/ProgramSearch.h"
 #include "platform/exec/LaunchVariables.h"
 #include "platform/machine/folder/DefaultMachine.h"
 #include "platform/machine/folder/EnvChangeNotes.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr std::size_t kMaxParents = 64;  // a parent chain that loops ends here
 constexpr uint32_t kMaxBlock = 0xFFFF;   // what a block's bytes can be addressed with
 constexpr std::string_view kPathName = "PATH";
-constexpr std::string_view kRunnable[] = {".COM", ".EXE", ".BAT"};
 // Between two looks for the bridge: short, so that the answer is seen soon
 // after it came, and long enough to leave the lock to the others.
 constexpr std::chrono::microseconds kPollInterval{250};
@@ -230,36 +230,7 @@ MachineResult<std::vector<std::string>> DosSession::Which(
     path = std::string(session.ValueOf(pathName).value_or(""));
   }
 
-  std::vector<std::string> folders = {dos.CurrentDirectory().value_or("C:\\")};
-  for (std::size_t at = 0; at <= path.size();) {
-    const auto end = std::min(path.find(';', at), path.size());
-    if (end > at) folders.push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
-  const auto dot = name.find('.');
-  const bool hasExtension = dot != std::string_view::npos;
-  if (hasExtension && std::find(std::begin(kRunnable), std::end(kRunnable),
-                                UpperAscii(name.substr(dot))) == std::end(kRunnable)) {
-    return std::vector<std::string>{};  // DOS runs nothing else
-  }
-  std::vector<std::string> found;
-  for (std::string folder : folders) {
-    if (folder.back() != '\\' && folder.back() != ':') folder += '\\';
-    std::vector<std::string> candidates;
-    if (hasExtension) {
-      candidates.push_back(folder + std::string(name));
-    } else {
-      for (auto extension : kRunnable)
-        candidates.push_back(folder + std::string(name) + std::string(extension));
-    }
-    for (const std::string& candidate : candidates) {
-      const auto attributes = dos.GetFileAttributes(candidate);
-      if (!attributes || (*attributes & ATTR_DIRECTORY)) continue;
-      const std::string full = dos.FullDosPath(candidate).value_or(candidate);
-      if (std::find(found.begin(), found.end(), full) == found.end()) found.push_back(full);
-    }
-  }
-  return found;
+  return FindProgram(dos, name, path);
 }
 
 }  // namespace corvane

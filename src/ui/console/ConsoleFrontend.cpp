@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "command/CommandBuffer.h"
+#include "path/Shadows.h"
 #include "platform/dos/DosFileSystem.h"
 #include "platform/io/LineSource.h"
 #include "platform/io/SignalPipe.h"
@@ -160,6 +161,17 @@ ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
                 "the changes of the environment since start-up, who made them, and the "
                 "difference from the start-up environment",
                 [this](FrontendHost& host, auto) { Write(host.ChangesReport()); });
+  commands_.Add(
+      ":which", "NAME: the file the DOS command NAME runs, and the files it shadows",
+      [this](FrontendHost& host, std::string_view name) {
+        if (name.empty()) return Write("which program? :which NAME\n");
+        Write(WhichText(name, host.Which(name)));
+      },
+      true);
+  commands_.Add(":shadows",
+                "every program name found in more than one PATH directory: the one that "
+                "runs and those it hides",
+                [this](FrontendHost& host, auto) { Write(host.ShadowsReport()); });
   commands_.Add(":quit", "the exit command (with the exit question)",
                 [](FrontendHost& host, auto) { host.Exit(); });
   commands_.Add(":help", "this list", [this](FrontendHost&, auto) {
