@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -262,6 +263,47 @@ TEST_F(WatchProgramTest, TheMachineToolShowsTheDiffOfARunningOrKilledRunAndNoneA
   kill(program->pid(), SIGKILL);
   program->Wait();
   EXPECT_EQ(diff().out, expected);
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST_F(WatchProgramTest, TheWindowsFiguresFollowAChangeMadeElsewhere) {
+  CorvaneProcess program(machine.BatchArguments({}), machine.ErrorFile("stderr"));
+  ASSERT_TRUE(program.Result());
+  DosRun set = RunDosTool(machine.root(), {"--machine", machine.folder().string(), "set",
+                                           "PATH=C:\\DOS;C:\\TEMP;C:\\A;C:\\B"});
+  ASSERT_EQ(set.code, 0) << set.err;
+  JsonValue result = program.Request(R"({"type":"timer"})");
+  EXPECT_EQ(result.Find("status")->Find("NumDirs")->AsString(), "4");
+  EXPECT_EQ(result.Find("status")->Find("PathSize")->AsString(),
+            std::to_string(std::string("PATH=C:\\DOS;C:\\TEMP;C:\\A;C:\\B").size()));
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST_F(WatchProgramTest, BatchAnswersWhichAndShadowsFromTheCurrentPath) {
+  CorvaneProcess program(machine.BatchArguments({}), machine.ErrorFile("stderr"));
+  ASSERT_TRUE(program.Result());
+  for (const char* file : {"drive_c/A/TOOL.EXE", "drive_c/B/TOOL.COM"})
+    std::ofstream(machine.folder() / file) << "";
+  JsonValue which = program.Request(R"({"type":"which","name":"tool"})");
+  EXPECT_EQ(WriteJson(*which.Find("which")), R"(["C:\\A\\TOOL.EXE","C:\\B\\TOOL.COM"])");
+  EXPECT_NE(program.Request(R"({"type":"which"})").Find("error"), nullptr);
+  std::string shadows = program.Request(R"({"type":"shadows"})").Find("shadows")->AsString();
+  EXPECT_NE(shadows.find("  TOOL: C:\\A\\TOOL.EXE hides C:\\B\\TOOL.COM\n"), std::string::npos)
+      << shadows;
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(), 0);
 }
 
 }  // namespace

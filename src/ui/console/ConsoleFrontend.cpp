@@ -157,20 +157,16 @@ ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
                 [this](FrontendHost& host, auto) { ShowUndo(host); });
   commands_.Add(":env", "list the strings of the master environment",
                 [this](FrontendHost& host, auto) { ShowEnvironment(host); });
-  commands_.Add(":changes",
-                "the changes of the environment since start-up, who made them, and the "
-                "difference from the start-up environment",
+  commands_.Add(":changes", "the changes since start-up, who made them, and the difference",
                 [this](FrontendHost& host, auto) { Write(host.ChangesReport()); });
   commands_.Add(
-      ":which", "NAME: the file the DOS command NAME runs, and the files it shadows",
+      ":which", "NAME: the file DOS runs for NAME, and the files it shadows",
       [this](FrontendHost& host, std::string_view name) {
         if (name.empty()) return Write("which program? :which NAME\n");
         Write(WhichText(name, host.Which(name)));
       },
       true);
-  commands_.Add(":shadows",
-                "every program name found in more than one PATH directory: the one that "
-                "runs and those it hides",
+  commands_.Add(":shadows", "the programs found in more than one PATH directory",
                 [this](FrontendHost& host, auto) { Write(host.ShadowsReport()); });
   commands_.Add(":quit", "the exit command (with the exit question)",
                 [](FrontendHost& host, auto) { host.Exit(); });

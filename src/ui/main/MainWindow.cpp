@@ -229,7 +229,13 @@ void MainWindow::RefreshAfterOutsideChange() {
   if (mode_ == Mode::Set) {
     variables_->Fill();
   } else {
-    ShowStatusFigures(interpreter_->engine);
+    // The figures as a command line leaves them: of the list loaded from
+    // the block, which goes again afterwards.
+    PathEngine& engine = interpreter_->engine;
+    ClearList(engine);
+    LoadList(engine);
+    ShowStatusFigures(engine);
+    ClearList(engine);
   }
 }
 
