@@ -197,7 +197,6 @@ void Application::Notice(const ChangeSource* own) {
     std::vector<std::pair<ChangeSource, std::vector<VariableChange>>> bySource;
     for (VariableChange& change : changes) {
       ChangeSource source = SourceOf(change.name, notes);
-      notice.push_back(change.name + " changed by " + WhoChanged(source));
       auto same = std::find_if(bySource.begin(), bySource.end(), [&](const auto& entry) {
         return entry.first.kind == source.kind && entry.first.pid == source.pid &&
                entry.first.program == source.program;
@@ -208,7 +207,13 @@ void Application::Notice(const ChangeSource* own) {
       }
       same->second.push_back(std::move(change));
     }
-    for (auto& [source, made] : bySource) changeLog_.Add(now, source, std::move(made));
+    // One line for each writer: "PATH, TEMP changed by corvane-dos (pid 4711)".
+    for (auto& [source, made] : bySource) {
+      std::string line;
+      for (const VariableChange& change : made) line += (line.empty() ? "" : ", ") + change.name;
+      notice.push_back(line + " changed by " + WhoChanged(source));
+      changeLog_.Add(now, source, std::move(made));
+    }
   }
   if (watchServer_) watchServer_->Changed(names);
   if (!own && windows_.IsWindow(main_.hwnd())) {

@@ -30,7 +30,7 @@ class FrontendView : public Screen {
   // while the front end waited for input.
   virtual void CommandFromOutside() {}
   // Another program changed the environment; notice is one line for each
-  // change ("PATH changed by corvane-dos (pid 4711)"), without line ends.
+  // writer ("PATH, TEMP changed by corvane-dos (pid 4711)"), without line ends.
   virtual void EnvironmentChangedElsewhere(const std::vector<std::string>& /*notice*/) {}
   // The front end's name in the change log: "window", "console", "batch".
   virtual std::string FrontendName() const { return "window"; }
