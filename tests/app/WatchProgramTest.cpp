@@ -308,3 +308,31 @@ TEST_F(WatchProgramTest, BatchAnswersWhichAndShadowsFromTheCurrentPath) {
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+TEST_F(WatchProgramTest, TheLogNamesTheUndoDialogAndTheLaunchBridge) {
+  CorvaneProcess program(machine.BatchArguments({}), machine.ErrorFile("stderr"));
+  ASSERT_TRUE(program.Result());
+  program.Request(R"({"type":"command","text":"+C:\\TEMP"})");
+  program.Request(R"({"type":"click","id":2000})");
+  JsonValue undone = program.Request(R"({"type":"click","id":1016})");
+  EXPECT_EQ(PathOf(undone).find("C:\\TEMP"), std::string::npos);
+  DosRun launch = RunDosTool(machine.root(), {"--machine", machine.folder().string(), "winexec",
+                                              "--wait", "5", "NOPE.EXE"});
+  EXPECT_EQ(launch.code, 1) << launch.err;
+  std::string changes = program.Request(R"({"type":"changes"})").Find("changes")->AsString();
+  EXPECT_NE(changes.find(" undo in the undo dialog\n  PATH="), std::string::npos) << changes;
+  EXPECT_NE(changes.find(" the launch bridge\n"), std::string::npos) << changes;
+  EXPECT_NE(changes.find("_WINEXRT=2"), std::string::npos) << changes;
+  // The same log is the item Changes of CorvaneWatch's System topic.
+  DosRun item = Dde({"CorvaneWatch", "System", "request", "Changes"});
+  EXPECT_EQ(item.code, kDdeToolDone) << item.err;
+  EXPECT_NE(item.out.find(" undo in the undo dialog\n"), std::string::npos) << item.out;
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(), 0);
+}
+
+}  // namespace
+}  // namespace corvane::testing
