@@ -44,31 +44,32 @@ ShadowReport FindShadows(DosFileSystem& dos, std::string_view path) {
     std::string folder = dos.FullDosPath(text).value_or(text);
     if (folder.back() != '\\') folder += '\\';
     // One listing of the directory; within it .COM, .EXE, .BAT in order.
-    std::vector<std::pair<int, FindEntry>> runnable;
+    std::vector<FindEntry> runnable[3];
     FindState state;
     FindEntry entry;
     for (bool more = dos.FindFirst(folder + "*.*", 0, state, entry); more;
          more = dos.FindNext(state, entry)) {
-      if (int rank = RankOf(entry.name); rank >= 0) runnable.emplace_back(rank, entry);
+      if (int rank = RankOf(entry.name); rank >= 0) runnable[rank].push_back(entry);
     }
-    std::stable_sort(runnable.begin(), runnable.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [rank, file] : runnable) {
-      std::string name = file.name.substr(0, file.name.rfind('.'));
-      auto [found, added] = byName.try_emplace(name);
-      if (added) found->second.firstDirectory = index;
-      if (found->second.directories.empty() || found->second.directories.back() != index)
-        found->second.directories.push_back(index);
-      found->second.files.push_back(folder + file.name);
-    }
+    for (int rank = 0; rank < 3; ++rank)
+      for (const FindEntry& file : runnable[rank]) {
+        std::string name = file.name.substr(0, file.name.rfind('.'));
+        auto [found, added] = byName.try_emplace(name);
+        if (added) found->second.firstDirectory = index;
+        if (found->second.directories.empty() || found->second.directories.back() != index)
+          found->second.directories.push_back(index);
+        found->second.files.push_back(folder + file.name);
+      }
   }
   std::vector<std::pair<std::size_t, ShadowedProgram>> shadowed;
   for (auto& [name, found] : byName) {
     if (found.directories.size() < 2) continue;
     shadowed.push_back({found.firstDirectory, {name, std::move(found.files)}});
   }
-  std::stable_sort(shadowed.begin(), shadowed.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // By the winner's directory, then by name (names are unique).
+  std::sort(shadowed.begin(), shadowed.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
+  });
   for (auto& [first, program] : shadowed) report.programs.push_back(std::move(program));
   return report;
 }
