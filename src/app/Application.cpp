@@ -181,6 +181,7 @@ void Application::Notice(const ChangeSource* own) {
       envWatch_.Look(master_->Bytes(), ChangeCount(), counterMoved);
   if (changes.empty()) return;
   std::vector<std::string> names;
+  names.reserve(changes.size());
   for (const VariableChange& change : changes) names.push_back(change.name);
   const auto now = static_cast<std::int64_t>(std::time(nullptr));
   std::vector<std::string> notice;

@@ -20,7 +20,7 @@
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
-#include "app/DdeTool.h"
+#include "tool/DdeTool.h"
 #include "app/DosSessionProcess.h"
 #include "ui/batch/Json.h"
 

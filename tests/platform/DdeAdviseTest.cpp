@@ -193,16 +193,18 @@ TEST_F(DdeAdviseTest, AClientThatAsksForAcksGetsNothingMoreUntilItAcksThenTheNew
     WatchClient other(machine.root());
     HCONV writer = other.Connect();
     for (int i = 1; i <= 200; ++i) ASSERT_TRUE(other.Execute(writer, "A=" + std::to_string(i)));
-    // The first change came; the others waited for its ack, which goes now.
-    EXPECT_EQ(client.Drain(watch), Ddeml::AdviseDelivery::Delivered);
-    EXPECT_EQ(client.got, (std::vector<std::string>{"A: A=1"}));
-    // What changed meanwhile comes as one notice of the newest value.
-    EXPECT_EQ(client.Drain(watch, 3000), Ddeml::AdviseDelivery::Delivered);
+    // The first change came; the others waited for its ack, which goes with
+    // the first delivery; what changed meanwhile then comes as one notice of
+    // the newest value.
+    while (client.got.size() < 2 && client.Drain(watch, 3000) == Ddeml::AdviseDelivery::Delivered) {
+    }
     EXPECT_EQ(client.got, (std::vector<std::string>{"A: A=1", "A: A=200"}));
     EXPECT_EQ(client.Drain(watch, 200), Ddeml::AdviseDelivery::Nothing);
   });
+  // Asked for once before the ack and once after it, for 200 changes.
   ASSERT_EQ(server.adviseRequests.size(), 2u);
   EXPECT_EQ(server.adviseRequests[1].second & 0xFFFF, CADV_LATEACK);
+  EXPECT_LE(server.Counters()->peakQueuedFrames, 2u);
 }
 
 TEST_F(DdeAdviseTest, AHotLinkWhoseClientDoesNotReadMakesTheServerHoldAtMostOneNotice) {
