@@ -1,6 +1,8 @@
 #include "app/Application.h"
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <new>
 #include <thread>
 #include <utility>
@@ -14,12 +16,16 @@
 #include "env/EnvironmentBlock.h"
 #include "env/TaskEnvSwitch.h"
 #include "path/PathEngine.h"
+#include "path/Shadows.h"
+#include "platform/HostProcess.h"
 #include "platform/dde/Ddeml.h"
 #include "platform/dos/DosFileSystem.h"
+#include "platform/dos/ProgramSearch.h"
 #include "platform/exec/WinExec.h"
 #include "platform/io/ProgramFiles.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/folder/EnvChangeNotes.h"
 #include "platform/machine/folder/MachineFolder.h"
 #include "platform/machine/image/BootState.h"
 #include "platform/machine/kernel/MachineKernel.h"
@@ -49,6 +55,26 @@ constexpr std::string_view kLowerCaseOn = "ON";
 // the machine before it says that it does not know it.
 constexpr int kHolderLooks = 200;
 constexpr auto kHolderLookPause = std::chrono::milliseconds(5);
+constexpr std::string_view kBridgeProgram = "corvane launch bridge";
+constexpr std::string_view kWatchNotRegisteredText =
+    "the DDE service CorvaneWatch cannot be registered; the program runs without it. Its folder: ";
+
+// Who made a change that no command of this run made: the newest note of
+// our tools that names the variable (or names none: all of them).
+ChangeSource SourceOf(const std::string& name, const std::vector<EnvChangeNote>& notes) {
+  ChangeSource source;
+  for (auto note = notes.rbegin(); note != notes.rend(); ++note) {
+    bool names = note->names.empty();
+    for (const std::string& noted : note->names) names = names || EqualsIgnoringCase(noted, name);
+    if (!names) continue;
+    source.kind =
+        note->program == "corvane-dos" ? ChangeSource::Kind::DosSession : ChangeSource::Kind::Tool;
+    source.pid = note->pid;
+    source.program = note->program;
+    return source;
+  }
+  return source;
+}
 
 // The command line as one text, for forwarding it to the running copy.
 std::string Joined(const std::vector<std::string>& words) {
@@ -98,6 +124,147 @@ void Application::InstallHandlers() {
   });
   main_.SetMessageHandler(WM_TIMER, [this](HWND, UINT, WPARAM id, LPARAM) { return WmTimer(id); });
   main_.SetRequestListener([this](WindowRequest request) { view_.WindowRequested(request); });
+  main_.SetChangeScope(
+      [this](MainWindow::ChangeKind kind, std::string_view text, const std::function<void()>& run) {
+        RunChangeScope(kind, text, run);
+      });
+}
+
+std::uint32_t Application::ChangeCount() const {
+  return machine_->image().Header().envChangeCount();
+}
+
+void Application::RunChangeScope(MainWindow::ChangeKind kind, std::string_view text,
+                                 const std::function<void()>& run) {
+  ChangeSource source;
+  source.text = std::string(text);
+  if (kind == MainWindow::ChangeKind::CommandLine && ddeExecute_) {
+    ddeExecute_ = false;
+    source.kind = ChangeSource::Kind::DdeExecute;
+    source.pid = ddePeer_;
+    source.program = HostProcessName(ddePeer_);
+  } else if (kind == MainWindow::ChangeKind::CommandLine) {
+    source.kind = ChangeSource::Kind::CommandLine;
+    if (!startingUp_) source.frontend = view_.FrontendName();
+  } else if (kind == MainWindow::ChangeKind::Undo) {
+    source.kind = ChangeSource::Kind::Undo;
+  } else {
+    source.kind = ChangeSource::Kind::Menu;
+  }
+  // A change within another is the outer one's (a command line the undo
+  // dialog runs again), unless the outer is a menu command, which names
+  // less, or the inner is a DDE execute served while a dialog waits.
+  const bool nested = !scopes_.empty();
+  if (nested && scopes_.back().kind != ChangeSource::Kind::Menu &&
+      source.kind != ChangeSource::Kind::DdeExecute) {
+    run();
+    return;
+  }
+  std::optional<ChangeSource> outer;
+  if (nested) outer = scopes_.back();
+  Notice(outer ? &*outer : nullptr);
+  scopes_.push_back(source);
+  struct Pop {
+    std::vector<ChangeSource>& scopes;
+    ~Pop() { scopes.pop_back(); }
+  };
+  {
+    Pop pop{scopes_};
+    run();
+  }
+  Notice(&source);
+}
+
+void Application::NoticeChanges() {
+  if (!scopes_.empty()) {
+    ChangeSource inner = scopes_.back();
+    return Notice(&inner);
+  }
+  Notice(nullptr);
+}
+
+void Application::Notice(const ChangeSource* own) {
+  if (!watching_ || !master_ || noticing_ || finished_ || sessionEnded_) return;
+  noticing_ = true;
+  struct Done {
+    bool& noticing;
+    ~Done() { noticing = false; }
+  } done{noticing_};
+  MemoryLock::Hold hold(machine_->memoryLock());
+  const std::uint32_t before = envWatch_.lastCount();
+  bool counterMoved = false;
+  std::vector<VariableChange> changes =
+      envWatch_.Look(master_->Bytes(), ChangeCount(), counterMoved);
+  if (changes.empty()) return;
+  std::vector<std::string> names;
+  names.reserve(changes.size());
+  for (const VariableChange& change : changes) names.push_back(change.name);
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  std::vector<std::string> notice;
+  if (own) {
+    changeLog_.Add(now, *own, changes);
+    if (own->kind == ChangeSource::Kind::LaunchBridge) {
+      NoteEnvChange(machine_->image(), machineFolder_, kBridgeProgram, names);
+      envWatch_.Reset(master_->Bytes(), ChangeCount());
+    }
+  } else {
+    std::vector<EnvChangeNote> notes;
+    if (counterMoved) notes = ReadEnvChangeNotes(machineFolder_, before);
+    // One entry for each writer, in the order of their first change.
+    std::vector<std::pair<ChangeSource, std::vector<VariableChange>>> bySource;
+    for (VariableChange& change : changes) {
+      ChangeSource source = SourceOf(change.name, notes);
+      auto same = std::find_if(bySource.begin(), bySource.end(), [&](const auto& entry) {
+        return entry.first.kind == source.kind && entry.first.pid == source.pid &&
+               entry.first.program == source.program;
+      });
+      if (same == bySource.end()) {
+        bySource.push_back({source, {}});
+        same = bySource.end() - 1;
+      }
+      same->second.push_back(std::move(change));
+    }
+    // One line for each writer: "PATH, TEMP changed by corvane-dos (pid 4711)".
+    for (auto& [source, made] : bySource) {
+      std::string line;
+      for (const VariableChange& change : made) line += (line.empty() ? "" : ", ") + change.name;
+      notice.push_back(line + " changed by " + WhoChanged(source));
+      changeLog_.Add(now, source, std::move(made));
+    }
+  }
+  if (watchServer_) watchServer_->Changed(names);
+  if (!own && windows_.IsWindow(main_.hwnd())) {
+    main_.RefreshAfterOutsideChange();
+    view_.EnvironmentChangedElsewhere(notice);
+  }
+}
+
+std::string Application::ChangesReport() {
+  if (!master_ || !snapshot_) return "";
+  NoticeChanges();
+  MemoryLock::Hold hold(machine_->memoryLock());
+  return corvane::ChangesText(changeLog_, snapshot_->Strings(), master_->Strings());
+}
+
+std::string Application::CurrentPath() const {
+  MemoryLock::Hold hold(machine_->memoryLock());
+  std::string name = "PATH";
+  return std::string(master_->ValueOf(name).value_or(""));
+}
+
+std::vector<std::string> Application::Which(std::string_view name) {
+  if (!master_ || !dos_) return {};
+  return FindProgram(*dos_, name, CurrentPath());
+}
+
+std::string Application::ShadowsReport() {
+  if (!master_ || !dos_) return "";
+  return ShadowsText(FindShadows(*dos_, CurrentPath()));
+}
+
+void Application::ExecuteFrom(long pid) {
+  ddePeer_ = pid;
+  ddeExecute_ = true;
 }
 
 LRESULT Application::WmCreate() {
@@ -107,7 +274,9 @@ LRESULT Application::WmCreate() {
   view_.StartupSucceeded();
   StartupCommandText startup = StartupCommand(settings_, options_.commandWords);
   main_.SetCommandBuffer(startup.command);
+  startingUp_ = true;
   main_.Command101();
+  startingUp_ = false;
   if (!startup.dropped.empty()) {
     main_.AppendError(FormatUnbounded(kWordsDroppedText, {Joined(startup.dropped)}));
   }
@@ -287,9 +456,14 @@ Application::StartOutcome Application::Start() {
     return Fail(written.error(), kStartupCaption);
   }
   snapshotTaken_ = true;
+  envWatch_.Reset(master_->Bytes(), ChangeCount());
+  watching_ = true;
   AdoptWindowsEnvironment(*master_, *windowsEnv_);
   SwitchEnvironmentOn(*kernel_, main_, location_);
   switchedOn_ = true;
+  ChangeSource startup;
+  startup.kind = ChangeSource::Kind::Startup;
+  Notice(&startup);
 
   // The main window is made; its creation registers the DDE service
   // before the child windows, then runs the start-up command.
@@ -355,10 +529,18 @@ void Application::RegisterDde() {
     ddeError_ = std::string(kDdeNotRegisteredText) + (machineFolder_ / "dde").string();
     ddeServer_.reset();
   }
+  WatchServerPort& watchPort = *this;
+  watchServer_ = std::make_unique<WatchServer>(*ddeml_, watchPort);
+  if (!watchServer_->Register()) {
+    if (ddeError_.empty())
+      ddeError_ = std::string(kWatchNotRegisteredText) + (machineFolder_ / "dde").string();
+    watchServer_.reset();
+  }
 }
 
 void Application::UnregisterDde() {
   if (ddeServer_) ddeServer_->Unregister();
+  if (watchServer_) watchServer_->Unregister();
 }
 
 void Application::SetCaption(std::string_view text) {
@@ -381,6 +563,7 @@ void Application::RunCommand(unsigned command) {
   MemoryLock::Hold hold(machine_->memoryLock());
   windows_.SendMessage(main_.hwnd(), WM_COMMAND,
                        command == CMD_RUN_SET ? CMD_RUN_SET : CMD_RUN_PATH, 0);
+  ddeExecute_ = false;
   Settle();
   // A command that quit ends the message loop it runs in.
   if (Exited() && options_.loop) options_.loop->PostQuit(0);
@@ -391,6 +574,8 @@ std::optional<std::string> Application::FindVariableString(std::string_view name
   if (!master_) return std::nullopt;
   MemoryLock::Hold hold(machine_->memoryLock());
   std::string typed(name);
+  // A request is a transaction that arrived: what others changed is noticed first.
+  NoticeChanges();
   std::optional<uint16_t> offset = master_->FindVariable(typed);
   if (!offset) return std::nullopt;
   return std::string(master_->StringAt(*offset));
@@ -455,6 +640,7 @@ void Application::EndOfMessage() {
 }
 
 void Application::Settle() {
+  NoticeChanges();
   EndOfMessage();
   if (!Exited()) windows_.PaintInvalidated();
 }
@@ -491,6 +677,7 @@ std::optional<std::string> Application::EnterCommand(std::string_view text) {
   // The edit box's text ends at its first zero byte.
   if (text.substr(0, text.find('\0')).size() > kCommandRoom) return std::string(kLineTooLongText);
   MemoryLock::Hold hold(machine_->memoryLock());
+  NoticeChanges();
   HWND edit = main_.commandEdit();
   windows_.SetWindowText(edit, text);
   windows_.SendMessage(edit, WM_CHAR, '\r', 1);
@@ -565,7 +752,15 @@ void Application::TimerTick() {
 LRESULT Application::WmTimer(WPARAM id) {
   if (id != kLaunchTimerId || Exited()) return 0;
   MemoryLock::Hold hold(machine_->memoryLock());
-  bridge_->PollLaunchRequest();
+  NoticeChanges();
+  {
+    ChangeSource bridge;
+    bridge.kind = ChangeSource::Kind::LaunchBridge;
+    scopes_.push_back(bridge);
+    bridge_->PollLaunchRequest();
+    scopes_.pop_back();
+    Notice(&bridge);
+  }
   launcher_->ReapChildren();
   return 0;
 }

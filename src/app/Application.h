@@ -33,7 +33,9 @@
 #include "app/ForwardCommandLine.h"
 #include "app/InstanceLock.h"
 #include "app/RecoveryJournal.h"
+#include "app/WatchServer.h"
 #include "command/CommandBuffer.h"
+#include "env/EnvChanges.h"
 #include "env/EnvContext.h"
 #include "env/MasterEnvLocator.h"
 #include "platform/dos/PendingSaves.h"
@@ -117,7 +119,7 @@ struct StartupCommandText {
   std::vector<std::string> dropped;
 };
 
-class Application : public FrontendHost, private DdeServerWindow {
+class Application : public FrontendHost, private DdeServerWindow, private WatchServerPort {
  public:
   enum class StartOutcome {
     Running,    // the start-up command has run; the program waits for input
@@ -167,6 +169,17 @@ class Application : public FrontendHost, private DdeServerWindow {
   void TimerTick() override;
   std::vector<LaunchedProgram> Launches() const override;
   void ForgetLaunches() override;
+  std::string ChangesReport() override;
+  std::vector<std::string> Which(std::string_view name) override;
+  std::string ShadowsReport() override;
+
+  // Looks for changes of the master block since the last look: those of
+  // the run's own commands are the source's (the innermost scope of a
+  // change), the others are another program's, said by the notes of our
+  // tools, shown to the front end and the window refreshed for them. Every
+  // change goes into the log and to the links of CorvaneWatch.
+  void NoticeChanges();
+  const ChangeLog& changeLog() const { return changeLog_; }
 
   // WinExec on the machine, for the run's own starts (the Open dialog's
   // Edit button): the result below 32 on failure, else the instance handle.
@@ -227,6 +240,16 @@ class Application : public FrontendHost, private DdeServerWindow {
   void AppendTranscript(std::string_view text) override;
   void RegisterDde();
   void UnregisterDde();
+  void ExecuteFrom(long pid) override;
+  // WatchServerPort.
+  std::string ChangesText() override { return ChangesReport(); }
+  void TransactionArrived() override { NoticeChanges(); }
+  void RunChangeScope(MainWindow::ChangeKind kind, std::string_view text,
+                      const std::function<void()>& run);
+  void Notice(const ChangeSource* own);
+  std::uint32_t ChangeCount() const;
+  // PATH's value in the master block now.
+  std::string CurrentPath() const;
 
   FrontendView& view_;
   ApplicationOptions options_;
@@ -255,6 +278,16 @@ class Application : public FrontendHost, private DdeServerWindow {
   std::unique_ptr<LaunchBridge> bridge_;
   std::unique_ptr<Ddeml> ddeml_;
   std::unique_ptr<DdeServer> ddeServer_;
+  std::unique_ptr<WatchServer> watchServer_;
+  EnvWatch envWatch_;
+  ChangeLog changeLog_;
+  bool watching_ = false;  // from the adopt on
+  // The sources of the changes being made, innermost last.
+  std::vector<ChangeSource> scopes_;
+  long ddePeer_ = 0;
+  bool ddeExecute_ = false;
+  bool startingUp_ = false;
+  bool noticing_ = false;
   std::string ddeError_;
   std::string helpFileMissing_;
   std::string caption_;

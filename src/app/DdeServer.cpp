@@ -61,8 +61,8 @@ bool DdeServer::IsTopic(HSZ topic, HSZ handle) const {
   return ddeml_.DdeCmpStringHandles(topic, handle) == 0;
 }
 
-HDDEDATA DdeServer::DDECALLBACK(unsigned type, unsigned /*format*/, HCONV /*conversation*/,
-                                HSZ hsz1, HSZ hsz2, HDDEDATA data, std::uintptr_t /*data1*/,
+HDDEDATA DdeServer::DDECALLBACK(unsigned type, unsigned /*format*/, HCONV conversation, HSZ hsz1,
+                                HSZ hsz2, HDDEDATA data, std::uintptr_t /*data1*/,
                                 std::uintptr_t /*data2*/) {
   switch (type) {
     case XTYP_CONNECT: {
@@ -74,7 +74,7 @@ HDDEDATA DdeServer::DDECALLBACK(unsigned type, unsigned /*format*/, HCONV /*conv
     case XTYP_REQUEST:
       return Request(hsz1, hsz2);
     case XTYP_EXECUTE:
-      return Execute(hsz1, data);
+      return Execute(conversation, hsz1, data);
     default:
       return HDDEDATA{};
   }
@@ -129,7 +129,7 @@ std::string DdeServer::ExecuteText(std::string_view data, std::string& droppedWo
   return std::string(text.substr(0, cut));
 }
 
-HDDEDATA DdeServer::Execute(HSZ topic, HDDEDATA data) {
+HDDEDATA DdeServer::Execute(HCONV conversation, HSZ topic, HDDEDATA data) {
   const bool path = IsTopic(topic, pathTopic_);
   std::string bytes = ddeml_.DataBytes(data);
   DdeTransactionRecord record{"execute", ddeml_.StringOf(topic), "",
@@ -145,6 +145,7 @@ HDDEDATA DdeServer::Execute(HSZ topic, HDDEDATA data) {
   std::string command = ExecuteText(bytes, dropped);
   window_.SetCommandBuffer(command);
   window_.SetCommandEditText(command);
+  window_.ExecuteFrom(ddeml_.PeerProcess(conversation));
   window_.RunCommand(path ? CMD_RUN_PATH : CMD_RUN_SET);
   if (!dropped.empty()) window_.AppendTranscript(std::string(kDdeDroppedWordsText) + dropped);
   // The whole command, not only the first word the split left in place.

@@ -76,6 +76,8 @@ class DdeServerWindow {
   // "ON"): the whole NAME=value string, or none.
   virtual std::optional<std::string> FindVariableString(std::string_view name) = 0;
   virtual void AppendTranscript(std::string_view text) = 0;
+  // The process id of the client whose execute runs next (0: unknown).
+  virtual void ExecuteFrom(long /*pid*/) {}
 };
 
 // The transactions answered are kept for the front ends (FrontendHost.h):
@@ -111,7 +113,7 @@ class DdeServer {
 
  private:
   HDDEDATA Request(HSZ topic, HSZ item);
-  HDDEDATA Execute(HSZ topic, HDDEDATA data);
+  HDDEDATA Execute(HCONV conversation, HSZ topic, HDDEDATA data);
   bool IsTopic(HSZ topic, HSZ handle) const;
   void Record(DdeTransactionRecord record);
 

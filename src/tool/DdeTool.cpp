@@ -1,5 +1,8 @@
 #include "tool/DdeTool.h"
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -8,6 +11,7 @@
 
 #include "platform/Version.h"
 #include "platform/dde/Ddeml.h"
+#include "platform/io/SignalPipe.h"
 #include "platform/machine/folder/DefaultMachine.h"
 
 namespace corvane {
@@ -17,8 +21,9 @@ struct DdeToolCall {
   std::optional<std::filesystem::path> machine;
   std::string service;
   std::string topic;
-  std::string action;  // "request" or "execute"
+  std::string action;  // "request", "execute" or "watch"
   std::string argument;
+  std::optional<unsigned long> count;  // watch: notices before the end
   bool help = false;
   bool version = false;
 };
@@ -45,6 +50,25 @@ std::optional<DdeToolCall> Parse(const std::vector<std::string>& args, std::stri
       call.machine = args[++i];
       continue;
     }
+    if (arg == "--count" || arg.starts_with("--count=")) {
+      std::string number;
+      if (arg == "--count") {
+        if (i + 1 >= args.size()) {
+          error = "--count needs a number";
+          return std::nullopt;
+        }
+        number = args[++i];
+      } else {
+        number = arg.substr(8);
+      }
+      if (number.empty() || number.size() > 9 ||
+          number.find_first_not_of("0123456789") != std::string::npos || std::stoul(number) == 0) {
+        error = "--count needs a number from 1 on";
+        return std::nullopt;
+      }
+      call.count = std::stoul(number);
+      continue;
+    }
     if (words.empty() && arg.starts_with("--machine=")) {
       call.machine = arg.substr(10);
       if (call.machine->empty()) {
@@ -56,15 +80,21 @@ std::optional<DdeToolCall> Parse(const std::vector<std::string>& args, std::stri
     words.push_back(arg);
   }
   if (words.size() != 4) {
-    error = "expected SERVICE TOPIC request ITEM, or SERVICE TOPIC execute TEXT";
+    error =
+        "expected SERVICE TOPIC request ITEM, SERVICE TOPIC execute TEXT, or SERVICE TOPIC "
+        "watch ITEM";
     return std::nullopt;
   }
   call.service = words[0];
   call.topic = words[1];
   call.action = words[2];
   call.argument = words[3];
-  if (call.action != "request" && call.action != "execute") {
-    error = "unknown action '" + call.action + "' (request or execute)";
+  if (call.action != "request" && call.action != "execute" && call.action != "watch") {
+    error = "unknown action '" + call.action + "' (request, execute or watch)";
+    return std::nullopt;
+  }
+  if (call.count && call.action != "watch") {
+    error = "--count goes with watch only";
     return std::nullopt;
   }
   for (const std::string* name : {&call.service, &call.topic}) {
@@ -73,11 +103,59 @@ std::optional<DdeToolCall> Parse(const std::vector<std::string>& args, std::stri
       return std::nullopt;
     }
   }
-  if (call.action == "request" && (call.argument.empty() || call.argument.size() > 255)) {
+  if (call.action != "execute" && (call.argument.empty() || call.argument.size() > 255)) {
     error = "an item is a name of 1 to 255 characters";
     return std::nullopt;
   }
   return call;
+}
+
+// Holds a hot link on the item and prints each value as it comes.
+int Watch(Ddeml& ddeml, std::uint32_t instance, HCONV conversation, const DdeToolCall& call,
+          std::vector<std::string>& arrived, std::ostream& out, std::ostream& err) {
+  HSZ item = ddeml.DdeCreateStringHandle(instance, call.argument, 0);
+  if (!ddeml.DdeClientTransaction(std::span<const std::uint8_t>(), conversation, item, CF_TEXT,
+                                  XTYP_ADVSTART, kDdeToolTimeoutMs, nullptr)) {
+    switch (ddeml.DdeGetLastError(instance)) {
+      case DMLERR_ADVACKTIMEOUT:
+        err << "corvane-dde: " << call.service << " did not answer within 3000 ms\n";
+        return kDdeToolTimedOut;
+      case DMLERR_NOTPROCESSED:
+        err << "corvane-dde: " << call.service << " refused the item " << call.argument << " on "
+            << call.topic << "\n";
+        return kDdeToolTopicRefused;
+      default:
+        err << "corvane-dde: " << call.service << " ended the conversation before it answered\n";
+        return kDdeToolNoServer;
+    }
+  }
+  // An interrupt ends the watch as its count does.
+  SignalPipe signals;
+  unsigned long printed = 0;
+  for (;;) {
+    Ddeml::AdviseDelivery delivery = ddeml.DeliverAdvise(conversation, 0);
+    for (const std::string& value : arrived) {
+      out << value << "\n";
+      if (call.count && ++printed == *call.count) {
+        out.flush();
+        ddeml.DdeDisconnect(conversation);
+        return kDdeToolDone;
+      }
+    }
+    out.flush();
+    arrived.clear();
+    if (delivery == Ddeml::AdviseDelivery::Ended) {
+      err << "corvane-dde: " << call.service << " went away\n";
+      return kDdeToolServerGone;
+    }
+    pollfd waits[2] = {{ddeml.ConversationSocket(conversation), POLLIN, 0},
+                       {signals.fd(), POLLIN, 0}};
+    if (poll(waits, 2, -1) < 0 && errno != EINTR) return kDdeToolServerGone;
+    if (waits[1].revents & POLLIN) {
+      ddeml.DdeDisconnect(conversation);
+      return kDdeToolDone;
+    }
+  }
 }
 
 }  // namespace
@@ -85,6 +163,7 @@ std::optional<DdeToolCall> Parse(const std::vector<std::string>& args, std::stri
 std::string DdeToolHelp() {
   return "Usage: corvane-dde [--machine DIR] SERVICE TOPIC request ITEM\n"
          "       corvane-dde [--machine DIR] SERVICE TOPIC execute TEXT\n"
+         "       corvane-dde [--machine DIR] [--count N] SERVICE TOPIC watch ITEM\n"
          "\n"
          "Talks DDE with a program on a simulated Windows 3.1 machine (the default\n"
          "machine unless --machine names one): a request prints the data's text (up\n"
@@ -93,11 +172,21 @@ std::string DdeToolHelp() {
          "and SET (request: a variable's NAME=value; execute: a path command line or\n"
          "an assignment) and System.\n"
          "\n"
+         "A watch holds an advise link on ITEM and prints each new value, one line\n"
+         "each, as it comes, until --count N values have come or it is interrupted.\n"
+         "Corvane serves links on the service CorvaneWatch: on topic SET for any\n"
+         "variable (corvane-dde CorvaneWatch SET watch NAME), on topic PATH for the\n"
+         "item PATH; each value is the variable's NAME=value, an empty line when it\n"
+         "is not set. The item Changes on its System topic is the log of changes\n"
+         "since Corvane started and the difference from its start-up environment.\n"
+         "\n"
          "Exit codes: 0 done, 1 no data or not acknowledged, 2 bad arguments, 3 no\n"
-         "server, 4 topic refused, 5 time-out (3000 ms), 6 an execute's text over 127\n"
-         "characters (not sent: Corvane would run only part of it), 7 the server has\n"
-         "no room for another conversation (try again later), 74 the machine's\n"
-         "memory image was cut short by another program while in use.\n"
+         "server, 4 topic (or a watch's item) refused, 5 time-out (3000 ms), 6 an\n"
+         "execute's text over 127 characters (not sent: Corvane would run only part\n"
+         "of it), 7 the server has no room for another conversation (try again\n"
+         "later), 8 the server of a watch went away, 74 the machine's memory image\n"
+         "was cut short by another program while in use. A watch ends with 0 after\n"
+         "its count or an interrupt.\n"
          "--version prints the version.\n";
 }
 
@@ -130,7 +219,16 @@ int RunDdeTool(const std::vector<std::string>& args, std::ostream& out, std::ost
 
   Ddeml ddeml(*machine, nullptr);
   std::uint32_t instance = 0;
-  if (ddeml.InitializeClient(instance) != DMLERR_NO_ERROR) {
+  // A watch's values, as they come, until they are printed.
+  std::vector<std::string> arrived;
+  auto callback = [&](unsigned type, unsigned, HCONV, HSZ, HSZ, HDDEDATA data, std::uintptr_t,
+                      std::uintptr_t) {
+    if (type != XTYP_ADVDATA) return HDDEDATA{};
+    std::string bytes = ddeml.DataBytes(data);
+    arrived.push_back(bytes.substr(0, bytes.find('\0')));
+    return HDDEDATA{DDE_FACK};
+  };
+  if (ddeml.DdeInitialize(instance, callback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) {
     err << "corvane-dde: the machine's DDE folder " << (*machine / "dde").string()
         << " cannot be used\n";
     return kDdeToolNoServer;
@@ -171,7 +269,9 @@ int RunDdeTool(const std::vector<std::string>& args, std::ostream& out, std::ost
   };
 
   int code = kDdeToolDone;
-  if (call->action == "request") {
+  if (call->action == "watch") {
+    code = Watch(ddeml, instance, conversation, *call, arrived, out, err);
+  } else if (call->action == "request") {
     HSZ item = ddeml.DdeCreateStringHandle(instance, call->argument, 0);
     HDDEDATA data = ddeml.DdeClientTransaction(std::span<const std::uint8_t>(), conversation, item,
                                                CF_TEXT, XTYP_REQUEST, kDdeToolTimeoutMs, nullptr);

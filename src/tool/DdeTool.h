@@ -4,6 +4,7 @@
 //
 //   corvane-dde [--machine DIR] SERVICE TOPIC request ITEM
 //   corvane-dde [--machine DIR] SERVICE TOPIC execute TEXT
+//   corvane-dde [--machine DIR] [--count N] SERVICE TOPIC watch ITEM
 
 #include <iosfwd>
 #include <string>
@@ -18,8 +19,9 @@ constexpr int kDdeToolUsage = 2;
 constexpr int kDdeToolNoServer = 3;
 constexpr int kDdeToolTopicRefused = 4;
 constexpr int kDdeToolTimedOut = 5;
-constexpr int kDdeToolTooLong = 6;  // an execute's text over 127 characters, not sent
-constexpr int kDdeToolNoRoom = 7;   // the server holds as many conversations as it can
+constexpr int kDdeToolTooLong = 6;     // an execute's text over 127 characters, not sent
+constexpr int kDdeToolNoRoom = 7;      // the server holds as many conversations as it can
+constexpr int kDdeToolServerGone = 8;  // a watch's server ended the conversation
 
 // The transactions' time-out.
 constexpr unsigned kDdeToolTimeoutMs = 3000;

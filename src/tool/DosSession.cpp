@@ -5,8 +5,10 @@
 
 #include "env/EnvironmentBlock.h"
 #include "platform/dos/DosFileSystem.h"
+#include "platform/dos/ProgramSearch.h"
 #include "platform/exec/LaunchVariables.h"
 #include "platform/machine/folder/DefaultMachine.h"
+#include "platform/machine/folder/EnvChangeNotes.h"
 #include "platform/machine/guest/GuestMcb.h"
 #include "platform/machine/guest/GuestMcbChain.h"
 #include "platform/machine/guest/GuestPsp.h"
@@ -19,7 +21,6 @@ namespace {
 constexpr std::size_t kMaxParents = 64;  // a parent chain that loops ends here
 constexpr uint32_t kMaxBlock = 0xFFFF;   // what a block's bytes can be addressed with
 constexpr std::string_view kPathName = "PATH";
-constexpr std::string_view kRunnable[] = {".COM", ".EXE", ".BAT"};
 // Between two looks for the bridge: short, so that the answer is seen soon
 // after it came, and long enough to leave the lock to the others.
 constexpr std::chrono::microseconds kPollInterval{250};
@@ -112,12 +113,19 @@ MachineResult<uint16_t> DosSession::Set(std::string assignment) {
   const auto blocks = FindBlocks();
   if (!blocks) return MachineError{blocks.error()};
   EnvironmentBlock master(Block(blocks.value().master, blocks.value().masterCapacity), kDosRules);
+  std::string name = UpperAscii(assignment.substr(0, equals));
   if (equals + 1 == assignment.size()) {
-    std::string name = assignment.substr(0, equals);
-    master.RemoveVariable(name);
+    std::string typed = assignment.substr(0, equals);
+    if (master.RemoveVariable(typed) == ENV_DONE) NoteChange({name});
     return uint16_t{ENV_DONE};
   }
-  return master.SetVariable(assignment);
+  const uint16_t result = master.SetVariable(assignment);
+  if (result == ENV_DONE) NoteChange({name});
+  return result;
+}
+
+void DosSession::NoteChange(const std::vector<std::string>& names) {
+  NoteEnvChange(machine_.image(), machine_.folder(), kDosSessionProgram, names);
 }
 
 MachineResult<bool> DosSession::Remove(std::string name) {
@@ -125,7 +133,10 @@ MachineResult<bool> DosSession::Remove(std::string name) {
   const auto blocks = FindBlocks();
   if (!blocks) return MachineError{blocks.error()};
   EnvironmentBlock master(Block(blocks.value().master, blocks.value().masterCapacity), kDosRules);
-  return master.RemoveVariable(name) == ENV_DONE;
+  std::string noted = UpperAscii(name);
+  if (master.RemoveVariable(name) != ENV_DONE) return false;
+  NoteChange({noted});
+  return true;
 }
 
 MachineResult<LaunchAnswer> DosSession::RequestLaunch(const LaunchRequest& request) {
@@ -176,11 +187,13 @@ MachineResult<LaunchAnswer> DosSession::RequestLaunch(const LaunchRequest& reque
       return master.SetVariable(text) == ENV_DONE;
     };
     remove(kWinExRtName);
-    if (!set(kWinXCwdName, request.directory) || !set(kWinXShwName, request.show) ||
-        !set(kWinExecName, request.commandLine)) {
+    const bool stored = set(kWinXCwdName, request.directory) && set(kWinXShwName, request.show) &&
+                        set(kWinExecName, request.commandLine);
+    if (!stored)
       for (auto variable : {kWinXCwdName, kWinXShwName, kWinExecName}) remove(variable);
-      return LaunchAnswer{LaunchAnswer::Outcome::NoRoom, {}};
-    }
+    NoteChange({std::string(kWinExRtName), std::string(kWinXCwdName), std::string(kWinXShwName),
+                std::string(kWinExecName)});
+    if (!stored) return LaunchAnswer{LaunchAnswer::Outcome::NoRoom, {}};
   }
 
   // The bridge removes the request and writes the answer in one hold.
@@ -217,36 +230,7 @@ MachineResult<std::vector<std::string>> DosSession::Which(
     path = std::string(session.ValueOf(pathName).value_or(""));
   }
 
-  std::vector<std::string> folders = {dos.CurrentDirectory().value_or("C:\\")};
-  for (std::size_t at = 0; at <= path.size();) {
-    const auto end = std::min(path.find(';', at), path.size());
-    if (end > at) folders.push_back(path.substr(at, end - at));
-    at = end + 1;
-  }
-  const auto dot = name.find('.');
-  const bool hasExtension = dot != std::string_view::npos;
-  if (hasExtension && std::find(std::begin(kRunnable), std::end(kRunnable),
-                                UpperAscii(name.substr(dot))) == std::end(kRunnable)) {
-    return std::vector<std::string>{};  // DOS runs nothing else
-  }
-  std::vector<std::string> found;
-  for (std::string folder : folders) {
-    if (folder.back() != '\\' && folder.back() != ':') folder += '\\';
-    std::vector<std::string> candidates;
-    if (hasExtension) {
-      candidates.push_back(folder + std::string(name));
-    } else {
-      for (auto extension : kRunnable)
-        candidates.push_back(folder + std::string(name) + std::string(extension));
-    }
-    for (const std::string& candidate : candidates) {
-      const auto attributes = dos.GetFileAttributes(candidate);
-      if (!attributes || (*attributes & ATTR_DIRECTORY)) continue;
-      const std::string full = dos.FullDosPath(candidate).value_or(candidate);
-      if (std::find(found.begin(), found.end(), full) == found.end()) found.push_back(full);
-    }
-  }
-  return found;
+  return FindProgram(dos, name, path);
 }
 
 }  // namespace corvane

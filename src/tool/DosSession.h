@@ -24,6 +24,8 @@
 namespace corvane {
 
 constexpr std::string_view kOutOfEnvironmentSpace = "Out of environment space";
+// The writer a session's changes of the master environment are noted as.
+constexpr std::string_view kDosSessionProgram = "corvane-dos";
 
 // Where a session finds its blocks (paragraphs, capacities in bytes).
 struct SessionBlocks {
@@ -75,6 +77,8 @@ class DosSession {
  private:
   explicit DosSession(MachineFolder machine) : machine_(std::move(machine)) {}
   std::span<uint8_t> Block(uint16_t paragraph, uint32_t capacity) const;
+  // The change counter and the note (EnvChangeNotes.h); under the lock.
+  void NoteChange(const std::vector<std::string>& names);
 
   MachineFolder machine_;
 };

@@ -4,6 +4,7 @@
 #include "env/JournalStore.h"
 #include "env/JournalUndo.h"
 #include "platform/dos/PendingSaves.h"
+#include "platform/machine/folder/EnvChangeNotes.h"
 #include "platform/machine/folder/MachineLock.h"
 #include "platform/machine/image/BootState.h"
 #include "platform/machine/image/MemoryLock.h"
@@ -11,6 +12,11 @@
 #include "tool/ToolFrontend.h"
 
 namespace corvane {
+namespace {
+
+constexpr std::string_view kMachineToolProgram = "corvane-machine";
+
+}  // namespace
 
 MachineResult<RebootReport> RebootMachine(MachineFolder& machine) {
   RebootReport report;
@@ -39,6 +45,8 @@ MachineResult<RebootReport> RebootMachine(MachineFolder& machine) {
   if (read && read.value() && !JournalMismatch(kernel, read.value()->record) &&
       UndoJournal(kernel, frontend, read.value()->record)) {
     report.journalUndone = true;
+    // The master block is back as the run found it: every variable may have changed.
+    NoteEnvChange(machine.image(), machine.folder(), kMachineToolProgram, {});
   }
   report.shown = std::move(frontend.lines);
   auto restored = RestoreBootWords(image, *boot.value());

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <vector>
 
+#include "env/EnvChanges.h"
+#include "env/JournalStore.h"
 #include "env/MasterEnvLocator.h"
 #include "platform/Version.h"
 #include "platform/dos/DosFileSystem.h"
@@ -56,6 +58,11 @@ const std::string_view kMachineToolHelp =
     "  dir [DIR] [DOSPATH]\n"
     "      list a DOS folder (default C:\\) with each entry's DOS name beside\n"
     "      its host name: host names that are no 8.3 name get ~n aliases\n"
+    "  diff [DIR]\n"
+    "      while Corvane runs on the machine (or after one was killed), the\n"
+    "      difference of the master environment now from the start-up\n"
+    "      environment its recovery journal holds: variables added, removed and\n"
+    "      changed, and PATH's directories added, removed and moved\n"
     "  reboot [DIR]\n"
     "      put the machine back as it boots: the environment words of WIN386,\n"
     "      the top PDB and every task as new or import made them, after the\n"
@@ -72,7 +79,7 @@ const std::string_view kMachineToolHelp =
     "  --help, --version\n"
     "      show this text, or the version\n"
     "\n"
-    "mcb, locate, env, tasks and dir only read: they work on a read-only\n"
+    "mcb, locate, env, tasks, dir and diff only read: they work on a read-only\n"
     "machine folder. Numbers are hexadecimal.\n"
     "\n"
     "Exit status:\n"
@@ -475,6 +482,28 @@ int Remove(const std::vector<std::string>& args, std::optional<std::string> fold
   return Failed(err, outcome.error);
 }
 
+int Diff(MachineFolder& machine, std::ostream& out, std::ostream& err) {
+  const JournalStore journal(machine.folder());
+  auto read = journal.Read();
+  if (!read) return Failed(err, read.error());
+  if (!read.value()) {
+    out << "no run of Corvane to compare with: the machine is at rest (it holds no recovery "
+           "journal)\n";
+    return kMachineToolOk;
+  }
+  const JournalRecord& record = read.value()->record;
+  MachineKernel kernel(machine.image());
+  const auto bytes = kernel.Bytes(record.masterSelector, 0, record.capacity);
+  if (!bytes) {
+    return Failed(err, machine.image().file().string() +
+                           ": the master block the recovery journal names lies outside the "
+                           "machine's memory");
+  }
+  out << "Difference from the start-up environment of the run:\n"
+      << DiffText(BlockStrings(record.snapshot), BlockStrings(*bytes), nullptr);
+  return kMachineToolOk;
+}
+
 bool IsBlockName(const std::string& word) {
   return word == "master" || word == "windows" || word == "win386" || word == "task";
 }
@@ -520,7 +549,7 @@ int RunMachineTool(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (command == "remove") return Remove(rest, folder, out, err);
   const bool looks = command == "mcb" || command == "locate" || command == "env" ||
-                     command == "tasks" || command == "dir";
+                     command == "tasks" || command == "dir" || command == "diff";
   if (!looks && command != "reboot") return Usage(err, "unknown command " + command);
 
   // The positional DIR: the first word, where the command's own words
@@ -553,6 +582,7 @@ int RunMachineTool(const std::vector<std::string>& args, std::ostream& out, std:
   if (command == "tasks") return Tasks(machine.value(), out, err);
   if (command == "dir") return Dir(machine.value(), rest, out, err);
   if (command == "reboot") return Reboot(machine.value(), out, err);
+  if (command == "diff") return Diff(machine.value(), out, err);
   return Env(machine.value(), rest, out, err);
 }
 

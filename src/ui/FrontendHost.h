@@ -120,6 +120,14 @@ class FrontendHost {
   // The programs the launch bridge started since ForgetLaunches.
   virtual std::vector<LaunchedProgram> Launches() const { return {}; }
   virtual void ForgetLaunches() {}
+  // The changes of the master environment since start-up and the
+  // difference from the start-up environment, as text.
+  virtual std::string ChangesReport() { return ""; }
+  // Which file the DOS command name runs with the current PATH and current
+  // directory, then the files of that name it shadows (full DOS paths).
+  virtual std::vector<std::string> Which(std::string_view /*name*/) { return {}; }
+  // Every program name more than one PATH directory holds, as text.
+  virtual std::string ShadowsReport() { return ""; }
 
   // A signal from the host ends the program: SIGTERM and SIGHUP as the end
   // of the Windows session, the others as QuitWithoutQuestion.

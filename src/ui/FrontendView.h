@@ -4,6 +4,9 @@
 // the main window, which it mirrors; plus the window requests the
 // interpreter made, which the main window has carried out.
 
+#include <string>
+#include <vector>
+
 #include "platform/ports/WindowRequests.h"
 #include "ui/window/Screen.h"
 
@@ -26,6 +29,11 @@ class FrontendView : public Screen {
   // A command that came from outside the window (a DDE execute) has run
   // while the front end waited for input.
   virtual void CommandFromOutside() {}
+  // Another program changed the environment; notice is one line for each
+  // writer ("PATH, TEMP changed by corvane-dos (pid 4711)"), without line ends.
+  virtual void EnvironmentChangedElsewhere(const std::vector<std::string>& /*notice*/) {}
+  // The front end's name in the change log: "window", "console", "batch".
+  virtual std::string FrontendName() const { return "window"; }
   // Asked between the lines of a script: true stops the running command
   // line there (the user interrupted it, or a signal must be acted on).
   virtual bool InterruptRequested() { return false; }

@@ -275,6 +275,9 @@ TEST(ConsoleRunTest, ConsoleCommandsAreNamedWithoutRegardToCaseAndTakeNoArgument
   EXPECT_NE(out.find("  :mode   click the Mode button (PATH <-> SET); Alt+M\n"
                      "  :undo   list the undo history, newest first\n"
                      "  :env    list the strings of the master environment\n"
+                     "  :changes the changes since start-up, who made them, and the difference\n"
+                     "  :which  NAME: the file DOS runs for NAME, and the files it shadows\n"
+                     "  :shadows the programs found in more than one PATH directory\n"
                      "  :quit   the exit command (with the exit question)\n"
                      "  :help   this list\n" +
                      std::string(kConsoleWindowHelp) + std::string(kConsoleDialogHelp) +
@@ -289,7 +292,8 @@ TEST(ConsoleRunTest, TabOffersTheConsolesCommandsForAColonWord) {
   run.console->commands().Add(":keys", "press a key", [](FrontendHost&, std::string_view) {});
   using Names = std::vector<std::string>;
   EXPECT_EQ(run.console->CompleteTyped(host, ":").candidates,
-            (Names{":mode", ":undo", ":env", ":quit", ":help", ":keys"}));
+            (Names{":mode", ":undo", ":env", ":changes", ":which", ":shadows", ":quit", ":help",
+                   ":keys"}));
   EXPECT_EQ(run.console->CompleteTyped(host, ":K").candidates, Names{":keys"});
   // Paths need the program's drives, which this host has not.
   EXPECT_TRUE(run.console->CompleteTyped(host, "+C:\\").candidates.empty());

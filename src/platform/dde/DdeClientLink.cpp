@@ -35,19 +35,18 @@ void DdeClientLink::SendDisconnect() {
     ssize_t put = send(fd_, bytes->data(), bytes->size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
-DdeClientLink::Outcome DdeClientLink::Transact(Frame& request, FrameKind answerKind, Frame& answer,
-                                               unsigned timeoutMs) {
-  if (broken_) return Outcome::Broken;
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  request.transaction = nextTransaction_++;
-  std::optional<std::string> bytes = EncodeFrame(request);
-  if (!bytes) return Outcome::Broken;
+static long long DeadlineAfter(unsigned timeoutMs) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             (Clock::now() + std::chrono::milliseconds(timeoutMs)).time_since_epoch())
+      .count();
+}
 
+DdeClientLink::Outcome DdeClientLink::SendAll(const std::string& bytes, long long deadlineMs) {
+  const Clock::time_point deadline{std::chrono::milliseconds(deadlineMs)};
   // Sent at once where the socket takes it; waited for only when full.
   std::size_t sent = 0;
-  while (sent < bytes->size()) {
-    ssize_t put =
-        send(fd_, bytes->data() + sent, bytes->size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+  while (sent < bytes.size()) {
+    ssize_t put = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (put > 0) {
       sent += static_cast<std::size_t>(put);
       continue;
@@ -73,28 +72,12 @@ DdeClientLink::Outcome DdeClientLink::Transact(Frame& request, FrameKind answerK
       return Outcome::TimedOut;
     }
   }
+  return Outcome::Answered;
+}
 
+DdeClientLink::Outcome DdeClientLink::ReadSome(long long deadlineMs) {
+  const Clock::time_point deadline{std::chrono::milliseconds(deadlineMs)};
   for (;;) {
-    Frame frame;
-    FrameReader::Status status = reader_.Next(frame);
-    if (status == FrameReader::Status::Malformed) {
-      broken_ = true;
-      return Outcome::Broken;
-    }
-    if (status == FrameReader::Status::Frame) {
-      if (frame.kind == FrameKind::Disconnect) {
-        broken_ = true;
-        return frame.status == kDisconnectNoRoom ? Outcome::NoRoom : Outcome::ServerGone;
-      }
-      // An earlier request's late answer.
-      if (frame.transaction != request.transaction) continue;
-      if (frame.kind != answerKind) {
-        broken_ = true;
-        return Outcome::Broken;
-      }
-      answer = std::move(frame);
-      return Outcome::Answered;
-    }
     pollfd in = {fd_, POLLIN, 0};
     int ready = poll(&in, 1, MillisecondsLeft(deadline));
     if (ready < 0 && errno == EINTR) continue;
@@ -115,6 +98,81 @@ DdeClientLink::Outcome DdeClientLink::Transact(Frame& request, FrameKind answerK
       return got < 0 && errno == ECONNRESET ? Outcome::Unread : Outcome::ServerGone;
     }
     reader_.Feed(std::string_view(chunk, static_cast<std::size_t>(got)));
+    return Outcome::Answered;
+  }
+}
+
+DdeClientLink::Outcome DdeClientLink::Post(const Frame& frame, unsigned timeoutMs) {
+  if (broken_) return Outcome::Broken;
+  std::optional<std::string> bytes = EncodeFrame(frame);
+  if (!bytes) return Outcome::Broken;
+  return SendAll(*bytes, DeadlineAfter(timeoutMs));
+}
+
+DdeClientLink::Outcome DdeClientLink::Transact(Frame& request, FrameKind answerKind, Frame& answer,
+                                               unsigned timeoutMs) {
+  if (broken_) return Outcome::Broken;
+  const long long deadline = DeadlineAfter(timeoutMs);
+  request.transaction = nextTransaction_++;
+  std::optional<std::string> bytes = EncodeFrame(request);
+  if (!bytes) return Outcome::Broken;
+  if (Outcome sent = SendAll(*bytes, deadline); sent != Outcome::Answered) return sent;
+
+  for (;;) {
+    Frame frame;
+    FrameReader::Status status = reader_.Next(frame);
+    if (status == FrameReader::Status::Malformed) {
+      broken_ = true;
+      return Outcome::Broken;
+    }
+    if (status == FrameReader::Status::Frame) {
+      if (frame.kind == FrameKind::Disconnect) {
+        broken_ = true;
+        return frame.status == kDisconnectNoRoom ? Outcome::NoRoom : Outcome::ServerGone;
+      }
+      // Data of a link, for whoever asks for it next.
+      if (frame.kind == FrameKind::AdviseData) {
+        advises_.push_back(std::move(frame));
+        continue;
+      }
+      // An earlier request's late answer.
+      if (frame.transaction != request.transaction) continue;
+      if (frame.kind != answerKind) {
+        broken_ = true;
+        return Outcome::Broken;
+      }
+      answer = std::move(frame);
+      return Outcome::Answered;
+    }
+    if (Outcome read = ReadSome(deadline); read != Outcome::Answered) return read;
+  }
+}
+
+DdeClientLink::Outcome DdeClientLink::NextAdvise(Frame& advise, unsigned timeoutMs) {
+  const long long deadline = DeadlineAfter(timeoutMs);
+  for (;;) {
+    if (!advises_.empty()) {
+      advise = std::move(advises_.front());
+      advises_.pop_front();
+      return Outcome::Answered;
+    }
+    if (broken_) return Outcome::ServerGone;
+    Frame frame;
+    FrameReader::Status status = reader_.Next(frame);
+    if (status == FrameReader::Status::Malformed) {
+      broken_ = true;
+      return Outcome::Broken;
+    }
+    if (status == FrameReader::Status::Frame) {
+      if (frame.kind == FrameKind::Disconnect) {
+        broken_ = true;
+        return Outcome::ServerGone;
+      }
+      // Late answers of transactions that timed out are skipped.
+      if (frame.kind == FrameKind::AdviseData) advises_.push_back(std::move(frame));
+      continue;
+    }
+    if (Outcome read = ReadSome(deadline); read != Outcome::Answered) return read;
   }
 }
 

@@ -27,7 +27,7 @@ std::uint16_t GetU16(std::string_view bytes, std::size_t at) {
 
 bool KnownKind(std::uint8_t kind) {
   return kind >= static_cast<std::uint8_t>(FrameKind::Connect) &&
-         kind <= static_cast<std::uint8_t>(FrameKind::Disconnect);
+         kind <= static_cast<std::uint8_t>(FrameKind::AdviseAck);
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 //   u16 format   clipboard format (requests and their data)
 //   u16 status   connect: 1 accepted; request reply: 1 data follows;
 //                execute reply: the flag word (DDE_FACK); disconnect: 0, or
-//                kDisconnectNoRoom when the server refuses a new peer
+//                kDisconnectNoRoom when the server refuses a new peer;
+//                advise start: the link's kAdvise flags; advise start and
+//                stop replies: 1 done; advise data: kAdvise flags of its
+//                link; advise acknowledgement: the client's flag word
 //   u16 itemLength, then the item (a topic, an item or a service name)
 //   the data: the rest of the frame
 //
@@ -30,7 +33,22 @@ enum class FrameKind : std::uint8_t {
   Execute = 5,       // data
   ExecuteReply = 6,  // status: the flag word
   Disconnect = 7,
+  AdviseStart = 8,       // item, format, status: kAdviseNoData, kAdviseAckRequested
+  AdviseStartReply = 9,  // status: 1 the link is made
+  AdviseStop = 10,       // item, format
+  AdviseStopReply = 11,  // status: 1 the link was there and is gone
+  // From the server whenever it posts an advise of a linked item, never
+  // asked for: transaction: the server's number of it; item, format, status
+  // (the link's flags); data, none for a warm link.
+  AdviseData = 12,
+  // From the client, for the data of a link that asks for acknowledgements:
+  // transaction: the data's number; item, format; status: the flag word.
+  AdviseAck = 13,
 };
+
+// The flags of a link in the status of its advise frames.
+constexpr std::uint16_t kAdviseNoData = 1;        // a warm link: notices without data
+constexpr std::uint16_t kAdviseAckRequested = 2;  // the next data waits for the client's ack
 
 // The status of the disconnect a server sends instead of taking a peer in
 // while it holds as many conversations as it can.

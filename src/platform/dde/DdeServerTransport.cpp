@@ -277,6 +277,30 @@ void DdeServerTransport::Flush(std::uint32_t id) {
   if (link.closing) return Close(id, true);
   // What waited while the queue was full.
   Serve(id);
+  if (onDrained_ && links_.count(id)) onDrained_(id);
+}
+
+long DdeServerTransport::PeerPid(std::uint32_t id) const {
+  auto found = links_.find(id);
+  return found == links_.end() ? 0 : corvane::PeerPid(found->second->fd);
+}
+
+bool DdeServerTransport::HasRoomToPush(std::uint32_t id) const {
+  auto found = links_.find(id);
+  return found != links_.end() && !found->second->closing && found->second->out.empty();
+}
+
+DdeServerTransport::PushOutcome DdeServerTransport::Push(std::uint32_t id, const Frame& frame) {
+  auto found = links_.find(id);
+  if (found == links_.end() || found->second->closing) return PushOutcome::Gone;
+  Link& link = *found->second;
+  if (!link.out.empty()) return PushOutcome::Full;
+  std::optional<std::string> bytes = EncodeFrame(frame);
+  if (!bytes) return PushOutcome::Gone;
+  Send(link, *bytes);
+  if (link.writeWatch < 0 && !link.out.empty())
+    link.writeWatch = loop_.WatchWritable(link.fd, [this, id] { Flush(id); });
+  return PushOutcome::Sent;
 }
 
 void DdeServerTransport::Close(std::uint32_t id, bool notify) {

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/dde/DdeFrame.h"
 #include "platform/dde/DdeSocketFolder.h"
@@ -86,6 +87,18 @@ class DdeServerTransport {
   DdeServerTransport(const DdeServerTransport&) = delete;
   DdeServerTransport& operator=(const DdeServerTransport&) = delete;
 
+  // A frame the server sends unasked (advise data). It goes only when
+  // nothing waits in the peer's queue, so that a peer that does not read
+  // makes the server hold at most one such frame: Full says it did not go,
+  // and the drained handler says when the queue is empty again.
+  enum class PushOutcome { Sent, Full, Gone };
+  PushOutcome Push(std::uint32_t link, const Frame& frame);
+  bool HasRoomToPush(std::uint32_t link) const;
+  // The peer's process id (SO_PEERCRED); 0 when unknown.
+  long PeerPid(std::uint32_t link) const;
+  using DrainedHandler = std::function<void(std::uint32_t link)>;
+  void SetDrainedHandler(DrainedHandler onDrained) { onDrained_ = std::move(onDrained); }
+
   const DdeListener& listener() const { return listener_; }
   // A conversation that holds something the server keeps for it (an advise
   // link) is not idle however long it sends nothing: the library marks it
@@ -131,6 +144,7 @@ class DdeServerTransport {
   uid_t ownUid_;
   FrameHandler onFrame_;
   CloseHandler onClose_;
+  DrainedHandler onDrained_;
   unsigned firstFrameTimeoutMs_;
   unsigned idleTimeoutMs_;
   int acceptWatch_ = -1;

@@ -179,6 +179,13 @@ long PeerUid(int fd) {
   return static_cast<long>(credentials.uid);
 }
 
+long PeerPid(int fd) {
+  ucred credentials = {};
+  socklen_t size = sizeof credentials;
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return 0;
+  return static_cast<long>(credentials.pid);
+}
+
 bool PeerAllowed(long peerUid, uid_t ownUid) {
   return peerUid >= 0 && static_cast<uid_t>(peerUid) == ownUid;
 }

@@ -68,6 +68,9 @@ class DdeSocketFolder {
 
 // The user id of the peer of a connected Unix socket; -1 when unknown.
 long PeerUid(int fd);
+// The process id of the peer of a connected Unix socket, as it was at the
+// connect; 0 when unknown.
+long PeerPid(int fd);
 // Whether a peer may be served: only a peer of our own user id is.
 bool PeerAllowed(long peerUid, uid_t ownUid);
 

@@ -57,6 +57,13 @@ constexpr unsigned XTYP_DISCONNECT = 0x80C2;
 constexpr unsigned XTYP_UNREGISTER = 0x80D2;
 constexpr unsigned XTYP_WILDCONNECT = 0x20E2;
 
+// Flags of an advise start, added to XTYP_ADVSTART.
+constexpr unsigned XTYPF_NOBLOCK = 0x0002;
+constexpr unsigned XTYPF_NODATA = 0x0004;
+constexpr unsigned XTYPF_ACKREQ = 0x0008;
+// The low word of data 1 of an XTYP_ADVREQ that follows a late ack.
+constexpr std::uintptr_t CADV_LATEACK = 0xFFFF;
+
 // The flag word of an execute's answer.
 constexpr std::uint16_t DDE_FACK = 0x8000;
 constexpr std::uint16_t DDE_FBUSY = 0x4000;
@@ -75,6 +82,7 @@ constexpr unsigned HDATA_APPOWNED = 0x0001;
 
 // DdeInitialize's results and DdeGetLastError.
 constexpr unsigned DMLERR_NO_ERROR = 0;
+constexpr unsigned DMLERR_ADVACKTIMEOUT = 0x4000;
 constexpr unsigned DMLERR_DATAACKTIMEOUT = 0x4002;
 constexpr unsigned DMLERR_DLL_NOT_INITIALIZED = 0x4003;
 constexpr unsigned DMLERR_DLL_USAGE = 0x4004;

@@ -34,10 +34,25 @@ struct Ddeml::Instance {
   std::map<std::string, std::unique_ptr<Service>> services;  // by socket name
 };
 
+struct Ddeml::AdviseLink {
+  HSZ item;
+  unsigned format = 0;
+  bool noData = false;        // a warm link
+  bool ackRequested = false;  // XTYPF_ACKREQ
+  // The server's side: the number of the data sent last, whether its ack
+  // is awaited, and whether a notice waits for the ack or for room.
+  std::uint32_t lastSent = 0;
+  bool awaitingAck = false;
+  bool pending = false;
+};
+
 struct Ddeml::Conversation {
   std::uint32_t instance = 0;
   HSZ service;
   HSZ topic;
+  // Advise links by their item, lower-cased.
+  std::map<std::string, AdviseLink> links;
+  std::uint32_t nextAdvise = 1;
   // The client's side.
   std::unique_ptr<DdeClientLink> link;
   // The server's side.
@@ -283,6 +298,8 @@ HDDEDATA Ddeml::DdeNameService(std::uint32_t idInst, HSZ service, HSZ /*reserved
         EndServerConversation(idInst, serviceKey, link);
       },
       options_.firstFrameTimeoutMs, options_.idleTimeoutMs);
+  registered->transport->SetDrainedHandler(
+      [this, idInst, serviceKey](std::uint32_t link) { AdviseDrained(idInst, serviceKey, link); });
   instance->services.emplace(serviceKey, std::move(registered));
   return kDdeTrue;
 }
@@ -295,6 +312,7 @@ void Ddeml::Unregister(Instance& instance, const std::string& key) {
     auto entry = conversations_.find(conversation.value);
     if (entry == conversations_.end()) continue;
     ReleaseString(entry->second->topic);
+    for (const auto& [key, advise] : entry->second->links) ReleaseString(advise.item);
     conversations_.erase(entry);
   }
   service.conversations.clear();
@@ -394,11 +412,24 @@ DdeServerTransport::Answer Ddeml::Serve(std::uint32_t idInst, const std::string&
       reply.status = static_cast<std::uint16_t>(answer.value & 0xFFFF);
       return {reply, false};
     }
+    case FrameKind::AdviseStart:
+      if (!connected) return refuse;
+      return StartAdvise(callback, conversation->second, frame);
+    case FrameKind::AdviseStop:
+      if (!connected) return refuse;
+      return StopAdvise(callback, conversation->second, frame);
+    case FrameKind::AdviseAck:
+      if (!connected) return refuse;
+      AcknowledgeAdvise(conversation->second, frame);
+      return {std::nullopt, false};
     case FrameKind::Disconnect:
       return {std::nullopt, true};
     case FrameKind::ConnectReply:
     case FrameKind::RequestReply:
     case FrameKind::ExecuteReply:
+    case FrameKind::AdviseStartReply:
+    case FrameKind::AdviseStopReply:
+    case FrameKind::AdviseData:
       break;
   }
   // An answer sent to the server breaks the rules of the conversation.
@@ -426,6 +457,7 @@ void Ddeml::EndServerConversation(std::uint32_t idInst, const std::string& servi
   auto entry = conversations_.find(handle.value);
   if (entry == conversations_.end()) return;
   HSZ topic = entry->second->topic;
+  for (const auto& [key, advise] : entry->second->links) ReleaseString(advise.item);
   DdeCallback callback = instance->callback;
   conversations_.erase(entry);
   ++serving_;
@@ -494,6 +526,7 @@ bool Ddeml::DdeDisconnect(HCONV conversation) {
   found->second->link->SendDisconnect();
   ReleaseString(found->second->service);
   ReleaseString(found->second->topic);
+  for (const auto& [key, advise] : found->second->links) ReleaseString(advise.item);
   conversations_.erase(found);
   return true;
 }
@@ -530,6 +563,55 @@ HDDEDATA Ddeml::DdeClientTransaction(std::span<const std::uint8_t> data, HCONV c
   Frame request;
   FrameKind answerKind;
   unsigned timeoutError;
+  const unsigned base = type & ~(XTYPF_NOBLOCK | XTYPF_NODATA | XTYPF_ACKREQ);
+  if (base == XTYP_ADVSTART || base == XTYP_ADVSTOP) {
+    const bool start = base == XTYP_ADVSTART;
+    request.kind = start ? FrameKind::AdviseStart : FrameKind::AdviseStop;
+    request.item = StringOf(item);
+    request.format = static_cast<std::uint16_t>(format);
+    if (start) {
+      if (type & XTYPF_NODATA) request.status |= kAdviseNoData;
+      if (type & XTYPF_ACKREQ) request.status |= kAdviseAckRequested;
+    }
+    if (!item || timeoutMs == TIMEOUT_ASYNC) {
+      Fail(*instance, DMLERR_INVALIDPARAMETER);
+      return HDDEDATA{};
+    }
+    Frame answer;
+    switch (talk.link->Transact(request,
+                                start ? FrameKind::AdviseStartReply : FrameKind::AdviseStopReply,
+                                answer, timeoutMs)) {
+      case DdeClientLink::Outcome::Answered:
+        break;
+      case DdeClientLink::Outcome::TimedOut:
+        Fail(*instance, DMLERR_ADVACKTIMEOUT);
+        return HDDEDATA{};
+      case DdeClientLink::Outcome::ServerGone:
+      case DdeClientLink::Outcome::Unread:
+      case DdeClientLink::Outcome::NoRoom:
+        Fail(*instance, DMLERR_SERVER_DIED);
+        return HDDEDATA{};
+      case DdeClientLink::Outcome::Broken:
+        Fail(*instance, DMLERR_SYS_ERROR);
+        return HDDEDATA{};
+    }
+    if (answer.status != 1) {
+      Fail(*instance, DMLERR_NOTPROCESSED);
+      return HDDEDATA{};
+    }
+    std::string key = LowerAscii(request.item);
+    if (start) {
+      auto [entry, added] = talk.links.try_emplace(key);
+      if (added) entry->second.item = AddString(request.item);
+      entry->second.format = format;
+      entry->second.noData = (type & XTYPF_NODATA) != 0;
+      entry->second.ackRequested = (type & XTYPF_ACKREQ) != 0;
+    } else if (auto entry = talk.links.find(key); entry != talk.links.end()) {
+      ReleaseString(entry->second.item);
+      talk.links.erase(entry);
+    }
+    return kDdeTrue;
+  }
   if (type == XTYP_REQUEST) {
     request.kind = FrameKind::Request;
     request.item = StringOf(item);
@@ -583,6 +665,246 @@ HDDEDATA Ddeml::DdeClientTransaction(std::span<const std::uint8_t> data, HCONV c
     return HDDEDATA{};
   }
   return kDdeTrue;
+}
+
+DdeServerTransport::Answer Ddeml::StartAdvise(DdeCallback& callback, HCONV handle,
+                                              const Frame& frame) {
+  Frame reply;
+  reply.kind = FrameKind::AdviseStartReply;
+  reply.transaction = frame.transaction;
+  HSZ topic = conversations_.at(handle.value)->topic;
+  HSZ item = AddString(frame.item);
+  HDDEDATA accepted = callback(XTYP_ADVSTART, frame.format, handle, topic, item, HDDEDATA{}, 0, 0);
+  auto conversation = conversations_.find(handle.value);
+  if (!accepted || conversation == conversations_.end()) {
+    ReleaseString(item);
+    return {reply, false};
+  }
+  // A second start of the same item changes the link's kind.
+  auto [entry, added] = conversation->second->links.try_emplace(LowerAscii(frame.item));
+  if (added) {
+    entry->second.item = item;
+  } else {
+    ReleaseString(item);
+  }
+  entry->second.format = frame.format;
+  entry->second.noData = (frame.status & kAdviseNoData) != 0;
+  entry->second.ackRequested = (frame.status & kAdviseAckRequested) != 0;
+  if (!entry->second.ackRequested) entry->second.awaitingAck = false;
+  // A conversation that holds a link is never closed for being quiet.
+  if (DdeServerTransport* transport = TransportOf(*conversation->second))
+    transport->KeepHeld(conversation->second->serverLink, true);
+  reply.status = 1;
+  return {reply, false};
+}
+
+DdeServerTransport::Answer Ddeml::StopAdvise(DdeCallback& callback, HCONV handle,
+                                             const Frame& frame) {
+  Frame reply;
+  reply.kind = FrameKind::AdviseStopReply;
+  reply.transaction = frame.transaction;
+  Conversation& conversation = *conversations_.at(handle.value);
+  auto entry = conversation.links.find(LowerAscii(frame.item));
+  if (entry == conversation.links.end()) return {reply, false};
+  HSZ item = entry->second.item;
+  HSZ topic = conversation.topic;
+  conversation.links.erase(entry);
+  if (DdeServerTransport* transport = TransportOf(conversation);
+      transport && conversation.links.empty())
+    transport->KeepHeld(conversation.serverLink, false);
+  callback(XTYP_ADVSTOP, frame.format, handle, topic, item, HDDEDATA{}, 0, 0);
+  ReleaseString(item);
+  reply.status = 1;
+  return {reply, false};
+}
+
+void Ddeml::AcknowledgeAdvise(HCONV handle, const Frame& frame) {
+  Conversation& conversation = *conversations_.at(handle.value);
+  std::string key = LowerAscii(frame.item);
+  auto entry = conversation.links.find(key);
+  // An ack of anything but the data awaited changes nothing.
+  if (entry == conversation.links.end() || !entry->second.awaitingAck ||
+      entry->second.lastSent != frame.transaction)
+    return;
+  entry->second.awaitingAck = false;
+  if (entry->second.pending) SendAdvise(handle, key, CADV_LATEACK);
+}
+
+DdeServerTransport* Ddeml::TransportOf(const Conversation& conversation) {
+  Instance* instance = Find(conversation.instance);
+  if (!instance) return nullptr;
+  auto service = instance->services.find(conversation.serviceKey);
+  if (service == instance->services.end()) return nullptr;
+  return service->second->transport.get();
+}
+
+void Ddeml::SendAdvise(HCONV handle, const std::string& itemKey, std::uintptr_t remaining) {
+  auto conversation = conversations_.find(handle.value);
+  if (conversation == conversations_.end() || conversation->second->link) return;
+  auto entry = conversation->second->links.find(itemKey);
+  if (entry == conversation->second->links.end()) return;
+  AdviseLink& advise = entry->second;
+  DdeServerTransport* transport = TransportOf(*conversation->second);
+  Instance* instance = Find(conversation->second->instance);
+  if (!transport || !instance) return;
+  const std::uint32_t serverLink = conversation->second->serverLink;
+  if (advise.awaitingAck || !transport->HasRoomToPush(serverLink)) {
+    advise.pending = true;
+    return;
+  }
+  advise.pending = false;
+  Frame notice;
+  notice.kind = FrameKind::AdviseData;
+  notice.item = StringOf(advise.item);
+  notice.format = static_cast<std::uint16_t>(advise.format);
+  notice.status = static_cast<std::uint16_t>((advise.noData ? kAdviseNoData : 0) |
+                                             (advise.ackRequested ? kAdviseAckRequested : 0));
+  if (!advise.noData) {
+    DdeCallback callback = instance->callback;
+    HSZ topic = conversation->second->topic;
+    HSZ item = advise.item;
+    unsigned format = advise.format;
+    HDDEDATA data = callback(XTYP_ADVREQ, format, handle, topic, item, HDDEDATA{}, remaining, 0);
+    auto found = data_.find(data.value);
+    if (!data || found == data_.end()) return;
+    notice.data = found->second.bytes;
+    if (!found->second.appOwned) data_.erase(found);
+    // The callback may have ended the conversation or the link.
+    conversation = conversations_.find(handle.value);
+    if (conversation == conversations_.end()) return;
+    entry = conversation->second->links.find(itemKey);
+    if (entry == conversation->second->links.end()) return;
+    transport = TransportOf(*conversation->second);
+    if (!transport) return;
+  }
+  AdviseLink& sent = entry->second;
+  notice.transaction = conversation->second->nextAdvise++;
+  if (transport->Push(serverLink, notice) != DdeServerTransport::PushOutcome::Sent) return;
+  sent.lastSent = notice.transaction;
+  sent.awaitingAck = sent.ackRequested;
+}
+
+bool Ddeml::DdePostAdvise(std::uint32_t idInst, HSZ topic, HSZ item) {
+  Instance* instance = Find(idInst);
+  if (!instance) return false;
+  // Collected first: the callbacks may change what is linked.
+  std::vector<std::pair<HCONV, std::string>> due;
+  for (const auto& [key, service] : instance->services) {
+    for (const auto& [link, handle] : service->conversations) {
+      auto conversation = conversations_.find(handle.value);
+      if (conversation == conversations_.end()) continue;
+      if (topic && DdeCmpStringHandles(topic, conversation->second->topic) != 0) continue;
+      for (const auto& [itemKey, advise] : conversation->second->links)
+        if (!item || DdeCmpStringHandles(item, advise.item) == 0) due.emplace_back(handle, itemKey);
+    }
+  }
+  ++serving_;
+  for (std::size_t i = 0; i < due.size(); ++i) {
+    std::uintptr_t remaining = 0;
+    for (std::size_t j = i + 1; j < due.size(); ++j)
+      if (due[j].second == due[i].second) ++remaining;
+    SendAdvise(due[i].first, due[i].second, remaining);
+  }
+  if (--serving_ == 0) RetireLater();
+  return true;
+}
+
+void Ddeml::AdviseDrained(std::uint32_t idInst, const std::string& serviceKey, std::uint32_t link) {
+  Instance* instance = Find(idInst);
+  if (!instance) return;
+  auto service = instance->services.find(serviceKey);
+  if (service == instance->services.end()) return;
+  auto found = service->second->conversations.find(link);
+  if (found == service->second->conversations.end()) return;
+  HCONV handle = found->second;
+  auto conversation = conversations_.find(handle.value);
+  if (conversation == conversations_.end()) return;
+  std::vector<std::string> marked;
+  for (const auto& [key, advise] : conversation->second->links)
+    if (advise.pending && !advise.awaitingAck) marked.push_back(key);
+  ++serving_;
+  for (std::size_t i = 0; i < marked.size(); ++i) SendAdvise(handle, marked[i], 0);
+  if (--serving_ == 0) RetireLater();
+}
+
+long Ddeml::PeerProcess(HCONV conversation) {
+  auto found = conversations_.find(conversation.value);
+  if (found == conversations_.end() || found->second->link) return 0;
+  DdeServerTransport* transport = TransportOf(*found->second);
+  return transport ? transport->PeerPid(found->second->serverLink) : 0;
+}
+
+bool Ddeml::HoldsAdviseLink(HCONV conversation) const {
+  auto found = conversations_.find(conversation.value);
+  return found != conversations_.end() && !found->second->links.empty();
+}
+
+int Ddeml::ConversationSocket(HCONV conversation) const {
+  auto found = conversations_.find(conversation.value);
+  if (found == conversations_.end() || !found->second->link) return -1;
+  return found->second->link->fd();
+}
+
+void Ddeml::EndClientConversation(HCONV handle) {
+  auto found = conversations_.find(handle.value);
+  if (found == conversations_.end()) return;
+  Instance* instance = Find(found->second->instance);
+  ReleaseString(found->second->service);
+  ReleaseString(found->second->topic);
+  for (const auto& [key, advise] : found->second->links) ReleaseString(advise.item);
+  conversations_.erase(found);
+  if (instance) {
+    DdeCallback callback = instance->callback;
+    callback(XTYP_DISCONNECT, 0, handle, HSZ{}, HSZ{}, HDDEDATA{}, 0, 0);
+  }
+}
+
+Ddeml::AdviseDelivery Ddeml::DeliverAdvise(HCONV handle, unsigned timeoutMs) {
+  bool delivered = false;
+  for (;;) {
+    auto found = conversations_.find(handle.value);
+    if (found == conversations_.end() || !found->second->link) return AdviseDelivery::Ended;
+    Conversation& talk = *found->second;
+    Frame notice;
+    switch (talk.link->NextAdvise(notice, delivered ? 0 : timeoutMs)) {
+      case DdeClientLink::Outcome::Answered:
+        break;
+      case DdeClientLink::Outcome::TimedOut:
+        return delivered ? AdviseDelivery::Delivered : AdviseDelivery::Nothing;
+      case DdeClientLink::Outcome::ServerGone:
+      case DdeClientLink::Outcome::Unread:
+      case DdeClientLink::Outcome::NoRoom:
+      case DdeClientLink::Outcome::Broken:
+        EndClientConversation(handle);
+        return AdviseDelivery::Ended;
+    }
+    Instance* instance = Find(talk.instance);
+    if (!instance) return AdviseDelivery::Ended;
+    DdeCallback callback = instance->callback;
+    HSZ topic = talk.topic;
+    HSZ item = AddString(notice.item);
+    HDDEDATA data{};
+    if (!(notice.status & kAdviseNoData)) data = AddData(notice.data, item, notice.format, false);
+    HDDEDATA answer = callback(XTYP_ADVDATA, notice.format, handle, topic, item, data, 0, 0);
+    if (data) DdeFreeDataHandle(data);
+    ReleaseString(item);
+    delivered = true;
+    if (!(notice.status & kAdviseAckRequested)) continue;
+    // The callback may have ended the conversation.
+    found = conversations_.find(handle.value);
+    if (found == conversations_.end()) return AdviseDelivery::Delivered;
+    Frame ack;
+    ack.kind = FrameKind::AdviseAck;
+    ack.transaction = notice.transaction;
+    ack.item = notice.item;
+    ack.format = notice.format;
+    ack.status = static_cast<std::uint16_t>(answer.value & 0xFFFF);
+    if (found->second->link->Post(ack, options_.connectTimeoutMs) !=
+        DdeClientLink::Outcome::Answered) {
+      EndClientConversation(handle);
+      return AdviseDelivery::Ended;
+    }
+  }
 }
 
 const DdeServerCounters* Ddeml::ServerCounters(std::string_view service) const {

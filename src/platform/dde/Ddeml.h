@@ -127,6 +127,33 @@ class Ddeml {
                                 unsigned format, unsigned type, std::uint32_t timeoutMs,
                                 std::uint32_t* result);
 
+  // XTYP_ADVREQ on each hot link of the instance's server conversations on
+  // topic and item (none: any), and the data, or for a warm link the notice
+  // alone, to its client. A link that asked for acknowledgements gets
+  // nothing more until the client has acknowledged what it got, and no
+  // client's socket holds more than one unsent notice: a notice that cannot
+  // go now is marked, and its link gets the data of that moment once the
+  // ack or the room comes. FALSE for an unknown instance.
+  bool DdePostAdvise(std::uint32_t idInst, HSZ topic, HSZ item);
+
+  // The process id of a server conversation's client (SO_PEERCRED); 0 when
+  // unknown.
+  long PeerProcess(HCONV conversation);
+
+  // Whether the conversation (either side) holds an advise link.
+  bool HoldsAdviseLink(HCONV conversation) const;
+
+  // The client's side of advise links: XTYP_ADVDATA of every notice that
+  // has come on the conversation, waiting up to timeoutMs for the first
+  // (0: only what is there). A client that waits on more than the
+  // conversation polls ConversationSocket for input and then calls this
+  // with 0. Ended when the server ended the conversation: the callback got
+  // XTYP_DISCONNECT, and the handle is gone.
+  enum class AdviseDelivery { Delivered, Nothing, Ended };
+  AdviseDelivery DeliverAdvise(HCONV conversation, unsigned timeoutMs);
+  // The client conversation's socket, or -1.
+  int ConversationSocket(HCONV conversation) const;
+
   // The counters of a registered service's sockets; none when it is not.
   const DdeServerCounters* ServerCounters(std::string_view service) const;
 
@@ -156,6 +183,17 @@ class Ddeml {
   DdeServerTransport::Answer Serve(std::uint32_t idInst, const std::string& service,
                                    std::uint32_t link, const Frame& frame);
   void EndServerConversation(std::uint32_t idInst, const std::string& service, std::uint32_t link);
+  struct AdviseLink;
+  DdeServerTransport::Answer StartAdvise(DdeCallback& callback, HCONV handle, const Frame& frame);
+  DdeServerTransport::Answer StopAdvise(DdeCallback& callback, HCONV handle, const Frame& frame);
+  void AcknowledgeAdvise(HCONV handle, const Frame& frame);
+  // Sends the link's data now, or marks it for later; remaining is data 1
+  // of its XTYP_ADVREQ.
+  void SendAdvise(HCONV handle, const std::string& itemKey, std::uintptr_t remaining);
+  // The client's queue took what waited: the marked links go.
+  void AdviseDrained(std::uint32_t idInst, const std::string& service, std::uint32_t link);
+  DdeServerTransport* TransportOf(const Conversation& conversation);
+  void EndClientConversation(HCONV conversation);
   void Unregister(Instance& instance, const std::string& key);
   // Transports unregistered from within their own callback go once it is done.
   void RetireLater();

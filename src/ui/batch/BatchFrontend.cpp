@@ -409,6 +409,29 @@ JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
     host.ClickMode();
   } else if (name == "timer") {
     host.TimerTick();
+  } else if (name == "which") {
+    const JsonValue* program = request.Find("name");
+    if (!program || !program->IsString() || program->AsString().empty())
+      return ErrorResult(host, std::string(kBatchBadField) + "name");
+    JsonValue found = JsonValue::MakeArray();
+    for (std::string& file : host.Which(program->AsString()))
+      found.Push(JsonValue(std::move(file)));
+    host.Settle();
+    JsonValue result = Result(host);
+    result.Set("which", std::move(found));
+    return result;
+  } else if (name == "shadows") {
+    std::string report = host.ShadowsReport();
+    host.Settle();
+    JsonValue result = Result(host);
+    result.Set("shadows", JsonValue(std::move(report)));
+    return result;
+  } else if (name == "changes") {
+    std::string report = host.ChangesReport();
+    host.Settle();
+    JsonValue result = Result(host);
+    result.Set("changes", JsonValue(std::move(report)));
+    return result;
   } else if (name == "quit") {
     host.Exit();
   } else if (name == "endsession") {

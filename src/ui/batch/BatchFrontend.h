@@ -63,6 +63,7 @@ class ResultFields {
 
 class BatchFrontend : public FrontendView, public WindowObserver {
  public:
+  std::string FrontendName() const override { return "batch"; }
   struct BoxRecord {
     std::string caption;
     std::string text;

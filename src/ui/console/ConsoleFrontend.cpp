@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "command/CommandBuffer.h"
+#include "path/Shadows.h"
 #include "platform/dos/DosFileSystem.h"
 #include "platform/io/LineSource.h"
 #include "platform/io/SignalPipe.h"
@@ -156,6 +157,17 @@ ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
                 [this](FrontendHost& host, auto) { ShowUndo(host); });
   commands_.Add(":env", "list the strings of the master environment",
                 [this](FrontendHost& host, auto) { ShowEnvironment(host); });
+  commands_.Add(":changes", "the changes since start-up, who made them, and the difference",
+                [this](FrontendHost& host, auto) { Write(host.ChangesReport()); });
+  commands_.Add(
+      ":which", "NAME: the file DOS runs for NAME, and the files it shadows",
+      [this](FrontendHost& host, std::string_view name) {
+        if (name.empty()) return Write("which program? :which NAME\n");
+        Write(WhichText(name, host.Which(name)));
+      },
+      true);
+  commands_.Add(":shadows", "the programs found in more than one PATH directory",
+                [this](FrontendHost& host, auto) { Write(host.ShadowsReport()); });
   commands_.Add(":quit", "the exit command (with the exit question)",
                 [](FrontendHost& host, auto) { host.Exit(); });
   commands_.Add(":help", "this list", [this](FrontendHost&, auto) {
@@ -608,6 +620,16 @@ void ConsoleFrontend::CommandFromOutside() {
   // At a terminal the line being edited comes back by itself once the
   // output is out (Write); else the prompt, or the question of the box
   // that waits, is shown again.
+  if (!editor_ && !takers_.empty() && takers_.back()->showAgain) takers_.back()->showAgain();
+}
+
+void ConsoleFrontend::EnvironmentChangedElsewhere(const std::vector<std::string>& notice) {
+  if (!host_ || host_->Exited() || notice.empty()) return;
+  EndLine();
+  std::string text;
+  for (const std::string& line : notice) text.append(line).append("\n");
+  Write(text);
+  // As after a DDE command: the prompt comes back below the lines.
   if (!editor_ && !takers_.empty() && takers_.back()->showAgain) takers_.back()->showAgain();
 }
 

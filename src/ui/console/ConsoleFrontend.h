@@ -106,6 +106,8 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   void SetLineEditorOpener(LineEditorOpener opener) { openEditor_ = opener; }
   // After a DDE execute: its figures, and the prompt again.
   void CommandFromOutside() override;
+  void EnvironmentChangedElsewhere(const std::vector<std::string>& notice) override;
+  std::string FrontendName() const override { return "console"; }
 
   // The console's own commands; more may be added before Run.
   ConsoleCommands& commands() { return commands_; }

@@ -61,17 +61,19 @@ void UndoDialog::AfterCommand() {
 }
 
 void UndoDialog::DoUndoEntry(int index) {
-  DoUndo(interpreter_, index);
+  main_.RunChange(MainWindow::ChangeKind::Undo, "undo", [&] { DoUndo(interpreter_, index); });
   AfterCommand();
 }
 
 void UndoDialog::DoPreviousEntry(int index) {
-  DoPrevious(interpreter_, index);
+  main_.RunChange(MainWindow::ChangeKind::Undo, "previous command",
+                  [&] { DoPrevious(interpreter_, index); });
   AfterCommand();
 }
 
 void UndoDialog::RestoreOriginalPath() {
-  RestoreOriginal(interpreter_, snapshot_);
+  main_.RunChange(MainWindow::ChangeKind::Undo, "restore original",
+                  [&] { RestoreOriginal(interpreter_, snapshot_); });
   AfterCommand();
 }
 

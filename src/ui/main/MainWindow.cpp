@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "command/CommandInterpreter.h"
+#include "path/PathEngine.h"
 #include "platform/text/AsciiCase.h"
 #include "ui/main/ButtonBar.h"
 #include "ui/main/CommandEdit.h"
@@ -214,11 +215,38 @@ void MainWindow::Command1() {
   Command101();
 }
 
+void MainWindow::RunChange(ChangeKind kind, std::string_view text,
+                           const std::function<void()>& run) {
+  if (changeScope_) {
+    changeScope_(kind, text, run);
+  } else {
+    run();
+  }
+}
+
+void MainWindow::RefreshAfterOutsideChange() {
+  if (!interpreter_ || !hwnd_) return;
+  if (mode_ == Mode::Set) {
+    variables_->Fill();
+  } else {
+    // The figures as a command line leaves them: of the list loaded from
+    // the block, which goes again afterwards.
+    PathEngine& engine = interpreter_->engine;
+    ClearList(engine);
+    LoadList(engine);
+    ShowStatusFigures(engine);
+    ClearList(engine);
+  }
+}
+
 void MainWindow::Command101() {
   if (interpreter_) {
     std::optional<MemoryLock::Hold> hold;
     if (memoryLock_) hold.emplace(*memoryLock_);
-    interpreter_->TokenizeCommand(commandBuffer_);
+    // The split works in place: the text as typed is kept for the scope.
+    const std::string typed = commandBuffer_.substr(0, commandBuffer_.find('\0'));
+    RunChange(ChangeKind::CommandLine, typed,
+              [&] { interpreter_->TokenizeCommand(commandBuffer_); });
   }
   windows_.SetDlgItemText(hwnd_, ID_COMMANDEDIT, "");
   if (hwnd_ && windows_.GetActiveWindow() == hwnd_) FocusCommandEdit();
@@ -227,7 +255,10 @@ void MainWindow::Command101() {
 uint16_t MainWindow::Command109() {
   std::optional<MemoryLock::Hold> hold;
   if (memoryLock_) hold.emplace(*memoryLock_);
-  return variables_->RunAssignment();
+  uint16_t result = 0;
+  const std::string typed = commandBuffer_.substr(0, commandBuffer_.find('\0'));
+  RunChange(ChangeKind::CommandLine, typed, [&] { result = variables_->RunAssignment(); });
+  return result;
 }
 
 LRESULT MainWindow::MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -295,7 +326,8 @@ LRESULT MainWindow::OnCommand(WPARAM id, LPARAM lParam) {
       break;
   }
   if (auto handler = commandHandlers_.find(id); handler != commandHandlers_.end()) {
-    handler->second();
+    CommandHandler run = handler->second;
+    RunChange(ChangeKind::Menu, "menu command " + std::to_string(id), run);
     FocusCommandEdit();
     return 0;
   }

@@ -76,6 +76,14 @@ class MainWindow final : public Frontend {
   // A menu command; the focus goes back to the command edit box after it.
   using CommandHandler = std::function<void()>;
 
+  // What runs a change of the environment: a command line (path or
+  // assignment), an entry of the undo dialog, a menu command.
+  enum class ChangeKind { CommandLine, Undo, Menu };
+  // Wraps each of them, so that the run can tell its own changes from
+  // those of others; it calls run once.
+  using ChangeScope =
+      std::function<void(ChangeKind kind, std::string_view text, const std::function<void()>& run)>;
+
   explicit MainWindow(WindowSystem& windows);
   ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
@@ -94,6 +102,11 @@ class MainWindow final : public Frontend {
   // The machine's memory lock: held while a command changes or reads the
   // master block, given up while a box or dialog waits for the user.
   void SetMemoryLock(MemoryLock* lock) { memoryLock_ = lock; }
+  void SetChangeScope(ChangeScope scope) { changeScope_ = std::move(scope); }
+  void RunChange(ChangeKind kind, std::string_view text, const std::function<void()>& run);
+  // Another program changed the environment: what a command of the window
+  // would refresh (the status figures, in SET mode the variable list).
+  void RefreshAfterOutsideChange();
 
   // Creates the main window (its WM_CREATE runs the handler the run put in)
   // and shows it as StartupMode says: "Hid" (cut to three characters,
@@ -173,6 +186,7 @@ class MainWindow final : public Frontend {
   std::map<int, CommandHandler> commandHandlers_;
   std::function<void(WindowRequest)> requestListener_;
   MemoryLock* memoryLock_ = nullptr;
+  ChangeScope changeScope_;
 
   HWND hwnd_ = 0;
   HWND commandEdit_ = 0;

@@ -52,7 +52,11 @@ class MachineHeader {
   static constexpr std::size_t kFirstTask = 0x3A;       // word: high word of GetCurrentTask
   static constexpr std::size_t kCurrentTask = 0x3C;     // word: low word of GetCurrentTask
   static constexpr std::size_t kDataSelector = 0x3E;    // word: the running program's DS
-  static constexpr std::size_t kUsed = 0x40;
+  // dword: bumped by each of our programs that changes the master
+  // environment, under the memory lock, with a note in the machine folder
+  // (EnvChangeNotes.h); 0 in an image made before it was kept.
+  static constexpr std::size_t kEnvChangeCount = 0x40;
+  static constexpr std::size_t kUsed = 0x44;
   static_assert(kUsed <= kMachineHeaderSize);
 
   explicit MachineHeader(std::span<uint8_t> bytes) : bytes_(bytes) {}
@@ -78,6 +82,7 @@ class MachineHeader {
   uint16_t firstTask() const { return Read16le(bytes_, kFirstTask); }
   uint16_t currentTask() const { return Read16le(bytes_, kCurrentTask); }
   uint16_t dataSelector() const { return Read16le(bytes_, kDataSelector); }
+  uint32_t envChangeCount() const { return Read32le(bytes_, kEnvChangeCount); }
 
   void setMagic() {
     for (std::size_t i = 0; i < kMachineMagic.size(); ++i) {
@@ -104,6 +109,7 @@ class MachineHeader {
   void setFirstTask(uint16_t v) { Write16le(bytes_, kFirstTask, v); }
   void setCurrentTask(uint16_t v) { Write16le(bytes_, kCurrentTask, v); }
   void setDataSelector(uint16_t v) { Write16le(bytes_, kDataSelector, v); }
+  void setEnvChangeCount(uint32_t v) { Write32le(bytes_, kEnvChangeCount, v); }
 
  private:
   std::span<uint8_t> bytes_;
