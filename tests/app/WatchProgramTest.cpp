@@ -20,8 +20,8 @@
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
-#include "tool/DdeTool.h"
 #include "app/DosSessionProcess.h"
+#include "tool/DdeTool.h"
 #include "ui/batch/Json.h"
 
 namespace corvane::testing {
