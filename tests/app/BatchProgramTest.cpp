@@ -20,6 +20,7 @@
 #include "app/ExitCodes.h"
 #include "app/ProgramOptions.h"
 #include "app/RecoveryJournal.h"
+#include "command/CommandInterpreter.h"
 #include "platform/machine/guest/GuestBytes.h"
 #include "platform/machine/guest/SelectorTable.h"
 #include "platform/machine/image/MachineHeader.h"
@@ -262,6 +263,27 @@ TEST_F(BatchProgramTest, ASignalStopsARunningScript) {
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   kill(program->pid(), SIGTERM);
   // At once: the bound on script lines alone would take seconds.
+  std::optional<int> exitCode = program->WaitFor(std::chrono::seconds(3));
+  if (!exitCode) kill(program->pid(), SIGKILL);
+  EXPECT_EQ(exitCode, 0) << "the script did not stop";
+  ExpectAsAtStart(start);
+}
+
+// The same in the start-up command, whose script runs before the first
+// request is read; and its result line, longer than a pipe holds, reaches
+// a reader that was slow to read it whole.
+TEST_F(BatchProgramTest, ASignalStopsAStartupScriptAndItsResultLineStaysWhole) {
+  MachineState start = machine.State();
+  AppMachine::WriteHostFile(machine.machine().drives().at('C') / "SELF.TXT",
+                            "/SCR=C:\\SELF.TXT\r\n/SCR=C:\\SELF.TXT\r\n/SCR=C:\\SELF.TXT\r\n");
+  auto program = Start({"/SCR=C:\\SELF.TXT"});
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(program->pid(), SIGTERM);
+  // Nobody reads for a while: the line waits in a full pipe.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::optional<JsonValue> result = program->Result(std::chrono::seconds(3));
+  ASSERT_TRUE(result) << "no whole result line";
+  EXPECT_NE(FieldText(*result, "transcript").find(kScriptInterrupted.substr(2)), std::string::npos);
   std::optional<int> exitCode = program->WaitFor(std::chrono::seconds(3));
   if (!exitCode) kill(program->pid(), SIGKILL);
   EXPECT_EQ(exitCode, 0) << "the script did not stop";
