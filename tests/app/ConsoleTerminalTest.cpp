@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/AppMachine.h"
+#include "app/CorvaneProcess.h"
 #include "app/TerminalSession.h"
 #include "command/CommandInterpreter.h"
 #include "tool/DdeTool.h"
@@ -134,6 +135,24 @@ TEST_F(ConsoleTerminalTest, ADdeExecuteRunsWhileABoxWaitsAndTheQuestionComesBack
   Enter(*session, "", "C:\\TEMP\r\n");
   session->Type(kCtrlD);
   EXPECT_EQ(session->Wait(), 0);
+}
+
+// The bell byte of a message rings a terminal; where the output is no
+// terminal it is left out, never shown as the letters ^G.
+TEST_F(ConsoleTerminalTest, TheBellOfAMessageRingsOnlyATerminal) {
+  auto session = Start();
+  Enter(*session, "/SCR=C:\\NONE.TXT", "--->ERROR:\aCannot read script file.");
+  session->Type(kCtrlD);
+  EXPECT_EQ(session->Wait(), 0);
+
+  CorvaneProcess piped({"--console", "--machine", machine.folder().string()},
+                       machine.ErrorFile("stderr-piped"));
+  piped.Send("/SCR=C:\\NONE.TXT");
+  piped.CloseInput();
+  EXPECT_EQ(piped.Wait(), 0);
+  const std::string out = piped.RestOfOutput();
+  EXPECT_NE(out.find("--->ERROR:Cannot read script file."), std::string::npos) << out;
+  EXPECT_EQ(out.find("^G"), std::string::npos) << out;
 }
 
 TEST_F(ConsoleTerminalTest, TheHistoryIsKeptBetweenRunsAndBounded) {

@@ -45,6 +45,7 @@ static_assert(kCommandRoom == 1023, "kConsoleLineTooLong names the room");
 // with.
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kControlSequenceIntroducer = 0x9B;
+constexpr uint8_t kBell = 0x07;
 
 // The lines of a text, split at LF, CR LF and a lone CR.
 std::vector<std::string_view> LinesOf(std::string_view text) {
@@ -143,6 +144,7 @@ ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
                       [](std::string_view text) { return ShownLine(text); }),
       inputFd_(inputFd),
       outputFd_(outputFd),
+      outputIsTerminal_(isatty(outputFd) == 1),
       signals_(signals),
       reader_(inputFd, signals) {
   commands_.Add(":mode", "click the Mode button (PATH <-> SET); Alt+M",
@@ -298,9 +300,19 @@ void ConsoleFrontend::Appended(std::string_view text) {
       continue;
     }
     paneFresh_ = false;
+    // The transcript's bell (as in "--->ERROR:\aCannot read script file.")
+    // rings a terminal and is nothing elsewhere: never the letters ^G.
+    if (b == kBell) {
+      if (outputIsTerminal_) out.push_back('\a');
+      continue;
+    }
     AppendShown(out, b);
   }
+  const bool atLineStart = atLineStart_;
   Write(out);
+  // A bell does not move the cursor.
+  const std::size_t last = out.find_last_not_of('\a');
+  atLineStart_ = last == std::string::npos ? atLineStart : out[last] == '\n';
 }
 
 void ConsoleFrontend::Cleared() {

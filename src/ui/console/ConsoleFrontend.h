@@ -15,7 +15,9 @@
 //
 // Text is shown and read as UTF-8 of the characters U+0000..U+00FF, byte
 // for byte; control characters are shown in caret form (^[) so that the
-// environment's bytes can never drive the terminal.
+// environment's bytes can never drive the terminal. The one exception is
+// the bell byte of the output pane's messages, which rings a terminal and
+// is left out elsewhere.
 
 #include <functional>
 #include <memory>
@@ -174,6 +176,8 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   bool listRefilled_ = false;
   int inputFd_;
   int outputFd_;
+  // Standard output is a terminal: the transcript's bell byte rings it.
+  bool outputIsTerminal_;
   SignalPipe* signals_;
   LineReader reader_;
   bool outputFailed_ = false;
