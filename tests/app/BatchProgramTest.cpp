@@ -290,6 +290,32 @@ TEST_F(BatchProgramTest, ASignalStopsAStartupScriptAndItsResultLineStaysWhole) {
   ExpectAsAtStart(start);
 }
 
+// A store the block has no room for leaves PATH as it was, and the status
+// figures then count PATH as it stands, not the list that did not fit.
+TEST_F(BatchProgramTest, AfterARefusedStoreTheFiguresCountThePathAsItStands) {
+  const std::filesystem::path driveC = machine.machine().drives().at('C');
+  std::string list;
+  for (int i = 0; i < 80; ++i) {
+    const std::string name = "LONGDI" + std::to_string(10 + i);
+    std::filesystem::create_directories(driveC / "D" / name);
+    list += "C:\\D\\" + name + "\r\n";
+  }
+  AppMachine::WriteHostFile(driveC / "PTH" / "MANY.PTH", list);
+  auto program = Start();
+  JsonValue before = StartupResult(*program);
+  JsonValue result = program->Request("+@C:\\PTH\\MANY.PTH");
+  ASSERT_EQ(result.Find("boxes")->Items().size(), 1u) << "no no-room box";
+  const std::string path = PathString(Strings(*result.Find("environment")));
+  EXPECT_EQ(path, PathString(Strings(*before.Find("environment"))));
+  const JsonValue& status = *result.Find("status");
+  EXPECT_EQ(FieldText(status, "PathSize"), std::to_string(path.size()));
+  EXPECT_EQ(FieldText(status, "NumDirs"),
+            std::to_string(std::count(path.begin(), path.end(), ';') + 1));
+  EXPECT_EQ(FieldText(status, "NumDirs"), FieldText(*before.Find("status"), "NumDirs"));
+  program->CloseInput();
+  EXPECT_EQ(program->Wait(), 0);
+}
+
 TEST_F(BatchProgramTest, TheExitSwitchRunsTheCloseAtOnce) {
   auto program = Start();
   StartupResult(*program);
