@@ -273,9 +273,7 @@ uint16_t CommandInterpreter::RunCommandLine(std::size_t count, std::span<char* c
     if (!history.Replaying()) {
       // What the list came from, for the inverses that put a value back.
       loadedTexts_ = ListTexts(state);
-      std::string name = state.targetName;
-      std::optional<std::string_view> value = engine.env.master.ValueOf(name);
-      loadedValue_ = value ? std::optional<std::string>(*value) : std::nullopt;
+      loadedValue_ = TargetValue();
     }
     if (count > 1) {
       state.startCwd = engine.env.dos.CurrentDirectory(0).value_or(std::string());
@@ -543,6 +541,15 @@ void CommandInterpreter::RemovePathOrDrive(std::string_view argument) {
 
 void CommandInterpreter::EnvFile(std::string_view argument) {
   EnvContext& env = engine.env;
+  // An argument that changes the target in the block directly makes the
+  // list the block's again, so that the store writes what it set.
+  struct ReloadIfChanged {
+    CommandInterpreter& interpreter;
+    std::optional<std::string> before = interpreter.TargetValue();
+    ~ReloadIfChanged() {
+      if (interpreter.TargetValue() != before) interpreter.ReloadList();
+    }
+  } reload{*this};
   if (argument.starts_with("&+@")) {
     LoadEnvFile(env, argument.substr(3));
   } else if (argument.starts_with("&-@")) {
@@ -590,6 +597,21 @@ void CommandInterpreter::RecordValue(std::string_view argument, bool pathToo) {
     values.push_back({name, path ? std::optional<std::string>(*path) : std::nullopt});
   }
   history.Record(CommandLineAction(argument, state.targetName), ValuesAction(std::move(values)));
+}
+
+std::optional<std::string> CommandInterpreter::TargetValue() const {
+  std::string name = engine.state.targetName;
+  std::optional<std::string_view> value = engine.env.master.ValueOf(name);
+  return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+void CommandInterpreter::ReloadList() {
+  ClearList(engine);
+  LoadList(engine);
+  if (history.Replaying()) return;
+  // Later inverses that put a value back start from the block as it is now.
+  loadedTexts_ = ListTexts(engine.state);
+  loadedValue_ = TargetValue();
 }
 
 bool CommandInterpreter::FileReplace() {

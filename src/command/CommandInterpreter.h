@@ -105,6 +105,12 @@ struct CommandInterpreter {
   // The command line has been stopped.
   bool stopped_ = false;
 
+  // The target's value in the block now; none when it is absent.
+  std::optional<std::string> TargetValue() const;
+  // The list loaded again from the block, after an argument changed the
+  // target there directly.
+  void ReloadList();
+
   // Records an argument whose inverse puts the target's value back (and
   // PATH's, when pathToo and the target is another variable).
   void RecordValue(std::string_view argument, bool pathToo = false);

@@ -316,6 +316,32 @@ TEST_F(BatchProgramTest, AfterARefusedStoreTheFiguresCountThePathAsItStands) {
   EXPECT_EQ(program->Wait(), 0);
 }
 
+// A .env file that sets PATH leaves it set as the transcript says: the
+// store of the command line writes the list the file gave, not the one
+// loaded before it. Such arguments are not recorded in the undo history.
+TEST_F(BatchProgramTest, AnEnvironmentFileThatSetsThePathLeavesItSet) {
+  AppMachine::WriteHostFile(machine.machine().drives().at('C') / "TEMP" / "NEW.ENV",
+                            "FOO=bar\r\nPATH=C:\\DOS\r\n");
+  for (const char* line :
+       {"&+@C:\\TEMP\\NEW.ENV", "&@C:\\TEMP\\NEW.ENV", "+C:\\TEMP &+@C:\\TEMP\\NEW.ENV"}) {
+    SCOPED_TRACE(line);
+    auto program = Start();
+    JsonValue before = StartupResult(*program);
+    JsonValue result = program->Request(line);
+    EXPECT_NE(FieldText(result, "transcript").find("Variable Set : PATH=C:\\DOS"),
+              std::string::npos)
+        << FieldText(result, "transcript");
+    const std::vector<std::string> environment = Strings(*result.Find("environment"));
+    EXPECT_EQ(PathString(environment), "PATH=C:\\DOS");
+    EXPECT_NE(std::find(environment.begin(), environment.end(), "FOO=bar"), environment.end());
+    std::vector<std::string> recorded = UndoCommands(before);
+    if (std::string_view(line).starts_with("+")) recorded.insert(recorded.begin(), "+C:\\TEMP");
+    EXPECT_EQ(UndoCommands(result), recorded);
+    program->CloseInput();
+    EXPECT_EQ(program->Wait(), 0);
+  }
+}
+
 TEST_F(BatchProgramTest, TheExitSwitchRunsTheCloseAtOnce) {
   auto program = Start();
   StartupResult(*program);
