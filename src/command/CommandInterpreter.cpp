@@ -541,15 +541,19 @@ void CommandInterpreter::RemovePathOrDrive(std::string_view argument) {
 
 void CommandInterpreter::EnvFile(std::string_view argument) {
   EnvContext& env = engine.env;
-  // An argument that changes the target in the block directly makes the
-  // list the block's again, so that the store writes what it set.
-  struct ReloadIfChanged {
+  // An argument that sets the target in the block directly (or removes it
+  // by name) makes the list the block's again, so that the store leaves
+  // what it set; a clear of the whole environment still lets the line
+  // store its list.
+  struct ReloadIfSet {
     CommandInterpreter& interpreter;
+    bool removesByName;
     std::optional<std::string> before = interpreter.TargetValue();
-    ~ReloadIfChanged() {
-      if (interpreter.TargetValue() != before) interpreter.ReloadList();
+    ~ReloadIfSet() {
+      std::optional<std::string> after = interpreter.TargetValue();
+      if (after != before && (after || removesByName)) interpreter.ReloadList();
     }
-  } reload{*this};
+  } reload{*this, argument.starts_with("&-@")};
   if (argument.starts_with("&+@")) {
     LoadEnvFile(env, argument.substr(3));
   } else if (argument.starts_with("&-@")) {

@@ -316,26 +316,38 @@ TEST_F(BatchProgramTest, AfterARefusedStoreTheFiguresCountThePathAsItStands) {
   EXPECT_EQ(program->Wait(), 0);
 }
 
-// A .env file that sets PATH leaves it set as the transcript says: the
-// store of the command line writes the list the file gave, not the one
-// loaded before it. Such arguments are not recorded in the undo history.
+// A .env file that sets PATH (or removes it by name) leaves it as the
+// transcript says: the store of the command line writes the list the file
+// gave, not the one loaded before it. Such arguments are not recorded in
+// the undo history; a clear of the whole environment still lets the line
+// store its list.
 TEST_F(BatchProgramTest, AnEnvironmentFileThatSetsThePathLeavesItSet) {
-  AppMachine::WriteHostFile(machine.machine().drives().at('C') / "TEMP" / "NEW.ENV",
-                            "FOO=bar\r\nPATH=C:\\DOS\r\n");
-  for (const char* line :
-       {"&+@C:\\TEMP\\NEW.ENV", "&@C:\\TEMP\\NEW.ENV", "+C:\\TEMP &+@C:\\TEMP\\NEW.ENV"}) {
-    SCOPED_TRACE(line);
+  const std::filesystem::path temp = machine.machine().drives().at('C') / "TEMP";
+  AppMachine::WriteHostFile(temp / "NEW.ENV", "FOO=bar\r\nPATH=C:\\DOS\r\n");
+  AppMachine::WriteHostFile(temp / "NAMES.ENV", "PATH\r\n");
+  struct Case {
+    const char* line;
+    const char* said;
+    const char* path;  // PATH's string afterwards, "" when absent
+    bool recordsAdd;   // the line's "+C:\TEMP" is recorded
+  };
+  const Case cases[] = {
+      {"&+@C:\\TEMP\\NEW.ENV", "Variable Set : PATH=C:\\DOS", "PATH=C:\\DOS", false},
+      {"&@C:\\TEMP\\NEW.ENV", "Variable Set : PATH=C:\\DOS", "PATH=C:\\DOS", false},
+      {"+C:\\TEMP &+@C:\\TEMP\\NEW.ENV", "Variable Set : PATH=C:\\DOS", "PATH=C:\\DOS", true},
+      {"&-@C:\\TEMP\\NAMES.ENV", "Variable removed : PATH", "", false},
+      {"&/X", "Current Environment Cleared.", "PATH=C:\\A;C:\\B;C:\\DOS", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
     auto program = Start();
     JsonValue before = StartupResult(*program);
-    JsonValue result = program->Request(line);
-    EXPECT_NE(FieldText(result, "transcript").find("Variable Set : PATH=C:\\DOS"),
-              std::string::npos)
+    JsonValue result = program->Request(c.line);
+    EXPECT_NE(FieldText(result, "transcript").find(c.said), std::string::npos)
         << FieldText(result, "transcript");
-    const std::vector<std::string> environment = Strings(*result.Find("environment"));
-    EXPECT_EQ(PathString(environment), "PATH=C:\\DOS");
-    EXPECT_NE(std::find(environment.begin(), environment.end(), "FOO=bar"), environment.end());
+    EXPECT_EQ(PathString(Strings(*result.Find("environment"))), c.path);
     std::vector<std::string> recorded = UndoCommands(before);
-    if (std::string_view(line).starts_with("+")) recorded.insert(recorded.begin(), "+C:\\TEMP");
+    if (c.recordsAdd) recorded.insert(recorded.begin(), "+C:\\TEMP");
     EXPECT_EQ(UndoCommands(result), recorded);
     program->CloseInput();
     EXPECT_EQ(program->Wait(), 0);
