@@ -34,7 +34,6 @@ constexpr std::string_view kPathReadFrom = "\r\nPath read from %s.";
 constexpr std::string_view kPathRestored = "\r\nPath Restored.";
 constexpr std::string_view kPathSaved = "\r\nCurrent path saved.";
 constexpr std::string_view kPathRemoved = "\r\nPath Removed.";
-constexpr std::string_view kPathReplaced = "\r\nPath Replaced.";
 constexpr std::string_view kInvalidSwitch = "\r\nInvalid Switch %s.";
 constexpr std::string_view kProcessingScript = "\r\nProcessing Script...%s";
 constexpr std::string_view kCannotReadScript = "--->ERROR:\aCannot read script file.";
@@ -432,7 +431,7 @@ void CommandInterpreter::Replace(std::string_view argument) {
   };
   quietAdd(first);
   if (end < argument.size()) ForEachPiece(argument.substr(end + 1), ';', quietAdd);
-  engine.env.frontend.Append(kPathReplaced);
+  engine.env.frontend.Append(kPathReplacedMessage);
 }
 
 void CommandInterpreter::Switch(std::string_view argument) {

@@ -49,6 +49,9 @@ constexpr std::string_view kScriptInterrupted =
 constexpr std::string_view kScriptWorkTooLong =
     "\r\nERROR: Scripts stopped: one command line may run at most %ld script lines.";
 
+// What a replace argument says once it has replaced the list.
+constexpr std::string_view kPathReplacedMessage = "\r\nPath Replaced.";
+
 struct CommandInterpreter {
   CommandInterpreter(PathEngine& engine, UndoHistory& history);
   CommandInterpreter(const CommandInterpreter&) = delete;

@@ -67,6 +67,7 @@ TEST_F(ConsoleProgramTest, TheDialogsCommandsReachWhatTheDialogsDo) {
     return at == std::string::npos ? from : at;
   };
   std::size_t at = after(0, "C:\\B added to path.");
+  at = after(at, "C:\\B removed from path.\n");   // Do Undo says what it does
   at = after(at, "C:\\A;C:\\B;C:\\DOS\n");        // Do Undo of "+C:\B": back as it was
   at = after(at, "C:\\A;C:\\B;C:\\DOS;C:\\B\n");  // Do Previous adds it again
   at = after(at, kConsoleNoEntry);
