@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
 #include "platform/machine/folder/MachineFolder.h"
+#include "platform/machine/image/MemoryLock.h"
 #include "tool/DdeTool.h"
 #include "ui/console/ConsoleDialogCommands.h"
 #include "ui/console/ConsoleFrontend.h"
@@ -121,6 +123,34 @@ TEST_F(ConsoleProgramTest, TheHelpFileIsFoundBesideTheProgramOrInItsInstalledPla
   // Beside the program wins.
   AppMachine::WriteHostFile(bin / "Corvane.hlp", "## Beside\r\nThe build's help.\r\n");
   EXPECT_NE(contents().first.find("Beside\nThe build's help.\n"), std::string::npos);
+}
+
+// The dialogs' changes take the machine's memory lock, as a command line
+// does: while another process holds it, :restore waits, and the master
+// block stays as it was until the lock is given up.
+TEST_F(ConsoleProgramTest, TheUndoDialogsChangesWaitForTheMemoryLock) {
+  auto program = Start(machine.folder());
+  ASSERT_TRUE(program->ReadUntil("PATH> "));
+  MachineResult<MemoryLock> other = MemoryLock::Open(machine.folder());
+  ASSERT_TRUE(other) << other.error();
+  // Restore Original, its Do Undo, and Do Previous of it: each changes PATH.
+  for (const char* line : {":restore", ":undo 1", ":again 1"}) {
+    SCOPED_TRACE(line);
+    const std::vector<uint8_t> before = machine.State().masterBytes;
+    other.value().Lock();
+    program->Send(line);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(machine.State().masterBytes, before) << "changed while the lock was held elsewhere";
+    other.value().Unlock();
+    bool changed = false;
+    for (int i = 0; i < 500 && !changed; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      changed = machine.State().masterBytes != before;
+    }
+    EXPECT_TRUE(changed) << "no change once the lock was given up";
+  }
+  program->CloseInput();
+  EXPECT_EQ(program->Wait(), 0);
 }
 
 // While a box waits for its answer the program goes on serving DDE, as a

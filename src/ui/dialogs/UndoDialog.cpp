@@ -6,6 +6,7 @@
 #include "command/CommandInterpreter.h"
 #include "command/UndoHistory.h"
 #include "command/UndoOperations.h"
+#include "platform/machine/image/MemoryLock.h"
 #include "ui/main/MainWindow.h"
 
 namespace corvane {
@@ -60,19 +61,25 @@ void UndoDialog::AfterCommand() {
   main_.ClearCommandEdit();
 }
 
-void UndoDialog::DoUndoEntry(int index) {
-  DoUndo(interpreter_, index);
+void UndoDialog::HoldingMemory(const std::function<void()>& change) {
+  {
+    std::optional<MemoryLock::Hold> hold;
+    if (MemoryLock* lock = main_.memoryLock()) hold.emplace(*lock);
+    change();
+  }
   AfterCommand();
+}
+
+void UndoDialog::DoUndoEntry(int index) {
+  HoldingMemory([&] { DoUndo(interpreter_, index); });
 }
 
 void UndoDialog::DoPreviousEntry(int index) {
-  DoPrevious(interpreter_, index);
-  AfterCommand();
+  HoldingMemory([&] { DoPrevious(interpreter_, index); });
 }
 
 void UndoDialog::RestoreOriginalPath() {
-  RestoreOriginal(interpreter_, snapshot_);
-  AfterCommand();
+  HoldingMemory([&] { RestoreOriginal(interpreter_, snapshot_); });
 }
 
 BOOL UndoDialog::UNDOMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
