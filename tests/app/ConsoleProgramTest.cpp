@@ -15,6 +15,7 @@
 #include "tool/DdeTool.h"
 #include "ui/console/ConsoleDialogCommands.h"
 #include "ui/console/ConsoleFrontend.h"
+#include "ui/console/ConsoleWindowCommands.h"
 
 namespace corvane::testing {
 namespace {
@@ -123,6 +124,37 @@ TEST_F(ConsoleProgramTest, TheHelpFileIsFoundBesideTheProgramOrInItsInstalledPla
   // Beside the program wins.
   AppMachine::WriteHostFile(bin / "Corvane.hlp", "## Beside\r\nThe build's help.\r\n");
   EXPECT_NE(contents().first.find("Beside\nThe build's help.\n"), std::string::npos);
+}
+
+// What the window does not take says what the person can do, never which
+// control refused; a line of the list is counted as :list counts it.
+TEST_F(ConsoleProgramTest, WhatTheWindowDoesNotTakeSaysWhatToDo) {
+  struct Case {
+    const char* line;
+    std::string said;
+  };
+  const std::string notAvailable(kConsoleNotAvailable);
+  const Case cases[] = {
+      {":select 1", notAvailable + std::string(kConsoleListInSetMode)},
+      {":mode", "SET> "},
+      {":invalid", notAvailable + std::string(kConsoleInvalidInPathMode)},
+      {":select 99",
+       notAvailable + "the variable list has no line 99; its lines are 1 to 5 (:list shows them)"},
+      {":mode", "PATH> "},
+      {"/MIN", "(window request: minimize)"},
+      {":del", notAvailable + std::string(kConsoleWindowMinimized)},
+  };
+  auto program = Start(machine.folder());
+  for (const Case& c : cases) program->Send(c.line);
+  program->CloseInput();
+  EXPECT_EQ(program->Wait(), 0);
+  const std::string out = program->RestOfOutput();
+  std::size_t at = 0;
+  for (const Case& c : cases) {
+    at = out.find(c.said, at);
+    ASSERT_NE(at, std::string::npos) << c.line << ": " << c.said << " in\n" << out;
+  }
+  EXPECT_EQ(out.find("control "), std::string::npos) << out;
 }
 
 // The dialogs' changes take the machine's memory lock, as a command line
