@@ -126,6 +126,39 @@ TEST_F(ConsoleProgramTest, TheHelpFileIsFoundBesideTheProgramOrInItsInstalledPla
   EXPECT_NE(contents().first.find("Beside\nThe build's help.\n"), std::string::npos);
 }
 
+// The Settings dialog stores an undo count as typed; the console says what
+// the stored text means (the history's size), and nothing for a plain one.
+TEST_F(ConsoleProgramTest, AnUndoCountIsStoredAsTypedAndExplained) {
+  struct Case {
+    const char* value;
+    std::string said;  // empty: nothing is said
+  };
+  const Case cases[] = {
+      {"abc", "abc is not a number: Corvane keeps 10 commands"},
+      {"0", "0 is not a number above 0: Corvane keeps 10 commands"},
+      {"7x", "7x is read as 7: Corvane keeps 7 commands"},
+      {"12", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto program = Start(machine.folder());
+    program->Send(std::string(":settings undo=") + c.value);
+    program->CloseInput();
+    EXPECT_EQ(program->Wait(), 0);
+    const std::string out = program->RestOfOutput();
+    const std::size_t shown = out.find(std::string("  undo           ") + c.value + "\n");
+    ASSERT_NE(shown, std::string::npos) << out;
+    if (c.said.empty()) {
+      EXPECT_EQ(out.find("Corvane keeps"), std::string::npos) << out;
+    } else {
+      EXPECT_NE(out.find(c.said + "\n", shown), std::string::npos) << out;
+    }
+    EXPECT_EQ(GetPrivateProfileString(kSettingsSection, "UndoBuffer", "", 64,
+                                      machine.machine().settingsFile()),
+              c.value);
+  }
+}
+
 // What the window does not take says what the person can do, never which
 // control refused; a line of the list is counted as :list counts it.
 TEST_F(ConsoleProgramTest, WhatTheWindowDoesNotTakeSaysWhatToDo) {
