@@ -126,6 +126,21 @@ TEST_F(ConsoleProgramTest, TheHelpFileIsFoundBesideTheProgramOrInItsInstalledPla
   EXPECT_NE(contents().first.find("Beside\nThe build's help.\n"), std::string::npos);
 }
 
+// From a pipe a line that leaves no PATH runs without a question, as typed
+// into the window; "quit" is still the console's :quit.
+TEST_F(ConsoleProgramTest, PipedLinesAreNeverAskedAbout) {
+  auto program = Start(machine.folder());
+  for (const char* line : {"clear", "quit", "ok"}) program->Send(line);
+  program->CloseInput();
+  EXPECT_EQ(program->Wait(), 0);
+  const std::string out = program->RestOfOutput();
+  EXPECT_EQ(out.find("Run it?"), std::string::npos) << out;
+  EXPECT_NE(out.find("No PATH"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string("quit") + std::string(kConsoleQuitTaken)), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("[O]K or [C]ancel? "), std::string::npos) << out;
+}
+
 // The Settings dialog stores an undo count as typed; the console says what
 // the stored text means (the history's size), and nothing for a plain one.
 TEST_F(ConsoleProgramTest, AnUndoCountIsStoredAsTypedAndExplained) {

@@ -21,6 +21,7 @@
 #include "platform/text/Blanks.h"
 #include "ui/batch/Json.h"
 #include "ui/console/DosCompletion.h"
+#include "ui/console/PathWipe.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/StatusBar.h"
 #include "ui/window/ListBoxControl.h"
@@ -540,11 +541,47 @@ void ConsoleFrontend::EnterLine(FrontendHost& host, std::string_view line) {
   // The edit box's text ends at its first zero byte.
   if (std::string_view(*bytes).substr(0, bytes->find('\0')).size() > kCommandRoom)
     return Write(std::string(kConsoleLineTooLong) + "\n");
+  // Shell habits: "exit" and "quit" would replace the PATH with a
+  // directory of that name.
+  if (const std::string typed = LowerAscii(TrimBlanks(*bytes));
+      typed == "exit" || typed == "quit") {
+    Write(typed + std::string(kConsoleQuitTaken) + "\n");
+    host.Exit();
+    return;
+  }
+  // A person is asked before a line that would leave no PATH; a script or
+  // piped input never is.
+  if (host.CurrentMode() == Mode::Path && isatty(inputFd_) == 1 && host.DosFiles()) {
+    if (std::optional<PathWipe> wipe = FindPathWipe(*host.DosFiles(), *bytes);
+        wipe && !Confirm(PathWipeQuestion(*wipe)))
+      return Write(std::string(kConsoleNotRunAnswered) + "\n");
+  }
   if (std::optional<std::string> refused = host.EnterCommand(*bytes))
     return Write(std::string(kConsoleRefused) + *refused + "\n");
   host.Settle();
   ShowListIfRefilled();
   if (!host.Exited()) ShowStatus();
+}
+
+bool ConsoleFrontend::Confirm(std::string_view question) {
+  EndLine();
+  auto yes = [](std::string_view answer) {
+    const std::string word = LowerAscii(TrimBlanks(answer));
+    return word == "y" || word == "yes";
+  };
+  if (editor_) {
+    std::optional<std::string> answer = AnswerAtTerminal(question);
+    return answer && yes(*answer);
+  }
+  Write(question);
+  LineReader::Result next = AnswerFromInput(question);
+  if (next.status == LineReader::Status::Signal) reader_.PutBackSignal(next.signalNumber);
+  if (next.status != LineReader::Status::Line) {
+    EndLine();
+    return false;
+  }
+  atLineStart_ = true;
+  return yes(next.line);
 }
 
 void ConsoleFrontend::Prompt(FrontendHost& host) {

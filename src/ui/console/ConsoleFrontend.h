@@ -58,6 +58,11 @@ constexpr std::string_view kConsoleLineTooLong =
 constexpr std::string_view kConsoleEscapeSequence =
     "The line holds an escape sequence (a key the console does not know); nothing was run.";
 constexpr std::string_view kConsoleRefused = "Not run: ";
+// After "exit" or "quit" typed as a line.
+constexpr std::string_view kConsoleQuitTaken =
+    " is taken as :quit (in the path language it would replace the PATH).";
+// A line that would leave no PATH, declined.
+constexpr std::string_view kConsoleNotRunAnswered = "Nothing was run.";
 constexpr std::string_view kConsoleNoHelpFile =
     "(Help: :contents shows the help file here; :help lists the console's commands.)";
 
@@ -153,6 +158,8 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   void ShowStatus();
   // A line typed at the prompt, in the current mode.
   void EnterLine(FrontendHost& host, std::string_view line);
+  // A yes-or-no question typed at; no unless answered "y" or "yes".
+  bool Confirm(std::string_view question);
   // After a command: the variable list if SET mode refilled it.
   void ShowListIfRefilled();
 
