@@ -60,7 +60,8 @@ constexpr std::string_view kConsoleEscapeSequence =
 constexpr std::string_view kConsoleRefused = "Not run: ";
 // After "exit" or "quit" typed as a line.
 constexpr std::string_view kConsoleQuitTaken =
-    " is taken as :quit (in the path language it would replace the PATH).";
+    " is taken as :quit, the console's way to quit (as a path command it would replace the "
+    "PATH).";
 // A line that would leave no PATH, declined.
 constexpr std::string_view kConsoleNotRunAnswered = "Nothing was run.";
 constexpr std::string_view kConsoleNoHelpFile =
