@@ -276,18 +276,22 @@ TEST_F(BatchProgramTest, ASignalStopsAStartupScriptAndItsResultLineStaysWhole) {
   MachineState start = machine.State();
   AppMachine::WriteHostFile(machine.machine().drives().at('C') / "SELF.TXT",
                             "/SCR=C:\\SELF.TXT\r\n/SCR=C:\\SELF.TXT\r\n/SCR=C:\\SELF.TXT\r\n");
-  auto program = Start({"/SCR=C:\\SELF.TXT"});
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  kill(program->pid(), SIGTERM);
-  // Nobody reads for a while: the line waits in a full pipe.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::optional<JsonValue> result = program->Result(std::chrono::seconds(3));
-  ASSERT_TRUE(result) << "no whole result line";
-  EXPECT_NE(FieldText(*result, "transcript").find(kScriptInterrupted.substr(2)), std::string::npos);
-  std::optional<int> exitCode = program->WaitFor(std::chrono::seconds(3));
-  if (!exitCode) kill(program->pid(), SIGKILL);
-  EXPECT_EQ(exitCode, 0) << "the script did not stop";
-  ExpectAsAtStart(start);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    auto program = Start({"/SCR=C:\\SELF.TXT"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(program->pid(), signal);
+    // Nobody reads for a while: the line waits in a full pipe.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::optional<JsonValue> result = program->Result(std::chrono::seconds(3));
+    ASSERT_TRUE(result) << "no whole result line";
+    EXPECT_NE(FieldText(*result, "transcript").find(kScriptInterrupted.substr(2)),
+              std::string::npos);
+    std::optional<int> exitCode = program->WaitFor(std::chrono::seconds(3));
+    if (!exitCode) kill(program->pid(), SIGKILL);
+    EXPECT_EQ(exitCode, 0) << "the script did not stop";
+    ExpectAsAtStart(start);
+  }
 }
 
 // A store the block has no room for leaves PATH as it was, and the status
