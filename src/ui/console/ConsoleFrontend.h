@@ -46,7 +46,9 @@ constexpr std::string_view kConsoleBanner =
     "(SET mode); :help lists the console's own commands.\n";
 // What :help shows after the commands' own lines.
 constexpr std::string_view kConsoleHelpTail =
-    "  Any other line runs as typed into the command edit box, then Enter.\n"
+    "  Any other line runs as typed into the command edit box, then Enter; exit\n"
+    "  and quit are :quit, and at a terminal a line that would leave no PATH is\n"
+    "  asked about first.\n"
     "  At a terminal: line editing, Up and Down for the history, Tab completes\n"
     "  DOS paths and console commands; Ctrl-C empties the line, or stops a\n"
     "  running script. End of input (Ctrl-D) quits without the question, and\n"
