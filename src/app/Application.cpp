@@ -518,6 +518,10 @@ void Application::SetCommandBuffer(std::string_view text) {
   main_.SetCommandBuffer(text);
 }
 
+std::string Application::CommandBuffer() const {
+  return main_.commandBuffer();
+}
+
 void Application::RegisterDde() {
   if (!options_.loop) return;
   ddeml_ = std::make_unique<Ddeml>(machineFolder_, options_.loop);

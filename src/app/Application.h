@@ -231,6 +231,7 @@ class Application : public FrontendHost, private DdeServerWindow, private WatchS
   // The launch timer's tick: the launch bridge's poll.
   LRESULT WmTimer(WPARAM id);
   void SetCommandBuffer(std::string_view text) override;
+  std::string CommandBuffer() const override;
   // The DDE server's port of the main window.
   void SetCaption(std::string_view text) override;
   void FlashCaption(bool invert) override;

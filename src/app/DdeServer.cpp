@@ -148,8 +148,10 @@ HDDEDATA DdeServer::Execute(HCONV conversation, HSZ topic, HDDEDATA data) {
   window_.ExecuteFrom(ddeml_.PeerProcess(conversation));
   window_.RunCommand(path ? CMD_RUN_PATH : CMD_RUN_SET);
   if (!dropped.empty()) window_.AppendTranscript(std::string(kDdeDroppedWordsText) + dropped);
-  // The whole command, not only the first word the split left in place.
-  window_.SetCaption(command);
+  // A path command line's caption is the whole command, not only the first
+  // word the split left in place; an assignment's is the CommandBuffer as
+  // it left it.
+  window_.SetCaption(path ? command : window_.CommandBuffer());
   window_.FlashCaption(false);
   record.answer = "DDE_FACK";
   Record(std::move(record));

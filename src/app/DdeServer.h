@@ -69,6 +69,9 @@ class DdeServerWindow {
   // SetDlgItemText of the command edit box (122).
   virtual void SetCommandEditText(std::string_view text) = 0;
   virtual void SetCommandBuffer(std::string_view text) = 0;
+  // The CommandBuffer as the last command left it (an assignment puts its
+  // name in capitals, a removal cuts it at its '=').
+  virtual std::string CommandBuffer() const = 0;
   // Main window commands 101 (path command line) and 109 (assignment),
   // run to completion.
   virtual void RunCommand(unsigned command) = 0;

@@ -46,7 +46,7 @@ void ReportSecondCopy(const Application& app) {
 }
 
 int RunBatch(const ProgramOptions& options, MessageLoop& loop, SignalPipe& signals) {
-  BatchFrontend batch;
+  BatchFrontend batch(&signals);
   ApplicationOptions appOptions = ApplicationOptionsOf(options, loop);
   appOptions.forwardWithoutWords = false;
   Application app(batch, std::move(appOptions));

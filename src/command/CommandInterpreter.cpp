@@ -34,7 +34,6 @@ constexpr std::string_view kPathReadFrom = "\r\nPath read from %s.";
 constexpr std::string_view kPathRestored = "\r\nPath Restored.";
 constexpr std::string_view kPathSaved = "\r\nCurrent path saved.";
 constexpr std::string_view kPathRemoved = "\r\nPath Removed.";
-constexpr std::string_view kPathReplaced = "\r\nPath Replaced.";
 constexpr std::string_view kInvalidSwitch = "\r\nInvalid Switch %s.";
 constexpr std::string_view kProcessingScript = "\r\nProcessing Script...%s";
 constexpr std::string_view kCannotReadScript = "--->ERROR:\aCannot read script file.";
@@ -273,9 +272,7 @@ uint16_t CommandInterpreter::RunCommandLine(std::size_t count, std::span<char* c
     if (!history.Replaying()) {
       // What the list came from, for the inverses that put a value back.
       loadedTexts_ = ListTexts(state);
-      std::string name = state.targetName;
-      std::optional<std::string_view> value = engine.env.master.ValueOf(name);
-      loadedValue_ = value ? std::optional<std::string>(*value) : std::nullopt;
+      loadedValue_ = TargetValue();
     }
     if (count > 1) {
       state.startCwd = engine.env.dos.CurrentDirectory(0).value_or(std::string());
@@ -434,7 +431,7 @@ void CommandInterpreter::Replace(std::string_view argument) {
   };
   quietAdd(first);
   if (end < argument.size()) ForEachPiece(argument.substr(end + 1), ';', quietAdd);
-  engine.env.frontend.Append(kPathReplaced);
+  engine.env.frontend.Append(kPathReplacedMessage);
 }
 
 void CommandInterpreter::Switch(std::string_view argument) {
@@ -543,6 +540,19 @@ void CommandInterpreter::RemovePathOrDrive(std::string_view argument) {
 
 void CommandInterpreter::EnvFile(std::string_view argument) {
   EnvContext& env = engine.env;
+  // An argument that sets the target in the block directly (or removes it
+  // by name) makes the list the block's again, so that the store leaves
+  // what it set; a clear of the whole environment still lets the line
+  // store its list.
+  struct ReloadIfSet {
+    CommandInterpreter& interpreter;
+    bool removesByName;
+    std::optional<std::string> before = interpreter.TargetValue();
+    ~ReloadIfSet() {
+      std::optional<std::string> after = interpreter.TargetValue();
+      if (after != before && (after || removesByName)) interpreter.ReloadList();
+    }
+  } reload{*this, argument.starts_with("&-@")};
   if (argument.starts_with("&+@")) {
     LoadEnvFile(env, argument.substr(3));
   } else if (argument.starts_with("&-@")) {
@@ -590,6 +600,21 @@ void CommandInterpreter::RecordValue(std::string_view argument, bool pathToo) {
     values.push_back({name, path ? std::optional<std::string>(*path) : std::nullopt});
   }
   history.Record(CommandLineAction(argument, state.targetName), ValuesAction(std::move(values)));
+}
+
+std::optional<std::string> CommandInterpreter::TargetValue() const {
+  std::string name = engine.state.targetName;
+  std::optional<std::string_view> value = engine.env.master.ValueOf(name);
+  return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
+void CommandInterpreter::ReloadList() {
+  ClearList(engine);
+  LoadList(engine);
+  if (history.Replaying()) return;
+  // Later inverses that put a value back start from the block as it is now.
+  loadedTexts_ = ListTexts(engine.state);
+  loadedValue_ = TargetValue();
 }
 
 bool CommandInterpreter::FileReplace() {

@@ -49,6 +49,9 @@ constexpr std::string_view kScriptInterrupted =
 constexpr std::string_view kScriptWorkTooLong =
     "\r\nERROR: Scripts stopped: one command line may run at most %ld script lines.";
 
+// What a replace argument says once it has replaced the list.
+constexpr std::string_view kPathReplacedMessage = "\r\nPath Replaced.";
+
 struct CommandInterpreter {
   CommandInterpreter(PathEngine& engine, UndoHistory& history);
   CommandInterpreter(const CommandInterpreter&) = delete;
@@ -104,6 +107,12 @@ struct CommandInterpreter {
   std::size_t scriptLines_ = 0;
   // The command line has been stopped.
   bool stopped_ = false;
+
+  // The target's value in the block now; none when it is absent.
+  std::optional<std::string> TargetValue() const;
+  // The list loaded again from the block, after an argument changed the
+  // target there directly.
+  void ReloadList();
 
   // Records an argument whose inverse puts the target's value back (and
   // PATH's, when pathToo and the target is another variable).

@@ -78,10 +78,7 @@ bool StretchAt(const Texts& list, std::size_t at, const Texts& stretch) {
 // Where the hunk applies to list now: behind its anchor if it can, else
 // wherever its current directories are; none when they are gone.
 std::optional<std::size_t> PlaceOf(const Texts& list, const ListHunk& hunk) {
-  for (std::size_t at = 0; at <= list.size(); ++at) {
-    const bool anchored = hunk.anchor ? at > 0 && list[at - 1] == *hunk.anchor : at == 0;
-    if (anchored && StretchAt(list, at, hunk.current)) return at;
-  }
+  if (std::optional<std::size_t> at = AnchoredPlace(list, hunk)) return at;
   if (!hunk.current.empty()) {
     for (std::size_t at = 0; at < list.size(); ++at)
       if (StretchAt(list, at, hunk.current)) return at;
@@ -91,6 +88,30 @@ std::optional<std::size_t> PlaceOf(const Texts& list, const ListHunk& hunk) {
 }
 
 }  // namespace
+
+std::optional<std::size_t> AnchoredPlace(const Texts& list, const ListHunk& hunk) {
+  for (std::size_t at = 0; at <= list.size(); ++at) {
+    const bool anchored = hunk.anchor ? at > 0 && list[at - 1] == *hunk.anchor : at == 0;
+    if (anchored && StretchAt(list, at, hunk.current)) return at;
+  }
+  return std::nullopt;
+}
+
+void PutHunkBack(Texts& list, std::size_t at, const ListHunk& hunk) {
+  const auto first = list.begin() + static_cast<std::ptrdiff_t>(at);
+  list.erase(first, first + static_cast<std::ptrdiff_t>(hunk.current.size()));
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), hunk.previous.begin(),
+              hunk.previous.end());
+}
+
+bool HunksFit(Texts list, const std::vector<ListHunk>& hunks) {
+  for (const ListHunk& hunk : hunks) {
+    std::optional<std::size_t> at = AnchoredPlace(list, hunk);
+    if (!at) return false;
+    PutHunkBack(list, *at, hunk);
+  }
+  return true;
+}
 
 UndoAction CommandLineAction(std::string_view argument, std::string_view target) {
   UndoAction action;
@@ -172,10 +193,7 @@ bool ApplyHunks(Texts& list, const std::vector<ListHunk>& hunks) {
   for (const ListHunk& hunk : hunks) {
     std::optional<std::size_t> at = PlaceOf(list, hunk);
     if (!at) continue;
-    const auto first = list.begin() + static_cast<std::ptrdiff_t>(*at);
-    list.erase(first, first + static_cast<std::ptrdiff_t>(hunk.current.size()));
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(*at), hunk.previous.begin(),
-                hunk.previous.end());
+    PutHunkBack(list, *at, hunk);
     changed = changed || !hunk.current.empty() || !hunk.previous.empty();
   }
   return changed;

@@ -91,6 +91,15 @@ std::vector<ListHunk> DiffLists(const std::vector<std::string>& before,
 std::vector<ListHunk> DiffStretch(std::optional<std::string> prefixAnchor, std::size_t prefix,
                                   const std::vector<std::string>& was,
                                   const std::vector<std::string>& is);
+// Where the hunk stands in list exactly as it was recorded: its current
+// directories behind its anchor (at the start when it has none); none
+// when they stand there no more.
+std::optional<std::size_t> AnchoredPlace(const std::vector<std::string>& list,
+                                         const ListHunk& hunk);
+// The hunk put back at that place.
+void PutHunkBack(std::vector<std::string>& list, std::size_t at, const ListHunk& hunk);
+// Whether every hunk, in order, finds its anchored place.
+bool HunksFit(std::vector<std::string> list, const std::vector<ListHunk>& hunks);
 // Applies hunks to a list in order; a hunk whose directories are no longer
 // there is left out. Whether anything changed.
 bool ApplyHunks(std::vector<std::string>& list, const std::vector<ListHunk>& hunks);

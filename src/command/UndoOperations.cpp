@@ -24,23 +24,24 @@ std::optional<std::string> ValueIn(const EnvironmentBlock& block, std::string_vi
   return std::string(*value);
 }
 
-// The value given, or the variable removed when there is none.
-void PutValue(EnvContext& env, const VariableValue& variable) {
+// The value given, or the variable removed when there is none; false when
+// the block kept the variable as it was (no room, bad syntax).
+bool PutValue(EnvContext& env, const VariableValue& variable) {
   if (!variable.value) {
     std::string name = variable.name;
     env.master.RemoveVariable(name);
-    return;
+    return true;
   }
   std::string text = variable.name + "=" + *variable.value;
   switch (env.master.SetVariable(text)) {
     case ENV_NO_ROOM:
       ReportNoRoom(env.frontend);
-      break;
+      return false;
     case ENV_BAD_SYNTAX:
       env.frontend.AppendError(kBadSyntaxMessage);
-      break;
+      return false;
     default:
-      break;
+      return true;
   }
 }
 
@@ -75,6 +76,47 @@ void ShowTarget(PathEngine& engine, const std::string& target) {
   ShowVariable(engine);
 }
 
+// The messages the commands of a hunk's text (UndoAction.cpp) give when
+// they do what the hunk does, at place at of list.
+void ReportHunk(PathEngine& engine, const std::vector<std::string>& list, std::size_t at,
+                const ListHunk& hunk) {
+  if (hunk.current.size() == 1 && hunk.previous.size() == 1) {
+    ReportReplaced(engine, hunk.current.front(), hunk.previous.front());
+    return;
+  }
+  for (const std::string& text : hunk.current) ReportRemovedFromPath(engine, text);
+  if (hunk.previous.empty()) return;
+  if (!hunk.anchor) {
+    for (const std::string& text : hunk.previous) ReportAdded(engine, text, true);
+    return;
+  }
+  // Behind the last directory an insertion goes in as an add does, and
+  // says so too.
+  const bool atTheEnd = at + hunk.current.size() == list.size();
+  const std::string* after = &*hunk.anchor;
+  for (const std::string& text : hunk.previous) {
+    if (atTheEnd) ReportAdded(engine, text, false);
+    ReportInsertedAfter(engine, text, *after);
+    after = &text;
+  }
+}
+
+// A list edit put back where it was recorded, with the messages of its
+// text; false (nothing done) when a hunk no longer stands where it did.
+bool PutListEditBack(PathEngine& engine, const UndoAction& action) {
+  EnvContext& env = engine.env;
+  std::vector<std::string> pieces = Pieces(ValueIn(env.master, action.target));
+  if (!HunksFit(pieces, action.hunks)) return false;
+  env.frontend.Clear();
+  for (const ListHunk& hunk : action.hunks) {
+    const std::size_t at = *AnchoredPlace(pieces, hunk);
+    ReportHunk(engine, pieces, at, hunk);
+    PutHunkBack(pieces, at, hunk);
+  }
+  if (!action.hunks.empty()) PutValue(env, {action.target, Joined(pieces)});
+  return true;
+}
+
 bool RunEntrySide(CommandInterpreter& interpreter, int index, bool inverse) {
   std::optional<UndoEntryActions> entry = interpreter.history.Entry(index);
   ReplayingScope replaying(interpreter.history);
@@ -91,18 +133,22 @@ bool RunEntrySide(CommandInterpreter& interpreter, int index, bool inverse) {
 void RunUndoAction(CommandInterpreter& interpreter, const UndoAction& action) {
   PathEngine& engine = interpreter.engine;
   EnvContext& env = engine.env;
-  if (action.kind == UndoAction::Kind::CommandLine) {
+  auto runText = [&] {
     std::string commandBuffer = action.text;
     interpreter.TokenizeCommand(commandBuffer);
-    return;
-  }
+  };
+  if (action.kind == UndoAction::Kind::CommandLine) return runText();
   try {
-    env.frontend.Clear();
     if (action.kind == UndoAction::Kind::Values) {
-      for (const VariableValue& variable : action.values) PutValue(env, variable);
-    } else {
-      std::vector<std::string> pieces = Pieces(ValueIn(env.master, action.target));
-      if (ApplyHunks(pieces, action.hunks)) PutValue(env, {action.target, Joined(pieces)});
+      env.frontend.Clear();
+      for (const VariableValue& variable : action.values) {
+        // What the replace argument of the text says once it is done.
+        if (PutValue(env, variable) && variable.value) env.frontend.Append(kPathReplacedMessage);
+      }
+    } else if (!PutListEditBack(engine, action)) {
+      // The path has changed since: the text runs as a command line, with
+      // its own messages (a directory no longer there is not found).
+      return runText();
     }
     ShowTarget(engine, action.target);
   } catch (const std::bad_alloc&) {

@@ -112,6 +112,8 @@ void StoreList(PathEngine& engine) {
   EngineState& state = engine.state;
   EnvironmentBlock& block = engine.env.master;
   Frontend& frontend = engine.env.frontend;
+  // The block kept the variable as it was: the list is not what it holds.
+  bool refused = false;
   if (engine.loadIncomplete) {
     // Writing a list that lacks directories of the variable would lose them.
     engine.loadIncomplete = false;
@@ -123,6 +125,7 @@ void StoreList(PathEngine& engine) {
       for (const DirNode* node = state.dirList.get(); node; node = node->next.get())
         total += node->text.size() + 1;
       if (total > state.maxLength) {
+        refused = true;
         ReportNoRoom(frontend);
       } else if (total == nameLength) {
         block.RemoveVariable(state.targetName);
@@ -146,6 +149,7 @@ void StoreList(PathEngine& engine) {
             frontend.AppendError(kBadSyntaxMessage);
             return;  // the list stays for the next command line to free
           default:
+            refused = true;
             ReportNoRoom(frontend);
             break;
         }
@@ -154,7 +158,16 @@ void StoreList(PathEngine& engine) {
       ReportMemoryError(engine);
     }
   }
-  if (!state.quiet) ShowStatusFigures(engine);
+  if (!state.quiet) {
+    if (refused) {
+      // The figures count the variable as it stands, not the list that did
+      // not fit.
+      ClearList(engine);
+      LoadList(engine);
+      engine.loadIncomplete = false;
+    }
+    ShowStatusFigures(engine);
+  }
   ClearList(engine);
 }
 

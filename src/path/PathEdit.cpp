@@ -123,6 +123,25 @@ bool ApplyOperation(PathEngine& engine, DirectoryOperation op, std::string_view 
 
 }  // namespace path_detail
 
+void ReportAdded(PathEngine& engine, std::string_view text, bool insertWording) {
+  if (Informing(engine.state))
+    engine.env.frontend.Append(Wsprintf(insertWording ? kInserted : kAdded, {text}));
+}
+
+void ReportRemovedFromPath(PathEngine& engine, std::string_view text) {
+  path_detail::ReportRemoved(engine, text);
+}
+
+void ReportInsertedAfter(PathEngine& engine, std::string_view newText, std::string_view refText) {
+  if (Informing(engine.state))
+    engine.env.frontend.Append(Wsprintf(kInsertedAfter, {newText, refText}));
+}
+
+void ReportReplaced(PathEngine& engine, std::string_view oldText, std::string_view newText) {
+  if (Informing(engine.state))
+    engine.env.frontend.Append(Wsprintf(kReplacedBy, {oldText, newText}));
+}
+
 void PathAdd(PathEngine& engine, std::string_view text) {
   path_detail::Link link = path_detail::LastLink(engine.state);
   path_detail::AddAt(engine, text, link, engine.state.insertMode != 0);

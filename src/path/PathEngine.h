@@ -96,6 +96,12 @@ uint16_t PathInsertBefore(PathEngine& engine, std::string_view newText, std::str
 uint16_t PathInsertAfter(PathEngine& engine, std::string_view newText, std::string_view refText);
 uint16_t PathReplace(PathEngine& engine, std::string_view newText, std::string_view oldText);
 void PathRemoveDrive(PathEngine& engine, char drive);
+// The messages the edit operations give when they succeed, for an edit
+// that is put back without running them (the undo of a list edit).
+void ReportAdded(PathEngine& engine, std::string_view text, bool insertWording);
+void ReportRemovedFromPath(PathEngine& engine, std::string_view text);
+void ReportInsertedAfter(PathEngine& engine, std::string_view newText, std::string_view refText);
+void ReportReplaced(PathEngine& engine, std::string_view oldText, std::string_view newText);
 void PathAddMatching(PathEngine& engine, std::string_view wildcard, DirectoryOperation op);
 void PathRemoveMatching(PathEngine& engine, std::string_view pattern, DirectoryOperation op);
 uint16_t PathMatch(std::string_view pattern, std::string_view text);

@@ -28,7 +28,7 @@ int16_t PathStyleValueFromText(std::string_view text) {
   return 0;
 }
 
-int16_t UndoLimitFromText(std::string_view text) {
+int16_t UndoNumberFromText(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
@@ -39,8 +39,12 @@ int16_t UndoLimitFromText(std::string_view text) {
     value = value * 10u + static_cast<uint32_t>(text[i] - '0');
   if (negative) value = 0u - value;
   // The low 16 bits, read as a signed count.
-  auto limit = static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
-  return limit < 1 ? kDefaultUndoLimit : limit;
+  return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFFu));
+}
+
+int16_t UndoLimitFromText(std::string_view text) {
+  const int16_t number = UndoNumberFromText(text);
+  return number < 1 ? kDefaultUndoLimit : number;
 }
 
 }  // namespace corvane

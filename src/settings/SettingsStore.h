@@ -70,7 +70,10 @@ std::optional<std::string> LoadSettings(SettingsStore& settings,
 // Writes the ten editable keys and works out UndoLimit again.
 void StoreSettings(SettingsStore& settings, const std::filesystem::path& profileFile);
 
-// UndoLimit from an UndoBuffer text.
+// The number an UndoBuffer text is read as (its leading blanks, sign and
+// digits, wrapped to a signed 16-bit count; 0 without digits).
+int16_t UndoNumberFromText(std::string_view text);
+// UndoLimit from an UndoBuffer text: that number, or 10 below 1.
 int16_t UndoLimitFromText(std::string_view text);
 
 // The path style value of a PathStyle text: "List" 1, "Col" 2, else 0.

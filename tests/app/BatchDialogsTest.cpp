@@ -128,7 +128,8 @@ TEST_F(BatchDialogsTest, UndoAndSettingsAreDrivenControlByControl) {
   EXPECT_EQ(ControlText(undo, 116), "-C:\\A");
   JsonValue undone = program->Request(R"({"type":"click","id":1016})");
   EXPECT_TRUE(Dialog(undone).IsNull());
-  EXPECT_EQ(FieldText(undone, "transcript"), "\r\nThe PATH is:\r\n\r\nC:\\DOS\r\n");
+  EXPECT_EQ(FieldText(undone, "transcript"),
+            "\r\nC:\\A removed from path.\r\nThe PATH is:\r\n\r\nC:\\DOS\r\n");
   EXPECT_EQ(undone.Find("undo")->Items().size(), 1u);
 
   JsonValue settings = program->Request(R"({"type":"menu","id":1009})");

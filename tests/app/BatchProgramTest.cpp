@@ -20,6 +20,7 @@
 #include "app/ExitCodes.h"
 #include "app/ProgramOptions.h"
 #include "app/RecoveryJournal.h"
+#include "command/CommandInterpreter.h"
 #include "platform/machine/guest/GuestBytes.h"
 #include "platform/machine/guest/SelectorTable.h"
 #include "platform/machine/image/MachineHeader.h"
@@ -266,6 +267,95 @@ TEST_F(BatchProgramTest, ASignalStopsARunningScript) {
   if (!exitCode) kill(program->pid(), SIGKILL);
   EXPECT_EQ(exitCode, 0) << "the script did not stop";
   ExpectAsAtStart(start);
+}
+
+// The same in the start-up command, whose script runs before the first
+// request is read; and its result line, longer than a pipe holds, reaches
+// a reader that was slow to read it whole.
+TEST_F(BatchProgramTest, ASignalStopsAStartupScriptAndItsResultLineStaysWhole) {
+  MachineState start = machine.State();
+  AppMachine::WriteHostFile(machine.machine().drives().at('C') / "SELF.TXT",
+                            "/SCR=C:\\SELF.TXT\r\n/SCR=C:\\SELF.TXT\r\n/SCR=C:\\SELF.TXT\r\n");
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(signal);
+    auto program = Start({"/SCR=C:\\SELF.TXT"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    kill(program->pid(), signal);
+    // Nobody reads for a while: the line waits in a full pipe.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::optional<JsonValue> result = program->Result(std::chrono::seconds(3));
+    ASSERT_TRUE(result) << "no whole result line";
+    EXPECT_NE(FieldText(*result, "transcript").find(kScriptInterrupted.substr(2)),
+              std::string::npos);
+    std::optional<int> exitCode = program->WaitFor(std::chrono::seconds(3));
+    if (!exitCode) kill(program->pid(), SIGKILL);
+    EXPECT_EQ(exitCode, 0) << "the script did not stop";
+    ExpectAsAtStart(start);
+  }
+}
+
+// A store the block has no room for leaves PATH as it was, and the status
+// figures then count PATH as it stands, not the list that did not fit.
+TEST_F(BatchProgramTest, AfterARefusedStoreTheFiguresCountThePathAsItStands) {
+  const std::filesystem::path driveC = machine.machine().drives().at('C');
+  std::string list;
+  for (int i = 0; i < 80; ++i) {
+    const std::string name = "LONGDI" + std::to_string(10 + i);
+    std::filesystem::create_directories(driveC / "D" / name);
+    list += "C:\\D\\" + name + "\r\n";
+  }
+  AppMachine::WriteHostFile(driveC / "PTH" / "MANY.PTH", list);
+  auto program = Start();
+  JsonValue before = StartupResult(*program);
+  JsonValue result = program->Request("+@C:\\PTH\\MANY.PTH");
+  ASSERT_EQ(result.Find("boxes")->Items().size(), 1u) << "no no-room box";
+  const std::string path = PathString(Strings(*result.Find("environment")));
+  EXPECT_EQ(path, PathString(Strings(*before.Find("environment"))));
+  const JsonValue& status = *result.Find("status");
+  EXPECT_EQ(FieldText(status, "PathSize"), std::to_string(path.size()));
+  EXPECT_EQ(FieldText(status, "NumDirs"),
+            std::to_string(std::count(path.begin(), path.end(), ';') + 1));
+  EXPECT_EQ(FieldText(status, "NumDirs"), FieldText(*before.Find("status"), "NumDirs"));
+  program->CloseInput();
+  EXPECT_EQ(program->Wait(), 0);
+}
+
+// A .env file that sets PATH (or removes it by name) leaves it as the
+// transcript says: the store of the command line writes the list the file
+// gave, not the one loaded before it. Such arguments are not recorded in
+// the undo history; a clear of the whole environment still lets the line
+// store its list.
+TEST_F(BatchProgramTest, AnEnvironmentFileThatSetsThePathLeavesItSet) {
+  const std::filesystem::path temp = machine.machine().drives().at('C') / "TEMP";
+  AppMachine::WriteHostFile(temp / "NEW.ENV", "FOO=bar\r\nPATH=C:\\DOS\r\n");
+  AppMachine::WriteHostFile(temp / "NAMES.ENV", "PATH\r\n");
+  struct Case {
+    const char* line;
+    const char* said;
+    const char* path;  // PATH's string afterwards, "" when absent
+    bool recordsAdd;   // the line's "+C:\TEMP" is recorded
+  };
+  const Case cases[] = {
+      {"&+@C:\\TEMP\\NEW.ENV", "Variable Set : PATH=C:\\DOS", "PATH=C:\\DOS", false},
+      {"&@C:\\TEMP\\NEW.ENV", "Variable Set : PATH=C:\\DOS", "PATH=C:\\DOS", false},
+      {"+C:\\TEMP &+@C:\\TEMP\\NEW.ENV", "Variable Set : PATH=C:\\DOS", "PATH=C:\\DOS", true},
+      {"&-@C:\\TEMP\\NAMES.ENV", "Variable removed : PATH", "", false},
+      {"&/X", "Current Environment Cleared.", "PATH=C:\\A;C:\\B;C:\\DOS", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    auto program = Start();
+    JsonValue before = StartupResult(*program);
+    JsonValue result = program->Request(c.line);
+    EXPECT_NE(FieldText(result, "transcript").find(c.said), std::string::npos)
+        << FieldText(result, "transcript");
+    EXPECT_EQ(PathString(Strings(*result.Find("environment"))), c.path);
+    std::vector<std::string> recorded = UndoCommands(before);
+    if (c.recordsAdd) recorded.insert(recorded.begin(), "+C:\\TEMP");
+    EXPECT_EQ(UndoCommands(result), recorded);
+    program->CloseInput();
+    EXPECT_EQ(program->Wait(), 0);
+  }
 }
 
 TEST_F(BatchProgramTest, TheExitSwitchRunsTheCloseAtOnce) {

@@ -5,14 +5,17 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
 #include "platform/machine/folder/MachineFolder.h"
+#include "platform/machine/image/MemoryLock.h"
 #include "tool/DdeTool.h"
 #include "ui/console/ConsoleDialogCommands.h"
 #include "ui/console/ConsoleFrontend.h"
+#include "ui/console/ConsoleWindowCommands.h"
 
 namespace corvane::testing {
 namespace {
@@ -67,6 +70,7 @@ TEST_F(ConsoleProgramTest, TheDialogsCommandsReachWhatTheDialogsDo) {
     return at == std::string::npos ? from : at;
   };
   std::size_t at = after(0, "C:\\B added to path.");
+  at = after(at, "C:\\B removed from path.\n");   // Do Undo says what it does
   at = after(at, "C:\\A;C:\\B;C:\\DOS\n");        // Do Undo of "+C:\B": back as it was
   at = after(at, "C:\\A;C:\\B;C:\\DOS;C:\\B\n");  // Do Previous adds it again
   at = after(at, kConsoleNoEntry);
@@ -120,6 +124,113 @@ TEST_F(ConsoleProgramTest, TheHelpFileIsFoundBesideTheProgramOrInItsInstalledPla
   // Beside the program wins.
   AppMachine::WriteHostFile(bin / "Corvane.hlp", "## Beside\r\nThe build's help.\r\n");
   EXPECT_NE(contents().first.find("Beside\nThe build's help.\n"), std::string::npos);
+}
+
+// From a pipe a line that leaves no PATH runs without a question, as typed
+// into the window; "quit" is still the console's :quit.
+TEST_F(ConsoleProgramTest, PipedLinesAreNeverAskedAbout) {
+  auto program = Start(machine.folder());
+  for (const char* line : {"clear", "quit", "ok"}) program->Send(line);
+  program->CloseInput();
+  EXPECT_EQ(program->Wait(), 0);
+  const std::string out = program->RestOfOutput();
+  EXPECT_EQ(out.find("Run it?"), std::string::npos) << out;
+  EXPECT_NE(out.find("No PATH"), std::string::npos) << out;
+  EXPECT_NE(out.find(std::string("quit") + std::string(kConsoleQuitTaken)), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("[O]K or [C]ancel? "), std::string::npos) << out;
+}
+
+// The Settings dialog stores an undo count as typed; the console says what
+// the stored text means (the history's size), and nothing for a plain one.
+TEST_F(ConsoleProgramTest, AnUndoCountIsStoredAsTypedAndExplained) {
+  struct Case {
+    const char* value;
+    std::string said;  // empty: nothing is said
+  };
+  const Case cases[] = {
+      {"abc", "abc is not a number: Corvane keeps 10 commands"},
+      {"0", "0 is not a number above 0: Corvane keeps 10 commands"},
+      {"7x", "7x is read as 7: Corvane keeps 7 commands"},
+      {"12", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    auto program = Start(machine.folder());
+    program->Send(std::string(":settings undo=") + c.value);
+    program->CloseInput();
+    EXPECT_EQ(program->Wait(), 0);
+    const std::string out = program->RestOfOutput();
+    const std::size_t shown = out.find(std::string("  undo           ") + c.value + "\n");
+    ASSERT_NE(shown, std::string::npos) << out;
+    if (c.said.empty()) {
+      EXPECT_EQ(out.find("Corvane keeps"), std::string::npos) << out;
+    } else {
+      EXPECT_NE(out.find(c.said + "\n", shown), std::string::npos) << out;
+    }
+    EXPECT_EQ(GetPrivateProfileString(kSettingsSection, "UndoBuffer", "", 64,
+                                      machine.machine().settingsFile()),
+              c.value);
+  }
+}
+
+// What the window does not take says what the person can do, never which
+// control refused; a line of the list is counted as :list counts it.
+TEST_F(ConsoleProgramTest, WhatTheWindowDoesNotTakeSaysWhatToDo) {
+  struct Case {
+    const char* line;
+    std::string said;
+  };
+  const std::string notAvailable(kConsoleNotAvailable);
+  const Case cases[] = {
+      {":select 1", notAvailable + std::string(kConsoleListInSetMode)},
+      {":mode", "SET> "},
+      {":invalid", notAvailable + std::string(kConsoleInvalidInPathMode)},
+      {":select 99",
+       notAvailable + "the variable list has no line 99; its lines are 1 to 5 (:list shows them)"},
+      {":mode", "PATH> "},
+      {"/MIN", "(window request: minimize)"},
+      {":del", notAvailable + std::string(kConsoleWindowMinimized)},
+  };
+  auto program = Start(machine.folder());
+  for (const Case& c : cases) program->Send(c.line);
+  program->CloseInput();
+  EXPECT_EQ(program->Wait(), 0);
+  const std::string out = program->RestOfOutput();
+  std::size_t at = 0;
+  for (const Case& c : cases) {
+    at = out.find(c.said, at);
+    ASSERT_NE(at, std::string::npos) << c.line << ": " << c.said << " in\n" << out;
+  }
+  EXPECT_EQ(out.find("control "), std::string::npos) << out;
+}
+
+// The dialogs' changes take the machine's memory lock, as a command line
+// does: while another process holds it, :restore waits, and the master
+// block stays as it was until the lock is given up.
+TEST_F(ConsoleProgramTest, TheUndoDialogsChangesWaitForTheMemoryLock) {
+  auto program = Start(machine.folder());
+  ASSERT_TRUE(program->ReadUntil("PATH> "));
+  MachineResult<MemoryLock> other = MemoryLock::Open(machine.folder());
+  ASSERT_TRUE(other) << other.error();
+  // Restore Original, its Do Undo, and Do Previous of it: each changes PATH.
+  for (const char* line : {":restore", ":undo 1", ":again 1"}) {
+    SCOPED_TRACE(line);
+    const std::vector<uint8_t> before = machine.State().masterBytes;
+    other.value().Lock();
+    program->Send(line);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(machine.State().masterBytes, before) << "changed while the lock was held elsewhere";
+    other.value().Unlock();
+    bool changed = false;
+    for (int i = 0; i < 500 && !changed; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      changed = machine.State().masterBytes != before;
+    }
+    EXPECT_TRUE(changed) << "no change once the lock was given up";
+  }
+  program->CloseInput();
+  EXPECT_EQ(program->Wait(), 0);
 }
 
 // While a box waits for its answer the program goes on serving DDE, as a

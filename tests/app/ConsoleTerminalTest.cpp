@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/AppMachine.h"
+#include "app/CorvaneProcess.h"
 #include "app/TerminalSession.h"
 #include "command/CommandInterpreter.h"
 #include "tool/DdeTool.h"
@@ -134,6 +135,52 @@ TEST_F(ConsoleTerminalTest, ADdeExecuteRunsWhileABoxWaitsAndTheQuestionComesBack
   Enter(*session, "", "C:\\TEMP\r\n");
   session->Type(kCtrlD);
   EXPECT_EQ(session->Wait(), 0);
+}
+
+// The bell byte of a message rings a terminal; where the output is no
+// terminal it is left out, never shown as the letters ^G.
+TEST_F(ConsoleTerminalTest, TheBellOfAMessageRingsOnlyATerminal) {
+  auto session = Start();
+  Enter(*session, "/SCR=C:\\NONE.TXT", "--->ERROR:\aCannot read script file.");
+  session->Type(kCtrlD);
+  EXPECT_EQ(session->Wait(), 0);
+
+  CorvaneProcess piped({"--console", "--machine", machine.folder().string()},
+                       machine.ErrorFile("stderr-piped"));
+  piped.Send("/SCR=C:\\NONE.TXT");
+  piped.CloseInput();
+  EXPECT_EQ(piped.Wait(), 0);
+  const std::string out = piped.RestOfOutput();
+  EXPECT_NE(out.find("--->ERROR:Cannot read script file."), std::string::npos) << out;
+  EXPECT_EQ(out.find("^G"), std::string::npos) << out;
+}
+
+// Shell habits at the prompt: a line that would leave no PATH is asked
+// about first, and exit is the console's :quit.
+TEST_F(ConsoleTerminalTest, ALineThatWouldLeaveNoPathIsAskedAbout) {
+  MachineState start = machine.State();
+  auto session = Start();
+  session->Type(std::string("clear") + kEnter);
+  ASSERT_TRUE(session->ReadUntil(
+      "This replaces the PATH with nothing (C:\\PTH\\CLEAR does not exist). Run it? [y/N] "))
+      << session->Tail();
+  Enter(*session, "n", "Nothing was run.");
+  session->Type(std::string("set LIB=C:\\DOS") + kEnter);
+  ASSERT_TRUE(session->ReadUntil("(C:\\PTH\\SET and ")) << session->Tail();
+  ASSERT_TRUE(session->ReadUntil(" do not exist). Run it? [y/N] ")) << session->Tail();
+  Enter(*session, "", "Nothing was run.");
+  // Lines that leave a PATH are not asked about.
+  Enter(*session, "C:\\DOS;C:\\GONE", "Path Replaced.");
+  session->Type(std::string("=") + kEnter);
+  ASSERT_TRUE(session->ReadUntil("This replaces the PATH with nothing. Run it? [y/N] "))
+      << session->Tail();
+  Enter(*session, "y", "No PATH");
+  session->Type(std::string("exit") + kEnter);
+  ASSERT_TRUE(session->ReadUntil("exit is taken as :quit")) << session->Tail();
+  ASSERT_TRUE(session->ReadUntil("[O]K or [C]ancel? ")) << session->Tail();
+  session->Type(std::string("ok") + kEnter);
+  EXPECT_EQ(session->Wait(), 0);
+  EXPECT_EQ(machine.State().masterBytes, start.masterBytes);
 }
 
 TEST_F(ConsoleTerminalTest, TheHistoryIsKeptBetweenRunsAndBounded) {

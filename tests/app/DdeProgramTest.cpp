@@ -222,6 +222,28 @@ TEST_F(DdeProgramTest, AForwardedUnhideReachesTheRunningCopysWindow) {
   EXPECT_EQ(program.Wait(), 0);
 }
 
+// After an execute the caption shows the command: a path command line
+// whole, an assignment as it went into the block, its name in capitals.
+TEST_F(DdeProgramTest, TheCaptionAfterAnExecuteShowsTheCommandAsItRan) {
+  CorvaneProcess program(machine.BatchArguments({}), machine.ErrorFile("stderr"));
+  ASSERT_TRUE(program.Result());
+  struct Case {
+    const char* topic;
+    const char* text;
+    const char* caption;
+  };
+  for (const Case& c :
+       {Case{"SET", "foo=bar baz", "FOO=bar baz"}, Case{"PATH", "+c:\temp /n", "+c:\temp /n"}}) {
+    SCOPED_TRACE(c.text);
+    DosRun run = Dde({"Corvane", c.topic, "execute", c.text});
+    EXPECT_EQ(run.code, kDdeToolDone) << run.err;
+    JsonValue next = program.Request(R"({"type":"timer","fields":["window"]})");
+    EXPECT_EQ(FieldText(*next.Find("window"), "caption"), c.caption);
+  }
+  program.CloseInput();
+  EXPECT_EQ(program.Wait(), 0);
+}
+
 TEST_F(DdeProgramTest, TheConsoleServesAnExecuteWhileItWaitsAtItsPrompt) {
   CorvaneProcess console({"--console", "--machine", machine.folder().string()},
                          machine.ErrorFile("stderr"));

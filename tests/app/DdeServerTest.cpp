@@ -28,6 +28,7 @@ class FakeWindow : public DdeServerWindow {
     calls.push_back("edit " + std::string(text));
   }
   void SetCommandBuffer(std::string_view text) override { buffer = text; }
+  std::string CommandBuffer() const override { return buffer; }
   void RunCommand(unsigned command) override {
     calls.push_back(std::to_string(command) + " " + buffer);
   }

@@ -27,6 +27,7 @@ class QuietWindow : public DdeServerWindow {
   void FlashCaption(bool) override {}
   void SetCommandEditText(std::string_view) override {}
   void SetCommandBuffer(std::string_view) override {}
+  std::string CommandBuffer() const override { return std::string(); }
   void RunCommand(unsigned command) override { commands.push_back(command); }
   std::optional<std::string> FindVariableString(std::string_view name) override {
     if (name == "PATH") return "PATH=C:\\DOS";

@@ -90,12 +90,50 @@ TEST_F(UndoOperations, TheUndoOfAnAddTakesOutOnlyWhatItAdded) {
   EXPECT_EQ(PathValue(), "C:\\A;C:\\B");
 }
 
-TEST_F(UndoOperations, TheUndoOfAnEntryWhoseDirectoriesAreGoneDoesNothing) {
-  SetPath("C:\\A");
-  Run("+C:\\B");
-  Run("-C:\\B");
-  DoUndo(interpreter, 1);
-  EXPECT_EQ(PathValue(), "C:\\A");
+// Put back where it was recorded, an edit says what the commands of its
+// text say; once the path has changed around it, its text runs as a
+// command line, with that command's messages, and records nothing.
+TEST_F(UndoOperations, AnUndoSaysWhatItsTextDoes) {
+  struct Case {
+    const char* before;
+    std::vector<std::string> lines;
+    int entry;
+    const char* after;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"C:\\A", {"+C:\\B"}, 0, "C:\\A", "\r\nC:\\B removed from path."},
+      {"C:\\A;C:\\B;C:\\C", {"-C:\\B"}, 0, "C:\\A;C:\\B;C:\\C", "\r\nC:\\B inserted after C:\\A."},
+      {"C:\\A;C:\\B",
+       {"-C:\\B"},
+       0,
+       "C:\\A;C:\\B",
+       "\r\nC:\\B added to path.\r\nC:\\B inserted after C:\\A."},
+      {"C:\\A;C:\\B", {"-C:\\A"}, 0, "C:\\A;C:\\B", "\r\nC:\\A inserted in path."},
+      {"C:\\A;C:\\B", {"^-C:\\B,C:\\C"}, 0, "C:\\A;C:\\B", "\r\nC:\\C replaced by C:\\B."},
+      // Gone since: the command says it is not there.
+      {"C:\\A",
+       {"+C:\\B", "-C:\\B"},
+       1,
+       "C:\\A",
+       "\r\nC:\\B not removed. -->ERROR: Could not find in path."},
+      // Its anchor gone since: the text's insertion finds no place.
+      {"C:\\A;C:\\B;C:\\C",
+       {"-C:\\B", "-C:\\A"},
+       1,
+       "C:\\C",
+       "\r\nERROR: Could not find C:\\A in path."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.back());
+    SetPath(c.before);
+    for (const std::string& line : c.lines) Run(line);
+    const History recorded = HistoryEntries();
+    DoUndo(interpreter, c.entry);
+    EXPECT_EQ(PathValue(), c.after);
+    EXPECT_EQ(frontend.transcript, c.said + Listing(c.after));
+    EXPECT_EQ(HistoryEntries(), recorded);
+  }
 }
 
 TEST_F(UndoOperations, DoPreviousRunsTheCommandAgainWithoutRecordingIt) {
@@ -121,7 +159,7 @@ TEST_F(UndoOperations, EntriesActOnTheVariableTheirLineEdited) {
   ASSERT_EQ(HistoryEntries()[0], (HistoryEntry{"/ENV=LIB C:\\Y", "/ENV=LIB C:\\A;C:\\X"}));
   DoUndo(interpreter, 0);
   EXPECT_EQ(Value("LIB"), "C:\\A;C:\\X");
-  EXPECT_EQ(frontend.transcript, Listing("C:\\A;C:\\X", "LIB"));
+  EXPECT_EQ(frontend.transcript, "\r\nPath Replaced." + Listing("C:\\A;C:\\X", "LIB"));
   EXPECT_EQ(PathValue(), "C:\\DOS");
 }
 
@@ -188,7 +226,8 @@ TEST_F(RestoreOriginalTest, PutsTheStartupPathBackAndCanBeUndone) {
   Run("+C:\\A");
   RestoreOriginal(interpreter, snapshot);
   EXPECT_EQ(PathValue(), kUntidy);
-  EXPECT_TRUE(frontend.transcript.starts_with(Listing(kUntidy))) << frontend.transcript;
+  EXPECT_TRUE(frontend.transcript.starts_with("\r\nPath Replaced." + Listing(kUntidy)))
+      << frontend.transcript;
   EXPECT_EQ(HistoryEntries().front(), (HistoryEntry{kUntidy, "C:\\X;C:\\A"}));
   DoUndo(interpreter, 0);
   EXPECT_EQ(PathValue(), "C:\\X;C:\\A");

@@ -4,7 +4,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
+#include "platform/machine/image/MemoryLock.h"
 #include "qtwindow/WindowFixture.h"
 #include "ui/window/Dialog.h"
 
@@ -44,6 +48,37 @@ TEST_F(DialogWidgetsTest, AltUOpensTheUndoDialogAndDoUndoPutsTheDirectoryBack) {
   EXPECT_TRUE(OpenDialogs(Windows()).empty());
   EXPECT_NE(PaneText().find("C:\\B"), std::string::npos) << PaneText();
   EXPECT_EQ(Windows().GetFocus(), Control(ID_COMMANDEDIT));
+}
+
+// Do Undo clicked in the window takes the machine's memory lock for its
+// change: while another process's holder has it, the click's change waits.
+TEST_F(DialogWidgetsTest, DoUndoWaitsForTheMemoryLockAnotherHolderHas) {
+  Start();
+  app->EnterCommand("-C:\\B");
+  MachineResult<MemoryLock> other = MemoryLock::Open(machine.folder());
+  ASSERT_TRUE(other);
+  std::atomic<bool> givenUp = false;
+  std::thread holder;
+  bool clicked = false;
+  QTimer::singleShot(0, [&] {
+    std::vector<HWND> dialogs = OpenDialogs(Windows());
+    ASSERT_FALSE(dialogs.empty());
+    QWidget* button = frontend->WidgetOf(Windows().GetDlgItem(dialogs.back(), 1016));
+    ASSERT_NE(button, nullptr);
+    other.value().Lock();
+    holder = std::thread([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      givenUp = true;
+      other.value().Unlock();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(givenUp) << "changed while another holder had the lock";
+    clicked = true;
+  });
+  QTest::keyClick(Widget(ID_COMMANDEDIT), Qt::Key_U, Qt::AltModifier);
+  if (holder.joinable()) holder.join();
+  EXPECT_TRUE(clicked);
+  EXPECT_NE(PaneText().find("C:\\B"), std::string::npos) << PaneText();
 }
 
 TEST_F(DialogWidgetsTest, TheSettingsDialogShowsTheSettingsAndCancelChangesNothing) {

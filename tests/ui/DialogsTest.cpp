@@ -1,9 +1,13 @@
 // The dialogs on the window layer: Undo, Settings, the file actions with the
 // common dialogs, About and Help, each driven as a user drives it.
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
+#include "platform/machine/image/MemoryLock.h"
 #include "ui/DialogFixture.h"
 #include "ui/dialogs/AboutDialog.h"
 #include "ui/dialogs/CommonFileDialog.h"
@@ -46,6 +50,36 @@ TEST_F(DialogTest, UndoRunsAgainAndRestoresTheOriginalPath) {
   EXPECT_EQ(PathValue(), "C:\\WINDOWS");
   EXPECT_EQ(history.PreviousCommand(0), "C:\\WINDOWS");
   EXPECT_EQ(history.UndoCommand(0), "=");
+}
+
+// Each change the dialog makes takes the machine's memory lock, as a
+// command line does: while another holder has it, the button's change
+// waits until it is given up.
+TEST_F(DialogTest, UndoButtonsTakeTheMemoryLockForTheirChange) {
+  TempFolder machineFolder("corvane-lock");
+  MachineResult<MemoryLock> ours = MemoryLock::Open(machineFolder.root());
+  MachineResult<MemoryLock> other = MemoryLock::Open(machineFolder.root());
+  ASSERT_TRUE(ours && other);
+  main.SetMemoryLock(&ours.value());
+  Type("+C:\\A");
+  for (int button : {IDC_DO_UNDO, IDC_DO_PREVIOUS, IDC_RESTORE_ORIGINAL}) {
+    SCOPED_TRACE(button);
+    std::atomic<bool> givenUp = false;
+    Then([&](WindowSystem& w, HWND dialog) {
+      other.value().Lock();
+      std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        givenUp = true;
+        other.value().Unlock();
+      });
+      Click(w, dialog, button);
+      EXPECT_TRUE(givenUp) << "changed while another holder had the lock";
+      holder.join();
+    });
+    Choose(ID_BUTTON_UNDO);
+    EXPECT_EQ(ours.value().depth(), 0) << "held after the dialog";
+  }
+  main.SetMemoryLock(nullptr);
 }
 
 TEST_F(DialogTest, UndoWithAnEmptyHistoryShowsNothingAndRunsAnEmptyLine) {

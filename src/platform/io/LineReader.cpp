@@ -137,13 +137,35 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
-WriteResult WriteAllUnlessSignalled(int fd, std::string_view text, SignalPipe* signals) {
+WriteResult WriteAllUnlessSignalled(int fd, std::string_view text, SignalPipe* signals,
+                                    std::chrono::milliseconds patience) {
   if (!signals) {
     return {WriteAll(fd, text) ? WriteResult::Status::Written : WriteResult::Status::Failed};
   }
+  using Clock = std::chrono::steady_clock;
+  // Set while a signal waits and the reader takes nothing: when the rest is
+  // given up unless the reader takes more meanwhile.
+  std::optional<Clock::time_point> giveUpAt;
+  auto giveUp = [&]() -> std::optional<WriteResult> {
+    if (std::optional<int> caught = signals->Take())
+      return WriteResult{WriteResult::Status::Signal, *caught};
+    giveUpAt.reset();  // taken by someone else meanwhile
+    return std::nullopt;
+  };
   while (!text.empty()) {
+    int timeout = -1;
+    if (giveUpAt) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*giveUpAt - Clock::now());
+      if (left.count() <= 0) {
+        if (std::optional<WriteResult> result = giveUp()) return *result;
+        continue;
+      }
+      timeout = static_cast<int>(left.count());
+    }
+    // While the signal waits its turn only the output is watched: the pipe
+    // stays readable.
     struct pollfd fds[2] = {{fd, POLLOUT, 0}, {signals->fd(), POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    if (poll(fds, giveUpAt ? 1 : 2, timeout) < 0) {
       if (errno == EINTR) continue;
       return {WriteResult::Status::Failed};
     }
@@ -156,12 +178,15 @@ WriteResult WriteAllUnlessSignalled(int fd, std::string_view text, SignalPipe* s
         return {WriteResult::Status::Failed};
       }
       text.remove_prefix(static_cast<std::size_t>(written));
+      if (written > 0) giveUpAt.reset();
       continue;
     }
-    if (fds[1].revents & POLLIN) {
-      if (std::optional<int> caught = signals->Take()) {
-        return {WriteResult::Status::Signal, *caught};
+    if (!giveUpAt && (fds[1].revents & POLLIN)) {
+      if (patience.count() <= 0) {
+        if (std::optional<WriteResult> result = giveUp()) return *result;
+        continue;
       }
+      giveUpAt = Clock::now() + patience;
     }
   }
   return {WriteResult::Status::Written};

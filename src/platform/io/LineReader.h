@@ -4,6 +4,7 @@
 // a carriage return before it is dropped. A line longer than the limit is
 // reported as too long and its rest skipped up to the next "\n".
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -78,8 +79,11 @@ struct WriteResult {
 // pipe (signals may be null: then it is WriteAll). When a signal is caught
 // while the reader takes nothing, the rest of the text is given up and the
 // signal taken and reported: a reader that stopped reading must not keep
-// the program from ending. While the output flows, a signal stays in the
-// pipe for the input loop.
-WriteResult WriteAllUnlessSignalled(int fd, std::string_view text, SignalPipe* signals);
+// the program from ending. With patience, a reader that merely has not
+// caught up yet is waited for as long as that since it last took bytes,
+// so that a text (a result line) reaches a reader that reads whole. While
+// the output flows, a signal stays in the pipe for the input loop.
+WriteResult WriteAllUnlessSignalled(int fd, std::string_view text, SignalPipe* signals,
+                                    std::chrono::milliseconds patience = {});
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #include "ui/batch/BatchFrontend.h"
 
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -61,6 +62,10 @@ std::string_view RequestName(WindowRequest request) {
 bool IsJsonWhiteSpace(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
+
+// A signal that comes while a result line is being written waits this long
+// for a reader that has not caught up, so that the line reaches it whole.
+constexpr std::chrono::milliseconds kResultPatience{1000};
 
 }  // namespace
 
@@ -462,7 +467,7 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
     line.clear();
     AppendJson(line, result);
     line.push_back('\n');
-    WriteResult written = WriteAllUnlessSignalled(outputFd, line, signals);
+    WriteResult written = WriteAllUnlessSignalled(outputFd, line, signals, kResultPatience);
     if (written.status == WriteResult::Status::Signal) signalWhileWriting = written.signalNumber;
     // The programs reported are not reported again.
     if (written.status == WriteResult::Status::Written && reportsLaunches) host.ForgetLaunches();

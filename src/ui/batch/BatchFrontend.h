@@ -72,6 +72,9 @@ class BatchFrontend : public FrontendView, public WindowObserver {
   };
 
   BatchFrontend() = default;
+  // Signals are watched from here on: a script of the start-up command
+  // stops at a signal too, before Run has begun.
+  explicit BatchFrontend(SignalPipe* signals) : signals_(signals) {}
   ~BatchFrontend() override;
 
   // Screen.

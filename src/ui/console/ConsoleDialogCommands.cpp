@@ -6,6 +6,7 @@
 
 #include "platform/help/HelpFile.h"
 #include "platform/text/AsciiCase.h"
+#include "settings/SettingsStore.h"
 #include "ui/FrontendHost.h"
 #include "ui/dialogs/AboutDialog.h"
 #include "ui/dialogs/DialogCommands.h"
@@ -65,6 +66,22 @@ std::string_view NameOf(const Choice (&choices)[N], int id) {
   for (const Choice& choice : choices)
     if (choice.id == id) return choice.word;
   return "?";
+}
+
+// What an undo count typed for the setting means, when it is not plainly
+// the number of commands kept: none for a plain number.
+std::optional<std::string> UndoCountNote(std::string_view text, std::string_view shown) {
+  const int16_t limit = UndoLimitFromText(text);
+  if (text == std::to_string(limit)) return std::nullopt;
+  const std::string keeps = ": Corvane keeps " + std::to_string(limit) + " commands";
+  const std::size_t start = text.find_first_not_of(" \t");
+  std::size_t digits = start == std::string_view::npos ? text.size() : start;
+  if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) ++digits;
+  const std::string named = text.empty() ? std::string("an empty value") : std::string(shown);
+  if (digits >= text.size() || text[digits] < '0' || text[digits] > '9')
+    return named + " is not a number" + keeps;
+  if (UndoNumberFromText(text) < 1) return named + " is not a number above 0" + keeps;
+  return named + " is read as " + std::to_string(limit) + keeps;
 }
 
 std::optional<bool> OnOff(std::string_view word) {
@@ -153,6 +170,7 @@ void ConsoleDialogCommands::ShowSettings(FrontendHost& host) {
 void ConsoleDialogCommands::ChangeSettings(FrontendHost& host, std::string_view argument) {
   DialogCommands& dialogs = *host.Dialogs();
   SettingsForm form = FormFromSettings(dialogs.settingsTarget().settings);
+  std::optional<std::string> undoNote;
   for (std::string_view word : Words(argument)) {
     const std::size_t equals = word.find('=');
     const std::string key = LowerAscii(word.substr(0, equals));
@@ -167,6 +185,8 @@ void ConsoleDialogCommands::ChangeSettings(FrontendHost& host, std::string_view 
       form.editor = value;
     } else if (key == "undo") {
       form.undoBuffer = value;
+      const std::string_view stored = value.substr(0, kUndoBufferRoom);
+      undoNote = UndoCountNote(stored, shown_(stored));
     } else if (key == "startup" && Choose(kStartup, lower)) {
       form.startup = *Choose(kStartup, lower);
     } else if (key == "autowin" && Choose(kAutowin, lower)) {
@@ -192,8 +212,11 @@ void ConsoleDialogCommands::ChangeSettings(FrontendHost& host, std::string_view 
   }
   MainWindow* main = host.Window();
   if (!main) return;
-  if (StoreSettingsForm(main->windows(), main->hwnd(), form, dialogs.settingsTarget()))
+  if (StoreSettingsForm(main->windows(), main->hwnd(), form, dialogs.settingsTarget())) {
     ShowSettings(host);
+    // The dialog stores the text as typed; the console says what it means.
+    if (undoNote) out_(*undoNote + "\n");
+  }
 }
 
 void ConsoleDialogCommands::Contents(FrontendHost& host, std::string_view topic) {

@@ -22,6 +22,7 @@
 #include "platform/text/Blanks.h"
 #include "ui/batch/Json.h"
 #include "ui/console/DosCompletion.h"
+#include "ui/console/PathWipe.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/StatusBar.h"
 #include "ui/window/ListBoxControl.h"
@@ -46,6 +47,7 @@ static_assert(kCommandRoom == 1023, "kConsoleLineTooLong names the room");
 // with.
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kControlSequenceIntroducer = 0x9B;
+constexpr uint8_t kBell = 0x07;
 
 // The lines of a text, split at LF, CR LF and a lone CR.
 std::vector<std::string_view> LinesOf(std::string_view text) {
@@ -144,6 +146,7 @@ ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
                       [](std::string_view text) { return ShownLine(text); }),
       inputFd_(inputFd),
       outputFd_(outputFd),
+      outputIsTerminal_(isatty(outputFd) == 1),
       signals_(signals),
       reader_(inputFd, signals) {
   commands_.Add(":mode", "click the Mode button (PATH <-> SET); Alt+M",
@@ -310,9 +313,19 @@ void ConsoleFrontend::Appended(std::string_view text) {
       continue;
     }
     paneFresh_ = false;
+    // The transcript's bell (as in "--->ERROR:\aCannot read script file.")
+    // rings a terminal and is nothing elsewhere: never the letters ^G.
+    if (b == kBell) {
+      if (outputIsTerminal_) out.push_back('\a');
+      continue;
+    }
     AppendShown(out, b);
   }
+  const bool atLineStart = atLineStart_;
   Write(out);
+  // A bell does not move the cursor.
+  const std::size_t last = out.find_last_not_of('\a');
+  atLineStart_ = last == std::string::npos ? atLineStart : out[last] == '\n';
 }
 
 void ConsoleFrontend::Cleared() {
@@ -540,11 +553,47 @@ void ConsoleFrontend::EnterLine(FrontendHost& host, std::string_view line) {
   // The edit box's text ends at its first zero byte.
   if (std::string_view(*bytes).substr(0, bytes->find('\0')).size() > kCommandRoom)
     return Write(std::string(kConsoleLineTooLong) + "\n");
+  // Shell habits: "exit" and "quit" would replace the PATH with a
+  // directory of that name.
+  if (const std::string typed = LowerAscii(TrimBlanks(*bytes));
+      typed == "exit" || typed == "quit") {
+    Write(typed + std::string(kConsoleQuitTaken) + "\n");
+    host.Exit();
+    return;
+  }
+  // A person is asked before a line that would leave no PATH; a script or
+  // piped input never is.
+  if (host.CurrentMode() == Mode::Path && isatty(inputFd_) == 1 && host.DosFiles()) {
+    if (std::optional<PathWipe> wipe = FindPathWipe(*host.DosFiles(), *bytes);
+        wipe && !Confirm(PathWipeQuestion(*wipe)))
+      return Write(std::string(kConsoleNotRunAnswered) + "\n");
+  }
   if (std::optional<std::string> refused = host.EnterCommand(*bytes))
     return Write(std::string(kConsoleRefused) + *refused + "\n");
   host.Settle();
   ShowListIfRefilled();
   if (!host.Exited()) ShowStatus();
+}
+
+bool ConsoleFrontend::Confirm(std::string_view question) {
+  EndLine();
+  auto yes = [](std::string_view answer) {
+    const std::string word = LowerAscii(TrimBlanks(answer));
+    return word == "y" || word == "yes";
+  };
+  if (editor_) {
+    std::optional<std::string> answer = AnswerAtTerminal(question);
+    return answer && yes(*answer);
+  }
+  Write(question);
+  LineReader::Result next = AnswerFromInput(question);
+  if (next.status == LineReader::Status::Signal) reader_.PutBackSignal(next.signalNumber);
+  if (next.status != LineReader::Status::Line) {
+    EndLine();
+    return false;
+  }
+  atLineStart_ = true;
+  return yes(next.line);
 }
 
 void ConsoleFrontend::Prompt(FrontendHost& host) {

@@ -15,7 +15,9 @@
 //
 // Text is shown and read as UTF-8 of the characters U+0000..U+00FF, byte
 // for byte; control characters are shown in caret form (^[) so that the
-// environment's bytes can never drive the terminal.
+// environment's bytes can never drive the terminal. The one exception is
+// the bell byte of the output pane's messages, which rings a terminal and
+// is left out elsewhere.
 
 #include <functional>
 #include <memory>
@@ -44,7 +46,9 @@ constexpr std::string_view kConsoleBanner =
     "(SET mode); :help lists the console's own commands.\n";
 // What :help shows after the commands' own lines.
 constexpr std::string_view kConsoleHelpTail =
-    "  Any other line runs as typed into the command edit box, then Enter.\n"
+    "  Any other line runs as typed into the command edit box, then Enter; exit\n"
+    "  and quit are :quit, and at a terminal a line that would leave no PATH is\n"
+    "  asked about first.\n"
     "  At a terminal: line editing, Up and Down for the history, Tab completes\n"
     "  DOS paths and console commands; Ctrl-C empties the line, or stops a\n"
     "  running script. End of input (Ctrl-D) quits without the question, and\n"
@@ -56,6 +60,12 @@ constexpr std::string_view kConsoleLineTooLong =
 constexpr std::string_view kConsoleEscapeSequence =
     "The line holds an escape sequence (a key the console does not know); nothing was run.";
 constexpr std::string_view kConsoleRefused = "Not run: ";
+// After "exit" or "quit" typed as a line.
+constexpr std::string_view kConsoleQuitTaken =
+    " is taken as :quit, the console's way to quit (as a path command it would replace the "
+    "PATH).";
+// A line that would leave no PATH, declined.
+constexpr std::string_view kConsoleNotRunAnswered = "Nothing was run.";
 constexpr std::string_view kConsoleNoHelpFile =
     "(Help: :contents shows the help file here; :help lists the console's commands.)";
 
@@ -153,6 +163,8 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   void ShowStatus();
   // A line typed at the prompt, in the current mode.
   void EnterLine(FrontendHost& host, std::string_view line);
+  // A yes-or-no question typed at; no unless answered "y" or "yes".
+  bool Confirm(std::string_view question);
   // After a command: the variable list if SET mode refilled it.
   void ShowListIfRefilled();
 
@@ -176,6 +188,8 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   bool listRefilled_ = false;
   int inputFd_;
   int outputFd_;
+  // Standard output is a terminal: the transcript's bell byte rings it.
+  bool outputIsTerminal_;
   SignalPipe* signals_;
   LineReader reader_;
   bool outputFailed_ = false;

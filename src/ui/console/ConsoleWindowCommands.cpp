@@ -13,6 +13,31 @@ namespace {
 constexpr std::string_view kNoLine = "Give the number of a line of the list (:list shows them).";
 constexpr std::string_view kEmptyList = "(The variable list is empty.)\n";
 
+// Why a control takes no input, said as what the person can do about it
+// (the window layer's own reason names the control by its id); the
+// window layer's reason where none of these is the cause.
+std::string WhyNotReachable(MainWindow& main, HWND control, std::string reason) {
+  WindowSystem& windows = main.windows();
+  if (!windows.IsWindow(control)) return reason;
+  if (!windows.IsWindowVisible(main.hwnd())) return std::string(kConsoleWindowHidden);
+  if (windows.IsIconic(main.hwnd())) return std::string(kConsoleWindowMinimized);
+  if (control == main.variableList() && !windows.IsWindowVisible(control))
+    return std::string(kConsoleListInSetMode);
+  if (windows.GetId(control) == ID_BUTTON_INVALID && !windows.IsWindowEnabled(control))
+    return std::string(kConsoleInvalidInPathMode);
+  return reason;
+}
+
+// The line of the list that :select N names is there: none, or what the
+// person is told.
+InputError LineOfList(const ListBoxModel& list, int number) {
+  const std::size_t lines = list.lines().size();
+  if (lines == 0) return std::string(kConsoleListEmpty);
+  if (number >= 1 && static_cast<std::size_t>(number) <= lines) return std::nullopt;
+  return "the variable list has no line " + std::to_string(number) + "; its lines are 1 to " +
+         std::to_string(lines) + " (:list shows them)";
+}
+
 }  // namespace
 
 void ConsoleWindowCommands::ShowList(FrontendHost& host) {
@@ -53,11 +78,14 @@ bool ConsoleWindowCommands::Run(FrontendHost& host, std::string_view command,
     int number = 0;
     auto [end, failed] =
         std::from_chars(argument.data(), argument.data() + argument.size(), number);
+    auto* list = windows.ModelOf<ListBoxModel>(main->variableList());
     if (failed != std::errc() || end != argument.data() + argument.size()) {
       error = std::string(kNoLine);
     } else {
-      error = input.Select(main->variableList(), number - 1);
+      error = input.CheckReachable(main->variableList());
     }
+    if (!error && list) error = LineOfList(*list, number);
+    if (!error) error = input.Select(main->variableList(), number - 1);
     if (!error) ShowList(host);
   } else if (command == ":pick") {
     error = input.KeyStroke(main->variableList(), VK_RETURN);
@@ -71,7 +99,18 @@ bool ConsoleWindowCommands::Run(FrontendHost& host, std::string_view command,
   } else if (command == ":activate") {
     error = input.Activate(main->hwnd());
   }
-  if (error) out_(std::string(kConsoleNotAvailable) + *error + "\n");
+  if (error) {
+    HWND control = command == ":del"       ? windows.FindDescendant(main->hwnd(), ID_BUTTON_DELETE)
+                   : command == ":invalid" ? windows.FindDescendant(main->hwnd(), ID_BUTTON_INVALID)
+                   : command == ":select" || command == ":pick" ? main->variableList()
+                   : command == ":activate"                     ? main->hwnd()
+                                                                : main->commandEdit();
+    if (!input.CheckReachable(control)) {
+      out_(std::string(kConsoleNotAvailable) + *error + "\n");
+    } else {
+      out_(std::string(kConsoleNotAvailable) + WhyNotReachable(*main, control, *error) + "\n");
+    }
+  }
   return true;
 }
 

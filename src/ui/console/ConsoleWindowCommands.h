@@ -26,6 +26,16 @@ constexpr std::string_view kConsoleWindowHelp =
     "              SET: refills the list)\n";
 constexpr std::string_view kConsoleNoWindow = "The main window is not there.";
 constexpr std::string_view kConsoleNotAvailable = "Not available: ";
+// Why, in the words of what the person can do about it.
+constexpr std::string_view kConsoleListInSetMode =
+    "the variable list is shown in SET mode; :mode switches";
+constexpr std::string_view kConsoleInvalidInPathMode =
+    "Del Invalid works in PATH mode only; :mode switches";
+constexpr std::string_view kConsoleListEmpty = "the variable list is empty";
+constexpr std::string_view kConsoleWindowHidden =
+    "the window is hidden (/HIDE); /UNHIDE shows it again";
+constexpr std::string_view kConsoleWindowMinimized =
+    "the window is minimized (/MIN); /MAX restores it";
 
 class ConsoleWindowCommands {
  public:

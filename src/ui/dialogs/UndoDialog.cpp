@@ -6,6 +6,7 @@
 #include "command/CommandInterpreter.h"
 #include "command/UndoHistory.h"
 #include "command/UndoOperations.h"
+#include "platform/machine/image/MemoryLock.h"
 #include "ui/main/MainWindow.h"
 
 namespace corvane {
@@ -60,21 +61,25 @@ void UndoDialog::AfterCommand() {
   main_.ClearCommandEdit();
 }
 
-void UndoDialog::DoUndoEntry(int index) {
-  main_.RunChange(MainWindow::ChangeKind::Undo, "undo", [&] { DoUndo(interpreter_, index); });
+void UndoDialog::HoldingMemory(std::string_view what, const std::function<void()>& change) {
+  {
+    std::optional<MemoryLock::Hold> hold;
+    if (MemoryLock* lock = main_.memoryLock()) hold.emplace(*lock);
+    main_.RunChange(MainWindow::ChangeKind::Undo, what, change);
+  }
   AfterCommand();
+}
+
+void UndoDialog::DoUndoEntry(int index) {
+  HoldingMemory("undo", [&] { DoUndo(interpreter_, index); });
 }
 
 void UndoDialog::DoPreviousEntry(int index) {
-  main_.RunChange(MainWindow::ChangeKind::Undo, "previous command",
-                  [&] { DoPrevious(interpreter_, index); });
-  AfterCommand();
+  HoldingMemory("previous command", [&] { DoPrevious(interpreter_, index); });
 }
 
 void UndoDialog::RestoreOriginalPath() {
-  main_.RunChange(MainWindow::ChangeKind::Undo, "restore original",
-                  [&] { RestoreOriginal(interpreter_, snapshot_); });
-  AfterCommand();
+  HoldingMemory("restore original", [&] { RestoreOriginal(interpreter_, snapshot_); });
 }
 
 BOOL UndoDialog::UNDOMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -5,6 +5,9 @@
 // operations of the command layer (UndoOperations.h): an entry runs whole,
 // and a value comes back byte for byte.
 
+#include <functional>
+#include <string_view>
+
 #include "ui/window/Dialog.h"
 
 namespace corvane {
@@ -31,7 +34,9 @@ class UndoDialog {
   BOOL UNDOMSGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
   // The three operations as the buttons run them, on entry index (0 the
-  // newest); also the console's way in.
+  // newest); also the console's way in. Each holds the machine's memory
+  // lock for its change, as a command line does (the dialog itself gives
+  // it up while it waits for the user).
   void DoUndoEntry(int index);
   void DoPreviousEntry(int index);
   void RestoreOriginalPath();
@@ -40,6 +45,9 @@ class UndoDialog {
   // What the main window's command 101 does after the interpreter: the
   // command edit box is emptied.
   void AfterCommand();
+  // Runs one change with the machine's memory lock held (when the window
+  // has one), then does what command 101 does after it.
+  void HoldingMemory(std::string_view what, const std::function<void()>& change);
 
   MainWindow& main_;
   CommandInterpreter& interpreter_;
