@@ -1,11 +1,11 @@
 // The dialogs in the real window: opened from the keyboard and the menu,
 // their controls Qt widgets at the template's places, answered by clicks.
 #include <QApplication>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QTimer>
 
 #include "qtwindow/WindowFixture.h"
+#include "ui/qt/TextControlWidgets.h"
 #include "ui/window/Dialog.h"
 
 namespace corvane::testing {
@@ -52,9 +52,9 @@ TEST_F(DialogWidgetsTest, TheSettingsDialogShowsTheSettingsAndCancelChangesNothi
   bool checked = false;
   ClickLater(*frontend, Windows(), IDCANCEL, [&](HWND dialog) {
     auto* directory =
-        qobject_cast<QLineEdit*>(frontend->WidgetOf(Windows().GetDlgItem(dialog, 105)));
+        dynamic_cast<EditWidget*>(frontend->WidgetOf(Windows().GetDlgItem(dialog, 105)));
     ASSERT_NE(directory, nullptr);
-    EXPECT_EQ(directory->text().toStdString(), before);
+    EXPECT_EQ(directory->text(), before);
     EXPECT_EQ(Windows().GetWindowText(dialog), "Corvane Settings");
     checked = true;
   });

@@ -34,6 +34,7 @@ class MessageLoop;
 class SignalPipe;
 class TopLevelWidget;
 class KeyRouter;
+class Clipboard;
 
 class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
  public:
@@ -49,6 +50,8 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   void Beep(unsigned type) override;
   void Flash(HWND window) override;
   void RunModal(WindowSystem& windows, HWND dialog) override;
+  int CharWidth(std::string_view faceName, int pointSize, unsigned char c) const override;
+  Clipboard* HostClipboard() override;
 
   // FrontendView.
   void Attach(MainWindow& main) override;
@@ -96,6 +99,8 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   void Destroy(HWND window);
   void Sync(HWND window, WindowChange change);
   void SyncText(HWND window);
+  // An edit control's or combo box's widget shows the model anew.
+  bool SyncTextControl(HWND window);
   void SyncLines(HWND window);
   void SyncSelection(HWND window);
   void SyncCheck(HWND window);
@@ -112,15 +117,13 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   FrontendHost* host_ = nullptr;
   std::map<HWND, Entry> widgets_;
   std::unique_ptr<KeyRouter> keys_;
+  std::unique_ptr<Clipboard> clipboard_;
   struct Modal {
     HWND dialog = 0;
     QEventLoop* loop = nullptr;
   };
   std::vector<Modal> modals_;
   int syncing_ = 0;  // widget changes made from the model, not by the user
-  // Multi-line edits whose text changed: shown once the input is handled,
-  // not at every line the Transcript adds.
-  std::vector<HWND> panesToShow_;
   DialogUnits systemUnits_;
   mutable std::map<std::pair<std::string, int>, DialogUnits> fontUnits_;
   bool paintScheduled_ = false;
