@@ -66,8 +66,10 @@ class XvfbSession {
   const std::string& display() const { return display_; }
 
   // Runs a tool against the server and waits for it: its exit status, and
-  // what it wrote to standard output in *output when asked. Input, when
-  // given, is written to its standard input.
+  // what it wrote to standard output in *output when asked (else its output
+  // goes nowhere, so that a tool that leaves a process behind, as xclip
+  // does to serve the selection, is not waited for). Input, when given, is
+  // written to its standard input.
   int Run(const std::vector<std::string>& argv, std::string* output = nullptr,
           const std::string& input = std::string()) const {
     int out[2] = {-1, -1};
@@ -76,7 +78,12 @@ class XvfbSession {
     pid_t child = ::fork();
     if (child == 0) {
       ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
+      if (output) {
+        ::dup2(out[1], 1);
+      } else {
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+      }
       ::setenv("DISPLAY", display_.c_str(), 1);
       std::vector<char*> args;
       for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
