@@ -5,8 +5,11 @@
 #include <QTimer>
 
 #include "qtwindow/WindowFixture.h"
+#include "ui/dialogs/CommonFileDialog.h"
 #include "ui/qt/TextControlWidgets.h"
+#include "ui/window/ComboBoxControl.h"
 #include "ui/window/Dialog.h"
+#include "ui/window/ListBoxControl.h"
 
 namespace corvane::testing {
 namespace {
@@ -62,6 +65,50 @@ TEST_F(DialogWidgetsTest, TheSettingsDialogShowsTheSettingsAndCancelChangesNothi
   EXPECT_TRUE(checked);
   EXPECT_TRUE(OpenDialogs(Windows()).empty());
   EXPECT_EQ(app->settings().defaultDirectory, before);
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// The Open dialog's type combo box, driven by keys in its widget: F4 drops
+// its list in a window of its own, Down and Enter choose "All Files", and
+// the file name box and the file list follow.
+TEST_F(DialogWidgetsTest, TheTypeComboDropsItsListAndAKeyChoosesAType) {
+  Start();
+  bool checked = false;
+  ClickLater(*frontend, Windows(), IDCANCEL, [&](HWND dialog) {
+    HWND types = Windows().GetDlgItem(dialog, IDC_TYPE_LIST);
+    auto* combo = dynamic_cast<ComboWidget*>(frontend->WidgetOf(types));
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->height(), Windows().ModelOf<ComboBoxModel>(types)->fieldHeight());
+    QTest::keyClick(combo, Qt::Key_F4);
+    ASSERT_NE(combo->droppedList(), nullptr);
+    EXPECT_TRUE(combo->droppedList()->isVisible());
+    EXPECT_GE(combo->droppedList()->geometry().top(), combo->mapToGlobal(QPoint(0, 0)).y());
+    QTest::keyClick(combo, Qt::Key_Down);
+    QTest::keyClick(combo, Qt::Key_Return);
+    EXPECT_EQ(combo->droppedList(), nullptr);
+    EXPECT_EQ(Windows().GetWindowText(types), "All Files (*.*)");
+    auto* name =
+        dynamic_cast<EditWidget*>(frontend->WidgetOf(Windows().GetDlgItem(dialog, IDC_FILE_NAME)));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "*.*");
+    auto* files =
+        qobject_cast<QListWidget*>(frontend->WidgetOf(Windows().GetDlgItem(dialog, IDC_FILE_LIST)));
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(
+        files->count(),
+        static_cast<int>(Windows()
+                             .ModelOf<ListBoxModel>(Windows().GetDlgItem(dialog, IDC_FILE_LIST))
+                             ->lines()
+                             .size()));
+    checked = true;
+  });
+  frontend->Input([&](UserInput& input) { return input.ChooseMenu(Main().hwnd(), CMD_OPEN); });
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace

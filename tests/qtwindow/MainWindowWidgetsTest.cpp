@@ -9,6 +9,7 @@
 
 #include "qtwindow/WindowFixture.h"
 #include "ui/qt/TextControlWidgets.h"
+#include "ui/window/EditControl.h"
 
 namespace corvane::testing {
 namespace {
@@ -177,6 +178,32 @@ TEST_F(MainWindowWidgetsTest, Picture) {
   QImage picture = Picture();
   if (const char* out = std::getenv("CORVANE_SHOT")) picture.save(out);
   EXPECT_EQ(picture.width(), frontend->GrabClient(Main().hwnd()).width());
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// The command edit box draws the model's selection in the highlight colour
+// and its caret; a click moves the caret to the character under the pointer.
+TEST_F(MainWindowWidgetsTest, TheEditBoxDrawsTheSelectionAndAClickMovesTheCaret) {
+  Start();
+  auto* edit = dynamic_cast<EditWidget*>(Widget(ID_COMMANDEDIT));
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "+C:\\TEMP");
+  auto* model = Windows().ModelOf<EditModel>(Control(ID_COMMANDEDIT));
+  const int home = model->XOf(0);
+  const int third = model->XOf(3);
+  QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(third, edit->height() / 2));
+  EXPECT_EQ(model->caret(), 3u);
+  QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+  EXPECT_EQ(model->selectionStart(), 0u);
+  EXPECT_EQ(model->selectionEnd(), 3u);
+  const QImage picture = edit->grab().toImage();
+  EXPECT_EQ(picture.pixel((home + third) / 2, 1), qRgb(0, 0, 128)) << "the selection";
+  EXPECT_EQ(picture.pixel(model->XOf(6), 1), kWhite) << "after it";
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // The window on screen: Qt 6 Widgets drawing and driving the window layer's
 // model. Every window of the model is a widget at the model's pixel
 // rectangle (no layouts): top-level windows with their menu bar and a client
-// area that paints the model's pixels, the standard controls as Qt's own
-// widgets. The model's changes of text, enabled, visible, check, selection
+// area that paints the model's pixels, list boxes, buttons and statics as
+// Qt's own widgets, edit controls and combo boxes drawn from their models
+// (TextControlWidgets.h). The model's changes of text, enabled, visible, check, selection
 // and focus show at once; key presses, clicks, double clicks, selection and
 // activation go back as the model's input (UserInput), after which the run
 // settles (paints, ends a closed run). It holds no behaviour of its own.
@@ -88,7 +89,6 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
     QPointer<QWidget> widget;
     TopLevelWidget* top = nullptr;  // for top-level windows
     // What the widget shows of the model, so that only changes are applied.
-    std::string shownText;
     bool coloured = false;
     COLORREF textColor = 0;
     COLORREF backColor = 0;
