@@ -293,8 +293,18 @@ DialogUnits QtWindowFrontend::FontUnits(std::string_view faceName, int pointSize
 }
 
 int QtWindowFrontend::CharWidth(std::string_view faceName, int pointSize, unsigned char c) const {
-  const QFontMetrics metrics(faceName.empty() ? SystemFont() : DialogFont(faceName, pointSize));
-  return metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+  // Measured once per font: every edit control asks for all 256.
+  auto key = std::make_pair(std::string(faceName), pointSize);
+  auto found = charWidths_.find(key);
+  if (found == charWidths_.end()) {
+    const QFontMetrics metrics(faceName.empty() ? SystemFont() : DialogFont(faceName, pointSize));
+    std::array<int, 256> widths{};
+    for (int i = 0; i < 256; ++i)
+      widths[static_cast<std::size_t>(i)] =
+          metrics.horizontalAdvance(QChar(static_cast<char16_t>(i)));
+    found = charWidths_.emplace(std::move(key), widths).first;
+  }
+  return found->second[c];
 }
 
 Clipboard* QtWindowFrontend::HostClipboard() {

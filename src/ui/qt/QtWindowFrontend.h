@@ -15,6 +15,7 @@
 // system. A QApplication must exist before it is made.
 
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <map>
 #include <vector>
@@ -126,6 +127,7 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   int syncing_ = 0;  // widget changes made from the model, not by the user
   DialogUnits systemUnits_;
   mutable std::map<std::pair<std::string, int>, DialogUnits> fontUnits_;
+  mutable std::map<std::pair<std::string, int>, std::array<int, 256>> charWidths_;
   bool paintScheduled_ = false;
 };
 

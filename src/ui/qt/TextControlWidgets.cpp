@@ -147,21 +147,44 @@ void EditWidget::paintEvent(QPaintEvent*) {
   const std::string& text = model->text();
   const std::size_t first = model->firstVisibleLine();
   const std::size_t last = std::min(model->lines().size(), first + model->visibleLines() + 1);
+  // Runs of characters drawn at once where the model puts their first: the
+  // font is drawn unshaped, so that a run is as wide as its characters.
+  QFont unshaped = font();
+  unshaped.setKerning(false);
+  unshaped.setStyleStrategy(QFont::PreferNoShaping);
+  painter.setFont(unshaped);
+  QString run;
   for (std::size_t line = first; line < last; ++line) {
     const EditModel::Line& span = model->lines()[line];
     const int y = static_cast<int>(line - first) * lineHeight;
     int x = 0;
-    for (std::size_t i = span.start; i < span.start + span.length; ++i) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      const int w = model->Width(byte, x);
-      const int left = EditModel::kMargin + x - model->scrollX();
+    std::size_t i = span.start;
+    const std::size_t end = span.start + span.length;
+    while (i < end) {
       const bool selected = focused && i >= selStart && i < selEnd;
-      if (selected) painter.fillRect(left, y, w, lineHeight, kHighlight);
-      if (byte != '\t') {
-        painter.setPen(selected ? Qt::white : enabled ? Qt::black : kGreyText);
-        painter.drawText(left, y + ascent, QString(CharOf(byte)));
+      const int left = EditModel::kMargin + x - model->scrollX();
+      run.clear();
+      std::size_t j = i;
+      int width = 0;
+      for (; j < end; ++j) {
+        const auto byte = static_cast<unsigned char>(text[j]);
+        if ((focused && j >= selStart && j < selEnd) != selected) break;
+        if (byte == '\t' && j > i) break;
+        const int w = model->Width(byte, x + width);
+        width += w;
+        if (byte == '\t') {
+          ++j;
+          break;
+        }
+        run.append(CharOf(byte));
       }
-      x += w;
+      if (selected) painter.fillRect(left, y, width, lineHeight, kHighlight);
+      if (!run.isEmpty()) {
+        painter.setPen(selected ? Qt::white : enabled ? Qt::black : kGreyText);
+        painter.drawText(left, y + ascent, run);
+      }
+      x += width;
+      i = j;
     }
   }
   if (focused && caretOn_) {
