@@ -366,11 +366,23 @@ TEST_F(EditControlTest, TextAddedAtTheEndWrapsAsTheWholeTextWould) {
     windows.SendMessage(pane, EM_SETSEL, 0, MAKELPARAM(0xFFFE, 0xFFFE));
     windows.SendMessage(pane, EM_REPLACESEL, 0, TextParam(piece));
   }
-  windows.SendMessage(pane, EM_SETSEL, 0, MAKELPARAM(0, 12));
-  windows.SendMessage(pane, EM_REPLACESEL, 0, TextParam(""));
+  // Then changes within the text: across a line end, a line end put in the
+  // middle of a word, a word joined back onto the line before.
+  struct Change {
+    uint16_t start, end;
+    const char* text;
+  };
+  const Change changes[] = {{0, 12, ""}, {20, 31, "X"}, {5, 5, "\r\n"}, {3, 8, "JOINED "}};
+  for (const Change& change : changes) {
+    windows.SendMessage(pane, EM_SETSEL, 0, MAKELPARAM(change.start, change.end));
+    windows.SendMessage(pane, EM_REPLACESEL, 0, TextParam(change.text));
+    fresh =
+        Edit(ES_MULTILINE | ES_READONLY | WS_VSCROLL, windows.GetWindowText(pane).c_str(), 98, 48);
+    EXPECT_EQ(Lines(Model(pane)), Lines(Model(fresh))) << change.start << "," << change.end;
+    windows.DestroyWindow(fresh);
+  }
   fresh =
       Edit(ES_MULTILINE | ES_READONLY | WS_VSCROLL, windows.GetWindowText(pane).c_str(), 98, 48);
-  EXPECT_EQ(Lines(Model(pane)), Lines(Model(fresh)));
   EXPECT_GT(Model(pane).lines().size(), 4u);
   // The caret at the end is kept in view: the last lines show.
   windows.SendMessage(pane, EM_SETSEL, 0, MAKELPARAM(0xFFFE, 0xFFFE));
