@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "ui/window/ComboBoxControl.h"
@@ -122,6 +123,16 @@ void EditWidget::resizeEvent(QResizeEvent*) {
   const POINT origin = ClientOrigin();
   const int width = windows_.GetSystemMetrics(SM_CXVSCROLL);
   bar_->setGeometry(this->width() - origin.x - width, origin.y, width, height() - 2 * origin.y);
+}
+
+void EditWidget::wheelEvent(QWheelEvent* event) {
+  auto* model = windows_.ModelOf<EditModel>(window_);
+  if (!bar_ || !model || !input_.scrollTo) return;
+  const int notches = event->angleDelta().y() / 120;
+  if (notches == 0) return;
+  const int first = static_cast<int>(model->firstVisibleLine()) - 3 * notches;
+  input_.scrollTo(window_, std::clamp(first, 0, bar_->maximum()));
+  event->accept();
 }
 
 void EditWidget::paintEvent(QPaintEvent*) {

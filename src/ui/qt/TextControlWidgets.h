@@ -40,6 +40,9 @@ class EditWidget final : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // The wheel moves the scroll bar, three lines a notch, as the desktop's
+  // wheel does elsewhere.
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void Mouse(UINT message, QMouseEvent* event);
