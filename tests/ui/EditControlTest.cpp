@@ -318,6 +318,27 @@ TEST_F(EditControlTest, TheMouseClicksDragsAndSelectsWords) {
   EXPECT_EQ(Model(edit).caret(), 13u);
 }
 
+TEST_F(EditControlTest, ALineScrollsAcrossOnlyWhereItMay) {
+  // 5 characters fit: 8 pixels each, a 1-pixel margin either side.
+  HWND fixed = Edit(0, "", 42);
+  for (char c : std::string("ABCDEF")) ASSERT_FALSE(input.Char(fixed, c, false));
+  EXPECT_EQ(windows.GetWindowText(fixed), "ABCDE") << "without ES_AUTOHSCROLL";
+  EXPECT_EQ(screen.beeps, (std::vector<unsigned>{0}));
+  HWND scrolling = Edit(ES_AUTOHSCROLL, "", 42);
+  for (char c : std::string("ABCDEFGHIJ")) ASSERT_FALSE(input.Char(scrolling, c, false));
+  EXPECT_EQ(Model(scrolling).scrollX(), 40) << "the caret kept in view";
+  ASSERT_FALSE(input.KeyStroke(scrolling, VK_HOME));
+  EXPECT_EQ(Model(scrolling).scrollX(), 0);
+  // A multi-line control with a horizontal scroll bar scrolls by it, as far
+  // as its widest line reaches.
+  HWND box = Edit(ES_MULTILINE | ES_READONLY | WS_HSCROLL, "0123456789\r\nAB", 42, 50);
+  ASSERT_FALSE(input.ScrollAcross(box, 500));
+  EXPECT_EQ(Model(box).scrollX(), 40);
+  windows.SendMessage(box, WM_HSCROLL, SB_LINEUP, 0);
+  EXPECT_EQ(Model(box).scrollX(), 32);
+  EXPECT_TRUE(input.ScrollAcross(fixed, 10)) << "no scroll bar";
+}
+
 std::vector<std::string> Lines(const EditModel& model) {
   std::vector<std::string> lines;
   for (std::size_t i = 0; i < model.lines().size(); ++i)

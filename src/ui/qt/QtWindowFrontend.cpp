@@ -449,6 +449,10 @@ void QtWindowFrontend::Create(HWND window) {
     if (syncing_) return;
     Input([&](UserInput& input) { return input.ScrollTo(control, line); });
   };
+  controlInput.scrollAcross = [this](HWND control, int position) {
+    if (syncing_) return;
+    Input([&](UserInput& input) { return input.ScrollAcross(control, position); });
+  };
   if (IsClass(*info, "edit")) {
     widget = new EditWidget(*windows_, window, controlInput, parent);
   } else if (IsClass(*info, "combobox")) {

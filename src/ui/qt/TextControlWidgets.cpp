@@ -73,6 +73,14 @@ EditWidget::EditWidget(WindowSystem& windows, HWND window, ControlInput input, Q
       if (syncing_ == 0 && input_.scrollTo) input_.scrollTo(window_, value);
     });
   }
+  if (windows_.GetStyle(window_) & WS_HSCROLL) {
+    across_ = new QScrollBar(Qt::Horizontal, this);
+    across_->setFocusPolicy(Qt::NoFocus);
+    across_->setCursor(Qt::ArrowCursor);
+    QObject::connect(across_, &QScrollBar::valueChanged, this, [this](int value) {
+      if (syncing_ == 0 && input_.scrollAcross) input_.scrollAcross(window_, value);
+    });
+  }
   // The caret blinks at the system's rate (on half the time, off half).
   const int flash = QApplication::cursorFlashTime();
   if (flash > 0) {
@@ -107,6 +115,14 @@ void EditWidget::ModelChanged() {
     bar_->setRange(0, std::max(0, lines - shown));
     bar_->setPageStep(shown);
     bar_->setValue(static_cast<int>(model->firstVisibleLine()));
+    --syncing_;
+  }
+  if (across_ && model) {
+    ++syncing_;
+    const RECT client = windows_.GetClientRect(window_);
+    across_->setRange(0, model->MaxScrollX());
+    across_->setPageStep(std::max(1, client.Width()));
+    across_->setValue(model->scrollX());
     --syncing_;
   }
   caretOn_ = true;

@@ -23,6 +23,7 @@ class WindowSystem;
 struct ControlInput {
   std::function<void(HWND, UINT, POINT, WPARAM)> mouse;
   std::function<void(HWND, int)> scrollTo;
+  std::function<void(HWND, int)> scrollAcross;
 };
 
 class EditWidget final : public QWidget {
@@ -53,6 +54,7 @@ class EditWidget final : public QWidget {
   HWND window_;
   ControlInput input_;
   QScrollBar* bar_ = nullptr;
+  QScrollBar* across_ = nullptr;
   QTimer blink_;
   bool caretOn_ = true;
   int syncing_ = 0;

@@ -24,8 +24,8 @@ constexpr unsigned kControlBeep = 0;
 EditModel::EditModel(uint32_t style)
     : multiLine_((style & ES_MULTILINE) != 0),
       readOnly_((style & ES_READONLY) != 0),
-      autoHScroll_((style & ES_AUTOHSCROLL) != 0),
-      wraps_((style & ES_MULTILINE) && !(style & (ES_AUTOHSCROLL | WS_HSCROLL))) {
+      wraps_((style & ES_MULTILINE) && !(style & (ES_AUTOHSCROLL | WS_HSCROLL))),
+      scrollsAcross_((style & (ES_AUTOHSCROLL | WS_HSCROLL)) != 0) {
   widths_.fill(8);
 }
 
@@ -202,15 +202,30 @@ void EditModel::ScrollToCaret(WindowSystem& windows, HWND window) {
     const std::size_t shown = visibleLines();
     if (line < firstVisible_) firstVisible_ = line;
     if (line >= firstVisible_ + shown) firstVisible_ = line - shown + 1;
-  } else if (autoHScroll_) {
+  }
+  if (scrollsAcross_) {
     const int room = std::max(1, clientWidth_ - 2 * kMargin);
-    const int x = Advance(0, caret_);
-    const int all = Advance(0, text_.size());
+    const int x = Advance(LineOf(caret_), caret_);
     if (x < scrollX_) scrollX_ = x;
     if (x > scrollX_ + room) scrollX_ = x - room;
-    if (all - scrollX_ < room) scrollX_ = std::max(0, all - room);
+    scrollX_ = std::clamp(scrollX_, 0, MaxScrollX());
   }
   if (oldFirst != firstVisible_ || oldX != scrollX_) windows.InvalidateRect(window, true);
+}
+
+int EditModel::MaxScrollX() const {
+  int widest = 0;
+  for (std::size_t line = 0; line < lines_.size(); ++line)
+    widest = std::max(widest, Advance(line, LineEndOf(line)));
+  return std::max(0, widest - (clientWidth_ - 2 * kMargin));
+}
+
+void EditModel::ScrollAcross(WindowSystem& windows, HWND window, int x) {
+  x = std::clamp(x, 0, MaxScrollX());
+  if (x == scrollX_) return;
+  scrollX_ = x;
+  windows.Notify(window, WindowChange::Selection);
+  windows.InvalidateRect(window, true);
 }
 
 void EditModel::Scroll(WindowSystem& windows, HWND window, long lines) {
@@ -262,6 +277,20 @@ bool EditModel::ReplaceSelection(WindowSystem& windows, HWND window, std::string
   const std::size_t room = limit_ > kept ? limit_ - kept : 0;
   const bool cut = text.size() > room;
   if (cut) text = text.substr(0, room);
+  if (!multiLine_ && !scrollsAcross_ && how != Change::Program && !text.empty()) {
+    // Without scrolling a line takes only what its width shows.
+    int width = 0;
+    auto add = [&](std::string_view part) {
+      for (char c : part) width += widths_[static_cast<unsigned char>(c)];
+    };
+    add(std::string_view(text_).substr(0, start));
+    add(text);
+    add(std::string_view(text_).substr(end));
+    if (width > clientWidth_ - 2 * kMargin) {
+      windows.MessageBeep(kControlBeep);
+      return false;
+    }
+  }
   bool changed = false;
   if (!text.empty() || end > start) {
     const bool extends = how == Change::Typing && undo_.valid && undo_.typing && start == end &&
@@ -610,6 +639,32 @@ LRESULT EditModel::Proc(WindowSystem& windows, HWND window, UINT message, WPARAM
           break;
         case SB_BOTTOM:
           Scroll(windows, window, static_cast<long>(lines_.size()));
+          break;
+        default:
+          break;
+      }
+      return 0;
+    }
+    case WM_HSCROLL: {
+      if (!scrollsAcross_) return 0;
+      const int step = widths_['M'];
+      const int page = std::max(step, clientWidth_ - 2 * kMargin);
+      switch (wParam) {
+        case SB_LINEUP:
+          ScrollAcross(windows, window, scrollX_ - step);
+          break;
+        case SB_LINEDOWN:
+          ScrollAcross(windows, window, scrollX_ + step);
+          break;
+        case SB_PAGEUP:
+          ScrollAcross(windows, window, scrollX_ - page);
+          break;
+        case SB_PAGEDOWN:
+          ScrollAcross(windows, window, scrollX_ + page);
+          break;
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK:
+          ScrollAcross(windows, window, LOWORD(lParam));
           break;
         default:
           break;

@@ -65,6 +65,10 @@ class EditModel : public ControlModel {
   std::size_t firstVisibleLine() const { return firstVisible_; }
   std::size_t visibleLines() const;
   int scrollX() const { return scrollX_; }
+  // Whether the text scrolls across (ES_AUTOHSCROLL, or a horizontal scroll
+  // bar), and how far it can: the widest line less the room for it.
+  bool scrollsAcross() const { return scrollsAcross_; }
+  int MaxScrollX() const;
   int lineHeight() const { return lineHeight_; }
   // The x of a position in its line, in client pixels (scroll taken in).
   int XOf(std::size_t position) const;
@@ -111,6 +115,7 @@ class EditModel : public ControlModel {
   void RelayoutAll();
   void ScrollToCaret(WindowSystem& windows, HWND window);
   void Scroll(WindowSystem& windows, HWND window, long lines);
+  void ScrollAcross(WindowSystem& windows, HWND window, int x);
 
   std::string text_;
   std::size_t anchor_ = 0;
@@ -118,8 +123,8 @@ class EditModel : public ControlModel {
   std::size_t limit_ = kDefaultLimit;
   bool multiLine_;
   bool readOnly_;
-  bool autoHScroll_;
   bool wraps_;
+  bool scrollsAcross_;
   bool tracking_ = false;  // the mouse button went down in the control
   std::vector<int> tabStops_;
   Undo undo_;

@@ -143,6 +143,14 @@ InputError UserInput::ScrollTo(HWND control, int line) {
   return std::nullopt;
 }
 
+InputError UserInput::ScrollAcross(HWND control, int position) {
+  if (InputError error = CheckReachable(control)) return error;
+  if (!(windows_.GetStyle(control) & WS_HSCROLL)) return "the control has no scroll bar";
+  windows_.SendMessage(control, WM_HSCROLL, SB_THUMBPOSITION,
+                       MAKELPARAM(static_cast<uint16_t>(std::max(0, position)), 0));
+  return std::nullopt;
+}
+
 InputError UserInput::Select(HWND list, int index) {
   if (InputError error = CheckReachable(list)) return error;
   if (auto* combo = windows_.ModelOf<ComboBoxModel>(list)) {

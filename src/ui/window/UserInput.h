@@ -57,6 +57,8 @@ class UserInput {
   InputError ChooseMenu(HWND window, int id);
   // The control's vertical scroll bar dragged to a line (WM_VSCROLL).
   InputError ScrollTo(HWND control, int line);
+  // Its horizontal scroll bar dragged to a position (WM_HSCROLL).
+  InputError ScrollAcross(HWND control, int position);
   // A click on line index of the list box (which notifies its parent); in a
   // combo box a click that drops its list down and one on the line.
   InputError Select(HWND list, int index);
