@@ -115,6 +115,14 @@ TEST_F(ComboBoxTest, KeysAndClicksOfADropDownList) {
   EXPECT_EQ(Model(combo).selected(), 1);
   EXPECT_FALSE(Model(combo).dropped());
   EXPECT_TRUE(input.Select(combo, 3));
+  // A line below the list's view is scrolled to and chosen.
+  for (const char* line : {"F:", "G:", "H:", "I:", "J:", "K:", "L:", "M:"})
+    windows.SendMessage(combo, CB_ADDSTRING, 0, TextParam(line));
+  ASSERT_LT(Model(combo).visibleLines(), 10);
+  ASSERT_FALSE(input.Select(combo, 10));
+  EXPECT_EQ(windows.GetWindowText(combo), "M:");
+  ASSERT_FALSE(input.Select(combo, 0));
+  EXPECT_EQ(windows.GetWindowText(combo), "C:");
 }
 
 TEST_F(ComboBoxTest, AnOpenListTakesEnterAndEscapeBeforeTheDialog) {

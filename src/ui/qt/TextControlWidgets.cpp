@@ -282,6 +282,13 @@ class ComboWidget::DroppedList final : public QWidget {
           QString::fromLatin1(model->lines()[static_cast<std::size_t>(index)].c_str()));
     }
   }
+  void wheelEvent(QWheelEvent* event) override {
+    auto* model = combo_.windows_.ModelOf<ComboBoxModel>(combo_.window_);
+    const int notches = event->angleDelta().y() / 120;
+    if (!model || notches == 0 || !combo_.input_.scrollTo) return;
+    combo_.input_.scrollTo(combo_.window_, std::max(0, model->topLine() - notches));
+    event->accept();
+  }
   void mousePressEvent(QMouseEvent* event) override { Click(WM_LBUTTONDOWN, event); }
   void mouseReleaseEvent(QMouseEvent* event) override { Click(WM_LBUTTONUP, event); }
 

@@ -301,6 +301,23 @@ LRESULT ComboBoxModel::Proc(WindowSystem& windows, HWND window, UINT message, WP
       if (windows.IsWindow(window)) Drop(windows, window, false);
       return 0;
     }
+    case WM_VSCROLL: {
+      // The list's scroll bar: the first line it shows.
+      const int last = std::max(0, count - visibleLines());
+      int top = top_;
+      if (wParam == SB_LINEUP) top -= 1;
+      if (wParam == SB_LINEDOWN) top += 1;
+      if (wParam == SB_PAGEUP) top -= visibleLines();
+      if (wParam == SB_PAGEDOWN) top += visibleLines();
+      if (wParam == SB_THUMBPOSITION || wParam == SB_THUMBTRACK) top = LOWORD(lParam);
+      top = std::clamp(top, 0, last);
+      if (top != top_) {
+        top_ = top;
+        windows.Notify(window, WindowChange::Selection);
+        windows.InvalidateRect(window, true);
+      }
+      return 0;
+    }
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS | (dropped_ ? DLGC_WANTMESSAGE : 0);
     default:

@@ -167,6 +167,11 @@ InputError UserInput::Select(HWND list, int index) {
     }
     combo = windows_.ModelOf<ComboBoxModel>(list);
     if (!combo || (combo->type() != CBS_SIMPLE && !combo->dropped())) return std::nullopt;
+    // A line out of the list's view is scrolled into it first, as a user
+    // drags the list's scroll bar.
+    if (index < combo->topLine() || index >= combo->topLine() + combo->visibleLines())
+      windows_.SendMessage(list, WM_VSCROLL, SB_THUMBPOSITION,
+                           MAKELPARAM(static_cast<uint16_t>(index), 0));
     click(combo->LinePoint(index));
     return std::nullopt;
   }
