@@ -70,8 +70,9 @@ TEST_F(RealInputTest, ANameTypedIntoSaveSavesTheFile) {
     ASSERT_EQ(Windows().GetFocus(), Windows().GetDlgItem(dialog, IDC_FILE_NAME));
     QWidget* top = frontend->WidgetOf(dialog);
     ASSERT_TRUE(QTest::qWaitForWindowActive(top));
-    // The pattern is selected: typing replaces it.
-    Xdo({"type", "--delay", "20", "mypath"});
+    // The pattern is selected: typing replaces it, and Backspace edits.
+    Xdo({"type", "--delay", "20", "mypathx"});
+    Xdo({"key", "BackSpace"});
     EXPECT_EQ(EditText(Windows(), Windows().GetDlgItem(dialog, IDC_FILE_NAME)), "mypath");
     typed = true;
     Xdo({"key", "Return"});
