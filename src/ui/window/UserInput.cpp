@@ -79,8 +79,7 @@ InputError UserInput::KeyStroke(HWND control, WPARAM virtualKey, KeyModifiers mo
     control = focus;
   struct Held {
     WindowSystem& windows;
-    KeyModifiers modifiers;
-    Held(WindowSystem& w, KeyModifiers m) : windows(w), modifiers(m) {
+    Held(WindowSystem& w, KeyModifiers m) : windows(w) {
       windows.SetKeyHeld(VK_SHIFT, m.shift);
       windows.SetKeyHeld(VK_CONTROL, m.control);
       windows.SetKeyHeld(VK_MENU, m.alt);

@@ -4,7 +4,8 @@
 // active window, window procedures and SendMessage nested in the sender as
 // on Windows, PostMessage and timers through the message loop, painting of
 // invalidated windows, device contexts over a pixel surface (Gdi.h), and
-// the standard controls "edit", "listbox", "button" and "Static" as models.
+// the standard controls "edit", "listbox", "combobox", "button" and "Static"
+// as models, the clipboard, and the shift keys held during a key stroke.
 //
 // Rectangles: a child's is relative to its parent's client area, a
 // top-level window's is on the screen. The client area leaves out a
