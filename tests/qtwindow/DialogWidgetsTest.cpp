@@ -75,7 +75,8 @@ namespace {
 
 // The Open dialog's type combo box, driven by keys in its widget: F4 drops
 // its list in a window of its own, Down and Enter choose "All Files", and
-// the file name box and the file list follow.
+// the file name box and the file list follow; so do the lists on screen
+// when a double click goes up a folder.
 TEST_F(DialogWidgetsTest, TheTypeComboDropsItsListAndAKeyChoosesAType) {
   Start();
   bool checked = false;
@@ -105,6 +106,26 @@ TEST_F(DialogWidgetsTest, TheTypeComboDropsItsListAndAKeyChoosesAType) {
                              .ModelOf<ListBoxModel>(Windows().GetDlgItem(dialog, IDC_FILE_LIST))
                              ->lines()
                              .size()));
+    // A double click on ".." goes up: the lists on screen follow the model.
+    auto* folders = qobject_cast<QListWidget*>(
+        frontend->WidgetOf(Windows().GetDlgItem(dialog, IDC_FOLDER_LIST)));
+    ASSERT_NE(folders, nullptr);
+    ASSERT_GT(folders->count(), 0);
+    ASSERT_EQ(folders->item(0)->text().toStdString(), "..");
+    const QPoint up = folders->visualItemRect(folders->item(0)).center();
+    QTest::mouseClick(folders->viewport(), Qt::LeftButton, {}, up);
+    QTest::mouseDClick(folders->viewport(), Qt::LeftButton, {}, up);
+    auto* fileModel = Windows().ModelOf<ListBoxModel>(Windows().GetDlgItem(dialog, IDC_FILE_LIST));
+    auto* folderModel =
+        Windows().ModelOf<ListBoxModel>(Windows().GetDlgItem(dialog, IDC_FOLDER_LIST));
+    EXPECT_EQ(Windows().GetWindowText(Windows().GetDlgItem(dialog, IDC_FOLDER)), "C:\\");
+    auto shown = [](QListWidget* list) {
+      std::vector<std::string> lines;
+      for (int i = 0; i < list->count(); ++i) lines.push_back(list->item(i)->text().toStdString());
+      return lines;
+    };
+    EXPECT_EQ(shown(files), fileModel->lines());
+    EXPECT_EQ(shown(folders), folderModel->lines());
     checked = true;
   });
   frontend->Input([&](UserInput& input) { return input.ChooseMenu(Main().hwnd(), CMD_OPEN); });
