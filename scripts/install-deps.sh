@@ -10,6 +10,7 @@ set -euo pipefail
 # the dialogs' "MS Sans Serif", narrow enough that the templates' texts fit
 # their controls at a Windows line height.
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libreadline-dev nlohmann-json3-dev fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35)
+packages+=(xvfb xdotool xclip)  # the window's real-input tests (tests/support/XvfbSession.h)
 packages+=(lintian desktop-file-utils bash-completion man-db dpkg-dev file gzip strace xvfb xdotool)  # make install and make package, checked by the install and package tests
 # CI's habits (scripts/check-style.sh): formatting and clang-tidy.
 packages+=(clang-format clang-tidy)

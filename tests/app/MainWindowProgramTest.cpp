@@ -245,7 +245,7 @@ TEST_F(MainWindowProgramTest, RequestsAUserCouldNotMakeAreRefusedAndChangeNothin
       {R"({"type":"command","text":")" + tooLong + R"("})", std::string(kLineTooLongText)},
       {tooLong, std::string(kLineTooLongText)},
       {R"({"type":"select","id":130,"index":0})", "control 130 is hidden"},
-      {R"({"type":"key","id":122,"vkey":"F1"})", "bad field in the request: vkey"},
+      {R"({"type":"key","id":122,"vkey":"F13"})", "bad field in the request: vkey"},
       {R"({"type":"file","name":"X.PTH"})", "no common Open or Save dialog is open"},
   };
   Handle(R"({"type":"text","id":122,"text":"-C:\\A"})");

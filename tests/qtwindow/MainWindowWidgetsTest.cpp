@@ -2,14 +2,14 @@
 // clicks reach the model and the model's changes show in the widgets; the
 // pixels the Parts name are where they belong.
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "qtwindow/WindowFixture.h"
+#include "ui/qt/TextControlWidgets.h"
+#include "ui/window/EditControl.h"
 
 namespace corvane::testing {
 namespace {
@@ -22,8 +22,7 @@ constexpr QRgb kLightGrey = qRgb(192, 192, 192);
 constexpr QRgb kRed = qRgb(255, 0, 0);
 
 std::string Shown(QWidget* widget) {
-  if (auto* line = qobject_cast<QLineEdit*>(widget)) return line->text().toStdString();
-  if (auto* pane = qobject_cast<QPlainTextEdit*>(widget)) return pane->toPlainText().toStdString();
+  if (auto* edit = dynamic_cast<EditWidget*>(widget)) return edit->text();
   if (auto* button = qobject_cast<QPushButton*>(widget)) return button->text().toStdString();
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
   return {};
@@ -31,31 +30,31 @@ std::string Shown(QWidget* widget) {
 
 TEST_F(MainWindowWidgetsTest, TypingAndEnterRunTheCommandAndEmptyTheBox) {
   Start();
-  auto* edit = qobject_cast<QLineEdit*>(Widget(ID_COMMANDEDIT));
+  auto* edit = dynamic_cast<EditWidget*>(Widget(ID_COMMANDEDIT));
   ASSERT_NE(edit, nullptr);
   edit->setFocus();
   QTest::keyClicks(edit, "-c:\\b");
   EXPECT_EQ(Windows().GetWindowText(Control(ID_COMMANDEDIT)), "-c:\\b");
-  EXPECT_EQ(edit->text().toStdString(), "-c:\\b");
+  EXPECT_EQ(edit->text(), "-c:\\b");
   QTest::keyClick(edit, Qt::Key_Return);
   EXPECT_NE(PaneText().find("C:\\B removed from path."), std::string::npos) << PaneText();
-  EXPECT_EQ(edit->text().toStdString(), "");
+  EXPECT_EQ(edit->text(), "");
   // The pane's widget shows the pane's text.
-  auto* pane = qobject_cast<QPlainTextEdit*>(frontend->WidgetOf(Main().outputPane()));
+  auto* pane = dynamic_cast<EditWidget*>(frontend->WidgetOf(Main().outputPane()));
   ASSERT_NE(pane, nullptr);
-  EXPECT_NE(pane->toPlainText().toStdString().find("C:\\A;C:\\DOS"), std::string::npos);
+  EXPECT_NE(pane->text().find("C:\\A;C:\\DOS"), std::string::npos);
 }
 
 TEST_F(MainWindowWidgetsTest, EscapeEmptiesTheBoxAndBackspaceEdits) {
   Start();
-  auto* edit = qobject_cast<QLineEdit*>(Widget(ID_COMMANDEDIT));
+  auto* edit = dynamic_cast<EditWidget*>(Widget(ID_COMMANDEDIT));
   ASSERT_NE(edit, nullptr);
   QTest::keyClicks(edit, "/LX");
   QTest::keyClick(edit, Qt::Key_Backspace);
   EXPECT_EQ(Windows().GetWindowText(Control(ID_COMMANDEDIT)), "/L");
   QTest::keyClick(edit, Qt::Key_Escape);
   EXPECT_EQ(Windows().GetWindowText(Control(ID_COMMANDEDIT)), "");
-  EXPECT_EQ(edit->text().toStdString(), "");
+  EXPECT_EQ(edit->text(), "");
 }
 
 TEST_F(MainWindowWidgetsTest, TheModeButtonAltMAndTabSwitchAndMoveTheFocus) {
@@ -72,7 +71,7 @@ TEST_F(MainWindowWidgetsTest, TheModeButtonAltMAndTabSwitchAndMoveTheFocus) {
   EXPECT_GT(list->count(), 0);
 
   // Tab in SET mode moves the focus into the list.
-  auto* edit = qobject_cast<QLineEdit*>(Widget(ID_COMMANDEDIT));
+  auto* edit = dynamic_cast<EditWidget*>(Widget(ID_COMMANDEDIT));
   QTest::keyClick(edit, Qt::Key_Tab);
   EXPECT_EQ(Windows().GetFocus(), Control(ID_VARLIST));
 
@@ -179,6 +178,32 @@ TEST_F(MainWindowWidgetsTest, Picture) {
   QImage picture = Picture();
   if (const char* out = std::getenv("CORVANE_SHOT")) picture.save(out);
   EXPECT_EQ(picture.width(), frontend->GrabClient(Main().hwnd()).width());
+}
+
+}  // namespace
+}  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// The command edit box draws the model's selection in the highlight colour
+// and its caret; a click moves the caret to the character under the pointer.
+TEST_F(MainWindowWidgetsTest, TheEditBoxDrawsTheSelectionAndAClickMovesTheCaret) {
+  Start();
+  auto* edit = dynamic_cast<EditWidget*>(Widget(ID_COMMANDEDIT));
+  ASSERT_NE(edit, nullptr);
+  QTest::keyClicks(edit, "+C:\\TEMP");
+  auto* model = Windows().ModelOf<EditModel>(Control(ID_COMMANDEDIT));
+  const int home = model->XOf(0);
+  const int third = model->XOf(3);
+  QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(third, edit->height() / 2));
+  EXPECT_EQ(model->caret(), 3u);
+  QTest::keyClick(edit, Qt::Key_Home, Qt::ShiftModifier);
+  EXPECT_EQ(model->selectionStart(), 0u);
+  EXPECT_EQ(model->selectionEnd(), 3u);
+  const QImage picture = edit->grab().toImage();
+  EXPECT_EQ(picture.pixel((home + third) / 2, 1), qRgb(0, 0, 128)) << "the selection";
+  EXPECT_EQ(picture.pixel(model->XOf(6), 1), kWhite) << "after it";
 }
 
 }  // namespace

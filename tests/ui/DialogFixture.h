@@ -21,6 +21,7 @@
 #include "support/TempFolder.h"
 #include "ui/dialogs/DialogCommands.h"
 #include "ui/main/MainWindow.h"
+#include "ui/window/ComboBoxControl.h"
 #include "ui/window/Dialog.h"
 #include "ui/window/ListBoxControl.h"
 #include "ui/window/MessageBox.h"
@@ -88,7 +89,9 @@ class DialogTest : public ::testing::Test {
     ASSERT_FALSE(UserInput(windows).Click(windows.GetDlgItem(dialog, id))) << id;
   }
   static std::vector<std::string> Lines(WindowSystem& windows, HWND dialog, int id) {
-    auto* list = windows.ModelOf<ListBoxModel>(windows.GetDlgItem(dialog, id));
+    HWND control = windows.GetDlgItem(dialog, id);
+    if (auto* combo = windows.ModelOf<ComboBoxModel>(control)) return combo->lines();
+    auto* list = windows.ModelOf<ListBoxModel>(control);
     return list ? list->lines() : std::vector<std::string>();
   }
   static bool Checked(WindowSystem& windows, HWND dialog, int id) {

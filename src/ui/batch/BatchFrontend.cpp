@@ -20,6 +20,8 @@ namespace corvane {
 namespace {
 
 std::string_view BeepName(unsigned type) {
+  // 0 is a control's own beep (MessageBeep(0)), at what it refuses.
+  if (type == 0) return "ok";
   return type == MB_ICONASTERISK ? "asterisk" : "standard";
 }
 

@@ -17,13 +17,44 @@ struct KeyName {
   std::string_view name;
   WPARAM key;
 };
-constexpr std::array<KeyName, 5> kKeys = {{
+constexpr std::array<KeyName, 16> kKeys = {{
     {"RETURN", VK_RETURN},
     {"ESCAPE", VK_ESCAPE},
     {"TAB", VK_TAB},
     {"UP", VK_UP},
     {"DOWN", VK_DOWN},
+    {"LEFT", VK_LEFT},
+    {"RIGHT", VK_RIGHT},
+    {"HOME", VK_HOME},
+    {"END", VK_END},
+    {"PRIOR", VK_PRIOR},
+    {"NEXT", VK_NEXT},
+    {"DELETE", VK_DELETE},
+    {"BACK", VK_BACK},
+    {"INSERT", VK_INSERT},
+    {"SPACE", VK_SPACE},
+    {"MENU", VK_MENU},
 }};
+
+// A Windows virtual-key name without VK_: the names above, F1 to F12, and
+// a letter or digit, which is its own key.
+std::optional<WPARAM> VirtualKeyNamed(std::string_view name) {
+  for (const KeyName& key : kKeys)
+    if (key.name == name) return key.key;
+  if (name.size() == 1 &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
+    return static_cast<WPARAM>(name[0]);
+  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
+    int number = 0;
+    for (char c : name.substr(1)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      number = number * 10 + (c - '0');
+    }
+    if (number >= 1 && number <= 12 && name[1] != '0')
+      return static_cast<WPARAM>(VK_F1 + number - 1);
+  }
+  return std::nullopt;
+}
 
 std::optional<int> IntegerField(const JsonValue& request, std::string_view name) {
   const JsonValue* field = request.Find(name);
@@ -107,8 +138,17 @@ std::optional<std::string> BatchFrontend::CarryWindowRequest(FrontendHost& host,
       return input.Char(control, c->AsString()[0], alt);
     }
     if (vkey && vkey->IsString() && !c) {
-      for (const KeyName& key : kKeys)
-        if (key.name == vkey->AsString()) return input.KeyStroke(control, key.key);
+      KeyModifiers modifiers;
+      for (auto [name, held] : {std::pair<std::string_view, bool*>{"shift", &modifiers.shift},
+                                {"ctrl", &modifiers.control},
+                                {"alt", &modifiers.alt}}) {
+        const JsonValue* field = request.Find(name);
+        if (!field) continue;
+        if (!field->IsBool()) return std::string(kBatchBadField) + std::string(name);
+        *held = field->AsBool();
+      }
+      if (std::optional<WPARAM> key = VirtualKeyNamed(vkey->AsString()))
+        return input.KeyStroke(control, *key, modifiers);
       return std::string(kBatchBadField) + "vkey";
     }
     return std::string(kBatchBadField) + "char";

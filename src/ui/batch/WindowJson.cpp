@@ -3,6 +3,7 @@
 #include "ui/dialogs/CommonFileDialog.h"
 #include "ui/dialogs/HelpWindow.h"
 #include "ui/window/ButtonControl.h"
+#include "ui/window/ComboBoxControl.h"
 #include "ui/window/Dialog.h"
 #include "ui/window/EditControl.h"
 #include "ui/window/ListBoxControl.h"
@@ -47,6 +48,30 @@ JsonValue ControlsOf(const WindowSystem& windows, HWND root) {
       control.Set("selected",
                   list->selected() < 0 ? JsonValue(nullptr) : JsonValue(list->selected()));
     }
+    if (auto* combo = windows.ModelOf<ComboBoxModel>(hwnd)) {
+      JsonValue lines = JsonValue::MakeArray();
+      for (const std::string& line : combo->lines()) lines.Push(JsonValue(line));
+      control.Set("lines", std::move(lines));
+      control.Set("selected",
+                  combo->selected() < 0 ? JsonValue(nullptr) : JsonValue(combo->selected()));
+      control.Set("dropped", JsonValue(combo->dropped()));
+    }
+    if (auto* edit = windows.ModelOf<EditModel>(hwnd)) {
+      control.Set("caret", JsonValue(static_cast<double>(edit->caret())));
+      JsonValue selection = JsonValue::MakeArray();
+      selection.Push(JsonValue(static_cast<double>(edit->selectionStart())));
+      selection.Push(JsonValue(static_cast<double>(edit->selectionEnd())));
+      control.Set("selection", std::move(selection));
+      if (edit->multiLine()) {
+        // The lines as the control draws them, wrapped at its width.
+        JsonValue lines = JsonValue::MakeArray();
+        lines.Reserve(edit->lines().size());
+        for (std::size_t i = 0; i < edit->lines().size(); ++i)
+          lines.Push(JsonValue(std::string(edit->LineText(i))));
+        control.Set("lines", std::move(lines));
+        control.Set("firstVisibleLine", JsonValue(static_cast<double>(edit->firstVisibleLine())));
+      }
+    }
     if (auto* label = windows.ModelOf<StaticModel>(hwnd)) {
       control.Set("textColor",
                   label->painted() ? JsonValue(ColorText(label->textColor())) : JsonValue(nullptr));
@@ -85,8 +110,11 @@ void AddFileDialogFields(const WindowSystem& windows, HWND dialog, JsonValue& fi
   field.Set("folder", JsonValue(folder ? folder->text : std::string()));
   auto lines = [&](int id) {
     JsonValue array = JsonValue::MakeArray();
-    if (auto* list = windows.ModelOf<ListBoxModel>(windows.GetDlgItem(dialog, id)))
+    HWND control = windows.GetDlgItem(dialog, id);
+    if (auto* list = windows.ModelOf<ListBoxModel>(control))
       for (const std::string& line : list->lines()) array.Push(JsonValue(line));
+    if (auto* combo = windows.ModelOf<ComboBoxModel>(control))
+      for (const std::string& line : combo->lines()) array.Push(JsonValue(line));
     return array;
   };
   field.Set("files", lines(IDC_FILE_LIST));
@@ -162,6 +190,8 @@ JsonValue WindowField(const WindowSystem& windows, HWND main) {
     window.Set("dialog", std::move(dialog));
   }
   window.Set("help", HelpField(windows));
+  std::optional<std::string> clipboard = windows.clipboard().Text();
+  window.Set("clipboard", clipboard ? JsonValue(*clipboard) : JsonValue(nullptr));
   return window;
 }
 

@@ -10,6 +10,9 @@ namespace {
 constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;
 constexpr uint32_t kDialogStyle = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 constexpr uint32_t kList = kChild | LBS_NOTIFY | WS_BORDER | WS_VSCROLL | WS_TABSTOP;
+// The file types and the drives drop down, as Windows 3.1's dialogs do; the
+// height is the list's when it is down.
+constexpr uint32_t kDropDownList = kChild | CBS_DROPDOWNLIST | WS_BORDER | WS_VSCROLL | WS_TABSTOP;
 
 DialogTemplate FileTemplate(bool save) {
   return {std::string(save ? kCommonSaveTemplate : kCommonOpenTemplate),
@@ -31,9 +34,9 @@ DialogTemplate FileTemplate(bool save) {
               {"listbox", "", IDC_FOLDER_LIST, kList, 110, 32, 92, 68},
               {"Static", save ? "Save File as &Type:" : "List Files of &Type:", 1089,
                kChild | SS_LEFT, 6, 104, 90, 9},
-              {"listbox", "", IDC_TYPE_LIST, kList, 6, 114, 90, 16},
+              {"combobox", "", IDC_TYPE_LIST, kDropDownList, 6, 114, 90, 36},
               {"Static", "Dri&ves:", 1091, kChild | SS_LEFT, 110, 104, 92, 9},
-              {"listbox", "", IDC_DRIVE_LIST, kList, 110, 114, 92, 16},
+              {"combobox", "", IDC_DRIVE_LIST, kDropDownList, 110, 114, 92, 68},
               {"button", "OK", IDOK, kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 208, 6, 50, 14},
               {"button", "Cancel", IDCANCEL, kChild | BS_PUSHBUTTON | WS_TABSTOP, 208, 24, 50, 14},
           }};
@@ -60,6 +63,12 @@ class FileDialog {
     for (const std::string& line : lines)
       windows_.SendMessage(list, LB_ADDSTRING, 0, TextParam(line.c_str()));
   }
+  void FillCombo(HWND dialog, int id, const std::vector<std::string>& lines) {
+    HWND combo = windows_.GetDlgItem(dialog, id);
+    windows_.SendMessage(combo, CB_RESETCONTENT, 0, 0);
+    for (const std::string& line : lines)
+      windows_.SendMessage(combo, CB_ADDSTRING, 0, TextParam(line.c_str()));
+  }
 
   void Show(HWND dialog) {
     windows_.SetDlgItemText(dialog, IDC_FILE_NAME, browser_.pattern());
@@ -68,10 +77,23 @@ class FileDialog {
     Fill(dialog, IDC_FOLDER_LIST, browser_.folders());
     HWND drives = windows_.GetDlgItem(dialog, IDC_DRIVE_LIST);
     const std::vector<std::string> letters = browser_.drives();
-    Fill(dialog, IDC_DRIVE_LIST, letters);
+    FillCombo(dialog, IDC_DRIVE_LIST, letters);
     for (std::size_t i = 0; i < letters.size(); ++i)
       if (letters[i][0] == browser_.folder()[0])
-        windows_.SendMessage(drives, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        windows_.SendMessage(drives, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  }
+
+  std::string ComboSelected(HWND dialog, int id) {
+    HWND combo = windows_.GetDlgItem(dialog, id);
+    const LRESULT index = windows_.SendMessage(combo, CB_GETCURSEL, 0, 0);
+    if (index == CB_ERR) return std::string();
+    std::string text(static_cast<std::size_t>(windows_.SendMessage(combo, CB_GETLBTEXTLEN,
+                                                                   static_cast<WPARAM>(index), 0)) +
+                         1,
+                     '\0');
+    windows_.SendMessage(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), TextParam(text.data()));
+    text.resize(text.find('\0'));
+    return text;
   }
 
   std::string Selected(HWND dialog, int id) {
@@ -92,9 +114,14 @@ class FileDialog {
     FileBrowser::Answer answer =
         browser_.Give(windows_.GetDlgItemText(dialog, IDC_FILE_NAME, kFileNameBufferSize));
     switch (answer.verdict) {
-      case FileBrowser::Verdict::Stay:
+      case FileBrowser::Verdict::Stay: {
         Show(dialog);
+        // The new pattern stays selected, ready to be typed over.
+        HWND name = windows_.GetDlgItem(dialog, IDC_FILE_NAME);
+        windows_.SendMessage(name, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+        windows_.SetFocus(name);
         return;
+      }
       case FileBrowser::Verdict::Refused:
         MessageBox(windows_, dialog, answer.text, caption, MB_ICONEXCLAMATION | MB_OK);
         return;
@@ -116,8 +143,8 @@ class FileDialog {
         std::vector<std::string> filters;
         for (const FileFilter& filter : browser_.request().filters)
           filters.push_back(filter.description);
-        Fill(dialog, IDC_TYPE_LIST, filters);
-        windows_.SendMessage(windows_.GetDlgItem(dialog, IDC_TYPE_LIST), LB_SETCURSEL,
+        FillCombo(dialog, IDC_TYPE_LIST, filters);
+        windows_.SendMessage(windows_.GetDlgItem(dialog, IDC_TYPE_LIST), CB_SETCURSEL,
                              static_cast<WPARAM>(browser_.filterIndex() - 1), 0);
         Show(dialog);
         return TRUE;
@@ -138,16 +165,16 @@ class FileDialog {
             }
             return TRUE;
           case IDC_TYPE_LIST:
-            if (code == LBN_SELCHANGE) {
+            if (code == CBN_SELCHANGE) {
               const LRESULT index = windows_.SendMessage(windows_.GetDlgItem(dialog, IDC_TYPE_LIST),
-                                                         LB_GETCURSEL, 0, 0);
-              if (index != LB_ERR) browser_.SelectFilter(static_cast<int>(index) + 1);
+                                                         CB_GETCURSEL, 0, 0);
+              if (index != CB_ERR) browser_.SelectFilter(static_cast<int>(index) + 1);
               Show(dialog);
             }
             return TRUE;
           case IDC_DRIVE_LIST:
-            if (code == LBN_SELCHANGE) {
-              const std::string drive = Selected(dialog, IDC_DRIVE_LIST);
+            if (code == CBN_SELCHANGE) {
+              const std::string drive = ComboSelected(dialog, IDC_DRIVE_LIST);
               if (!drive.empty() && browser_.SelectDrive(drive[0])) Show(dialog);
             }
             return TRUE;

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QEvent>
 #include <QEventLoop>
 #include <QFrame>
@@ -10,11 +11,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
@@ -31,7 +30,10 @@
 #include "ui/qt/ModelWidgets.h"
 #include "ui/qt/ProgramIcon.h"
 #include "ui/qt/QtFonts.h"
+#include "ui/qt/TextControlWidgets.h"
 #include "ui/window/ButtonControl.h"
+#include "ui/window/Clipboard.h"
+#include "ui/window/ComboBoxControl.h"
 #include "ui/window/Dialog.h"
 #include "ui/window/EditControl.h"
 #include "ui/window/ListBoxControl.h"
@@ -47,12 +49,28 @@ QString FromBytes(std::string_view bytes) {
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// The output pane's CR LF line ends as the lines of a QPlainTextEdit.
-QString PaneText(std::string_view bytes) {
-  QString text = FromBytes(bytes);
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  return text;
-}
+// The host's clipboard as the window layer's: its text as bytes, each
+// character the byte of its number as the window shows them (others as
+// '?'), lines ended by CR LF as CF_TEXT has them.
+class QtClipboard final : public Clipboard {
+ public:
+  std::optional<std::string> Text() const override {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (text.isEmpty()) return std::nullopt;
+    std::string bytes;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      const char16_t c = text[i].unicode();
+      if (c == '\n' && (i == 0 || text[i - 1] != QLatin1Char('\r'))) bytes.push_back('\r');
+      bytes.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+    }
+    return bytes;
+  }
+  void SetText(std::string_view bytes) override {
+    QString text = FromBytes(bytes);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    QGuiApplication::clipboard()->setText(text);
+  }
+};
 
 bool IsClass(const WindowInfo& info, std::string_view name) {
   return EqualsIgnoringCase(info.className, name);
@@ -78,7 +96,26 @@ QString LabelText(std::string_view text) {
 }
 
 std::optional<WPARAM> VirtualKeyOf(int key) {
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return VK_F1 + static_cast<WPARAM>(key - Qt::Key_F1);
   switch (key) {
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Home:
+      return VK_HOME;
+    case Qt::Key_End:
+      return VK_END;
+    case Qt::Key_PageUp:
+      return VK_PRIOR;
+    case Qt::Key_PageDown:
+      return VK_NEXT;
+    case Qt::Key_Delete:
+      return VK_DELETE;
+    case Qt::Key_Insert:
+      return VK_INSERT;
+    case Qt::Key_Backspace:
+      return VK_BACK;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       return VK_RETURN;
@@ -141,8 +178,14 @@ class KeyRouter final : public QObject {
     switch (event->type()) {
       case QEvent::ShortcutOverride: {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Alt+letter reaches the model's keyboard before any shortcut.
+        // Alt+letter reaches the model's keyboard before any shortcut, and
+        // so do the control's own keys.
         if ((key->modifiers() & Qt::AltModifier) && IsModelAltKey(key->key())) {
+          event->accept();
+          return true;
+        }
+        if (!(key->modifiers() & Qt::AltModifier) &&
+            (VirtualKeyOf(key->key()) || (key->modifiers() & Qt::ControlModifier))) {
           event->accept();
           return true;
         }
@@ -166,6 +209,18 @@ class KeyRouter final : public QObject {
 
  private:
   bool Key(HWND window, const QKeyEvent& key) {
+    KeyModifiers modifiers;
+    modifiers.shift = (key.modifiers() & Qt::ShiftModifier) != 0;
+    modifiers.control = (key.modifiers() & Qt::ControlModifier) != 0;
+    modifiers.alt = (key.modifiers() & Qt::AltModifier) != 0;
+    if (modifiers.alt &&
+        (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Down || key.key() == Qt::Key_Up)) {
+      // Alt+Backspace undoes; Alt+Down and Alt+Up drop a combo box's list.
+      frontend_.Input([&](UserInput& input) {
+        return input.KeyStroke(window, *VirtualKeyOf(key.key()), modifiers);
+      });
+      return true;
+    }
     if (key.modifiers() & Qt::AltModifier) {
       if (!IsModelAltKey(key.key())) return false;
       const char letter = static_cast<char>('a' + (key.key() - Qt::Key_A));
@@ -173,17 +228,20 @@ class KeyRouter final : public QObject {
       return true;
     }
     if (std::optional<WPARAM> vkey = VirtualKeyOf(key.key())) {
-      frontend_.Input([&](UserInput& input) { return input.KeyStroke(window, *vkey); });
+      frontend_.Input([&](UserInput& input) { return input.KeyStroke(window, *vkey, modifiers); });
       return true;
     }
-    if (key.key() == Qt::Key_Backspace) {
-      frontend_.Input([&](UserInput& input) { return input.Char(window, '\b', false); });
+    if (modifiers.control) {
+      // Ctrl with a letter: the key, which makes its control character.
+      if (key.key() < Qt::Key_A || key.key() > Qt::Key_Z) return false;
+      const auto letter = static_cast<WPARAM>('A' + (key.key() - Qt::Key_A));
+      frontend_.Input([&](UserInput& input) { return input.KeyStroke(window, letter, modifiers); });
       return true;
     }
     const QString text = key.text();
-    if (text.isEmpty() || (key.modifiers() & Qt::ControlModifier)) return false;
+    if (text.isEmpty()) return false;
     for (QChar c : text) {
-      if (c.unicode() > 0xFF || c.unicode() < 0x20) continue;
+      if (c.unicode() > 0xFF || c.unicode() < 0x20 || c.unicode() == 0x7F) continue;
       const char byte = static_cast<char>(c.unicode());
       frontend_.Input([&](UserInput& input) { return input.Char(window, byte, false); });
     }
@@ -195,7 +253,9 @@ class KeyRouter final : public QObject {
 };
 
 QtWindowFrontend::QtWindowFrontend()
-    : keys_(std::make_unique<KeyRouter>(*this)), systemUnits_(MeasureUnits(SystemFont())) {
+    : keys_(std::make_unique<KeyRouter>(*this)),
+      clipboard_(std::make_unique<QtClipboard>()),
+      systemUnits_(MeasureUnits(SystemFont())) {
   UseControlStyle();
   // The light grey face of Windows 3.1, white fields and black text.
   QPalette palette = QApplication::palette();
@@ -230,6 +290,25 @@ DialogUnits QtWindowFrontend::FontUnits(std::string_view faceName, int pointSize
   if (found == fontUnits_.end())
     found = fontUnits_.emplace(key, MeasureUnits(DialogFont(faceName, pointSize))).first;
   return found->second;
+}
+
+int QtWindowFrontend::CharWidth(std::string_view faceName, int pointSize, unsigned char c) const {
+  // Measured once per font: every edit control asks for all 256.
+  auto key = std::make_pair(std::string(faceName), pointSize);
+  auto found = charWidths_.find(key);
+  if (found == charWidths_.end()) {
+    const QFontMetrics metrics(faceName.empty() ? SystemFont() : DialogFont(faceName, pointSize));
+    std::array<int, 256> widths{};
+    for (int i = 0; i < 256; ++i)
+      widths[static_cast<std::size_t>(i)] =
+          metrics.horizontalAdvance(QChar(static_cast<char16_t>(i)));
+    found = charWidths_.emplace(std::move(key), widths).first;
+  }
+  return found->second[c];
+}
+
+Clipboard* QtWindowFrontend::HostClipboard() {
+  return clipboard_.get();
 }
 
 void QtWindowFrontend::Beep(unsigned) {
@@ -361,27 +440,23 @@ void QtWindowFrontend::Create(HWND window) {
   if (!parent) return;
   QWidget* widget = nullptr;
   const uint32_t style = info->style;
+  ControlInput controlInput;
+  controlInput.mouse = [this](HWND control, UINT message, POINT point, WPARAM keys) {
+    if (syncing_) return;
+    Input([&](UserInput& input) { return input.Mouse(control, message, point, keys); });
+  };
+  controlInput.scrollTo = [this](HWND control, int line) {
+    if (syncing_) return;
+    Input([&](UserInput& input) { return input.ScrollTo(control, line); });
+  };
+  controlInput.scrollAcross = [this](HWND control, int position) {
+    if (syncing_) return;
+    Input([&](UserInput& input) { return input.ScrollAcross(control, position); });
+  };
   if (IsClass(*info, "edit")) {
-    if (style & ES_MULTILINE) {
-      auto* pane = new QPlainTextEdit(parent);
-      pane->setReadOnly(true);
-      pane->setLineWrapMode(QPlainTextEdit::NoWrap);
-      pane->setFrameShape(QFrame::NoFrame);
-      pane->setVerticalScrollBarPolicy((style & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn
-                                                            : Qt::ScrollBarAlwaysOff);
-      pane->setHorizontalScrollBarPolicy((style & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn
-                                                              : Qt::ScrollBarAlwaysOff);
-      if (auto* model = windows_->ModelOf<EditModel>(window); model && !model->tabStops().empty()) {
-        const int baseX = LOWORD(windows_->GetDialogBaseUnits());
-        pane->setTabStopDistance(model->tabStops().front() * baseX / 4.0);
-      }
-      widget = pane;
-    } else {
-      auto* line = new QLineEdit(parent);
-      line->setFrame((style & WS_BORDER) != 0);
-      line->setTextMargins(0, 0, 0, 0);
-      widget = line;
-    }
+    widget = new EditWidget(*windows_, window, controlInput, parent);
+  } else if (IsClass(*info, "combobox")) {
+    widget = new ComboWidget(*windows_, window, controlInput, parent);
   } else if (IsClass(*info, "listbox")) {
     auto* list = new QListWidget(parent);
     list->setFrameShape((style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);
@@ -544,11 +619,7 @@ void QtWindowFrontend::Sync(HWND window, WindowChange change) {
     case WindowChange::Text:
       if (found->second.top) {
         widget->setWindowTitle(FromBytes(info->text));
-      } else if (qobject_cast<QPlainTextEdit*>(widget)) {
-        if (std::find(panesToShow_.begin(), panesToShow_.end(), window) == panesToShow_.end())
-          panesToShow_.push_back(window);
-        SchedulePaint();
-      } else {
+      } else if (!SyncTextControl(window)) {
         SyncText(window);
       }
       break;
@@ -583,12 +654,13 @@ void QtWindowFrontend::Sync(HWND window, WindowChange change) {
       SyncCheck(window);
       break;
     case WindowChange::Selection:
-      SyncSelection(window);
+      if (!SyncTextControl(window)) SyncSelection(window);
       break;
     case WindowChange::Lines:
-      SyncLines(window);
+      if (!SyncTextControl(window)) SyncLines(window);
       break;
     case WindowChange::Focus:
+      SyncTextControl(window);
       SyncFocus();
       break;
     case WindowChange::Active:
@@ -607,32 +679,26 @@ void QtWindowFrontend::SyncText(HWND window) {
   QWidget* widget = WidgetOf(window);
   std::optional<WindowInfo> info = windows_->Info(window);
   if (!widget || !info) return;
-  if (auto* pane = qobject_cast<QPlainTextEdit*>(widget)) {
-    auto* model = windows_->ModelOf<EditModel>(window);
-    const std::string& text = model ? model->text() : info->text;
-    std::string& shown = widgets_[window].shownText;
-    if (text == shown) return;
-    if (!shown.empty() && text.size() > shown.size() && text.compare(0, shown.size(), shown) == 0) {
-      // Text added at the end, as the Transcript adds it.
-      QTextCursor cursor(pane->document());
-      cursor.movePosition(QTextCursor::End);
-      cursor.insertText(PaneText(std::string_view(text).substr(shown.size())));
-    } else {
-      pane->setPlainText(PaneText(text));
-    }
-    shown = text;
-    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
-  } else if (auto* line = qobject_cast<QLineEdit*>(widget)) {
-    auto* model = windows_->ModelOf<EditModel>(window);
-    line->setText(FromBytes(model ? model->text() : info->text));
-    if (model) line->setCursorPosition(static_cast<int>(model->selectionEnd()));
-  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     SetButtonText(*button, info->text);
   } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
     group->setTitle(LabelText(info->text));
   } else if (auto* label = qobject_cast<QLabel*>(widget); label && label->pixmap().isNull()) {
     label->setText(LabelText(info->text));
   }
+}
+
+bool QtWindowFrontend::SyncTextControl(HWND window) {
+  QWidget* widget = WidgetOf(window);
+  if (auto* edit = dynamic_cast<EditWidget*>(widget)) {
+    edit->ModelChanged();
+    return true;
+  }
+  if (auto* combo = dynamic_cast<ComboWidget*>(widget)) {
+    combo->ModelChanged();
+    return true;
+  }
+  return false;
 }
 
 void QtWindowFrontend::SyncLines(HWND window) {
@@ -714,9 +780,6 @@ void QtWindowFrontend::Repaint() {
   if (!windows_) return;
   windows_->PaintInvalidated();
   ++syncing_;
-  std::vector<HWND> panes;
-  panes.swap(panesToShow_);
-  for (HWND pane : panes) SyncText(pane);
   for (auto& [hwnd, entry] : widgets_) {
     if (!entry.widget) continue;
     if (entry.top) {

@@ -2,8 +2,9 @@
 // The window on screen: Qt 6 Widgets drawing and driving the window layer's
 // model. Every window of the model is a widget at the model's pixel
 // rectangle (no layouts): top-level windows with their menu bar and a client
-// area that paints the model's pixels, the standard controls as Qt's own
-// widgets. The model's changes of text, enabled, visible, check, selection
+// area that paints the model's pixels, list boxes, buttons and statics as
+// Qt's own widgets, edit controls and combo boxes drawn from their models
+// (TextControlWidgets.h). The model's changes of text, enabled, visible, check, selection
 // and focus show at once; key presses, clicks, double clicks, selection and
 // activation go back as the model's input (UserInput), after which the run
 // settles (paints, ends a closed run). It holds no behaviour of its own.
@@ -14,6 +15,7 @@
 // system. A QApplication must exist before it is made.
 
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <map>
 #include <vector>
@@ -34,6 +36,7 @@ class MessageLoop;
 class SignalPipe;
 class TopLevelWidget;
 class KeyRouter;
+class Clipboard;
 
 class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
  public:
@@ -49,6 +52,8 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   void Beep(unsigned type) override;
   void Flash(HWND window) override;
   void RunModal(WindowSystem& windows, HWND dialog) override;
+  int CharWidth(std::string_view faceName, int pointSize, unsigned char c) const override;
+  Clipboard* HostClipboard() override;
 
   // FrontendView.
   void Attach(MainWindow& main) override;
@@ -85,7 +90,6 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
     QPointer<QWidget> widget;
     TopLevelWidget* top = nullptr;  // for top-level windows
     // What the widget shows of the model, so that only changes are applied.
-    std::string shownText;
     bool coloured = false;
     COLORREF textColor = 0;
     COLORREF backColor = 0;
@@ -96,6 +100,8 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   void Destroy(HWND window);
   void Sync(HWND window, WindowChange change);
   void SyncText(HWND window);
+  // An edit control's or combo box's widget shows the model anew.
+  bool SyncTextControl(HWND window);
   void SyncLines(HWND window);
   void SyncSelection(HWND window);
   void SyncCheck(HWND window);
@@ -112,17 +118,16 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   FrontendHost* host_ = nullptr;
   std::map<HWND, Entry> widgets_;
   std::unique_ptr<KeyRouter> keys_;
+  std::unique_ptr<Clipboard> clipboard_;
   struct Modal {
     HWND dialog = 0;
     QEventLoop* loop = nullptr;
   };
   std::vector<Modal> modals_;
   int syncing_ = 0;  // widget changes made from the model, not by the user
-  // Multi-line edits whose text changed: shown once the input is handled,
-  // not at every line the Transcript adds.
-  std::vector<HWND> panesToShow_;
   DialogUnits systemUnits_;
   mutable std::map<std::pair<std::string, int>, DialogUnits> fontUnits_;
+  mutable std::map<std::pair<std::string, int>, std::array<int, 256>> charWidths_;
   bool paintScheduled_ = false;
 };
 

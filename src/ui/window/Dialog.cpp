@@ -87,6 +87,14 @@ DialogModel* DialogOf(WindowSystem& windows, HWND window) {
   return windows.ModelOf<DialogModel>(window);
 }
 
+void DialogSetFocus(WindowSystem& windows, HWND control) {
+  // An edit control selects all its text (DLGC_HASSETSEL), so that typing
+  // replaces it.
+  if (windows.SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)
+    windows.SendMessage(control, EM_SETSEL, 0, MAKELPARAM(0, 0xFFFF));
+  windows.SetFocus(control);
+}
+
 namespace {
 
 // The model of a dialog window comes from its template, not its class.
@@ -125,7 +133,7 @@ class DialogWindows {
     }
     if (windows.SendMessage(window, WM_INITDIALOG, first, initParam) && first &&
         windows.IsWindow(first))
-      windows.SetFocus(first);
+      DialogSetFocus(windows, first);
     HWND focus = windows.GetFocus();
     if (auto* model = DialogOf(windows, window);
         model && focus && windows.TopLevelOf(focus) == window)
@@ -224,7 +232,9 @@ bool DialogKey(WindowSystem& windows, HWND control, WPARAM virtualKey) {
   switch (virtualKey) {
     case VK_TAB: {
       if (code & DLGC_WANTTAB) return false;
-      if (HWND next = Neighbour(windows, dialog, control, 1, &TabStop)) windows.SetFocus(next);
+      const int step = windows.IsKeyHeld(VK_SHIFT) ? -1 : 1;
+      if (HWND next = Neighbour(windows, dialog, control, step, &TabStop))
+        DialogSetFocus(windows, next);
       return true;
     }
     case VK_RETURN: {
@@ -263,7 +273,7 @@ bool DialogKey(WindowSystem& windows, HWND control, WPARAM virtualKey) {
         std::size_t offset = virtualKey == VK_DOWN ? i : size - i;
         HWND candidate = controls[first + (index - first + offset) % size];
         if (!Usable(windows, candidate)) continue;
-        windows.SetFocus(candidate);
+        DialogSetFocus(windows, candidate);
         auto* button = windows.ModelOf<ButtonModel>(candidate);
         if (button && button->type(windows, candidate) == BS_AUTORADIOBUTTON) {
           windows.SendMessage(candidate, WM_LBUTTONDOWN, 0, 0);

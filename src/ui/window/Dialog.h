@@ -100,6 +100,10 @@ DialogModel* DialogOf(WindowSystem& windows, HWND window);
 // The modal dialogs open, the innermost last.
 std::vector<HWND> OpenDialogs(const WindowSystem& windows);
 
+// The dialog manager moves the focus: an edit control gets it with all its
+// text selected.
+void DialogSetFocus(WindowSystem& windows, HWND control);
+
 // The dialog manager's handling of a key stroke at a control of a dialog:
 // true when it took the key.
 bool DialogKey(WindowSystem& windows, HWND control, WPARAM virtualKey);

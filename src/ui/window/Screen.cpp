@@ -8,6 +8,10 @@ int Screen::SystemMetric(int index) const {
   return Windows31VgaMetric(index);
 }
 
+int Screen::CharWidth(std::string_view faceName, int pointSize, unsigned char) const {
+  return faceName.empty() ? SystemFontUnits().x : FontUnits(faceName, pointSize).x;
+}
+
 int Windows31VgaMetric(int index) {
   switch (index) {
     case SM_CXSCREEN:

@@ -11,6 +11,7 @@
 
 namespace corvane {
 
+class Clipboard;
 class WindowSystem;
 
 // Dialog base units: the average character width and the height of a font.
@@ -44,6 +45,14 @@ class Screen {
   // console) spares their memory and the drawing into it. What is drawn is
   // recorded all the same.
   virtual bool KeepsPixels() const { return true; }
+  // The advance of one byte's character in a font (an empty face is the
+  // system font), for the edit control's caret, wrapping and clicks. By
+  // default every character is the font's average width, as a headless
+  // screen measures.
+  virtual int CharWidth(std::string_view faceName, int pointSize, unsigned char c) const;
+  // The host's clipboard, where the screen has one; else the window layer
+  // keeps its own.
+  virtual Clipboard* HostClipboard() { return nullptr; }
 };
 
 // Windows 3.1 on VGA, the values a headless screen answers.

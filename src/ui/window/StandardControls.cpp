@@ -4,6 +4,7 @@
 
 #include "platform/text/AsciiCase.h"
 #include "ui/window/ButtonControl.h"
+#include "ui/window/ComboBoxControl.h"
 #include "ui/window/EditControl.h"
 #include "ui/window/ListBoxControl.h"
 #include "ui/window/StaticControl.h"
@@ -50,6 +51,7 @@ void RegisterStandardControls(WindowSystem& windows) {
   // The standard classes draw with their parent's clipping (CS_PARENTDC).
   Register(windows, "edit", CS_PARENTDC | CS_DBLCLKS, &Make<EditModel>);
   Register(windows, "listbox", CS_PARENTDC | CS_DBLCLKS, &Make<ListBoxModel>);
+  Register(windows, "combobox", CS_PARENTDC | CS_DBLCLKS, &Make<ComboBoxModel>);
   Register(windows, "button", CS_PARENTDC, &Make<ButtonModel>);
   Register(windows, "Static", CS_PARENTDC, &Make<StaticModel>);
 }

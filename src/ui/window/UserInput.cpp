@@ -1,5 +1,8 @@
 #include "ui/window/UserInput.h"
 
+#include <algorithm>
+
+#include "ui/window/ComboBoxControl.h"
 #include "ui/window/Dialog.h"
 #include "ui/window/EditControl.h"
 #include "ui/window/ListBoxControl.h"
@@ -8,7 +11,12 @@ namespace corvane {
 namespace {
 
 // The character a key makes, if any.
-std::optional<char> CharOfKey(WPARAM key) {
+std::optional<char> CharOfKey(WPARAM key, KeyModifiers modifiers) {
+  if (key >= 'A' && key <= 'Z') {
+    if (modifiers.control) return static_cast<char>(key - 'A' + 1);
+    return static_cast<char>(modifiers.shift ? key : key - 'A' + 'a');
+  }
+  if (key >= '0' && key <= '9') return modifiers.control ? std::nullopt : std::optional<char>(key);
   switch (key) {
     case VK_RETURN:
       return '\r';
@@ -62,17 +70,48 @@ InputError UserInput::Char(HWND control, char c, bool alt) {
   return std::nullopt;
 }
 
-InputError UserInput::KeyStroke(HWND control, WPARAM virtualKey) {
+InputError UserInput::KeyStroke(HWND control, WPARAM virtualKey, KeyModifiers modifiers) {
   if (InputError error = CheckReachable(control)) return error;
   if (windows_.GetFocus() != control) windows_.SetFocus(control);
-  if (DialogKey(windows_, control, virtualKey)) return std::nullopt;
-  windows_.SendMessage(control, WM_KEYDOWN, virtualKey, 1);
+  // The keys go to the focus, which a control may pass on (a combo box to
+  // its edit field).
+  if (HWND focus = windows_.GetFocus(); focus && windows_.GetParent(focus) == control)
+    control = focus;
+  struct Held {
+    WindowSystem& windows;
+    Held(WindowSystem& w, KeyModifiers m) : windows(w) {
+      windows.SetKeyHeld(VK_SHIFT, m.shift);
+      windows.SetKeyHeld(VK_CONTROL, m.control);
+      windows.SetKeyHeld(VK_MENU, m.alt);
+    }
+    ~Held() {
+      windows.SetKeyHeld(VK_SHIFT, false);
+      windows.SetKeyHeld(VK_CONTROL, false);
+      windows.SetKeyHeld(VK_MENU, false);
+    }
+  } held(windows_, modifiers);
+  if (!modifiers.alt && !modifiers.control && DialogKey(windows_, control, virtualKey))
+    return std::nullopt;
+  const LPARAM context = modifiers.alt ? MAKELPARAM(1, 0x2000) : 1;
+  windows_.SendMessage(control, modifiers.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, context);
   // The character goes to the window the key went down in, as
   // TranslateMessage posts it.
-  if (std::optional<char> c = CharOfKey(virtualKey); c && windows_.IsWindow(control))
-    windows_.SendMessage(control, WM_CHAR, static_cast<unsigned char>(*c), 1);
+  if (std::optional<char> c = CharOfKey(virtualKey, modifiers); c && windows_.IsWindow(control))
+    windows_.SendMessage(control, modifiers.alt ? WM_SYSCHAR : WM_CHAR,
+                         static_cast<unsigned char>(*c), context);
   if (HWND focus = windows_.GetFocus())
-    windows_.SendMessage(focus, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u));
+    windows_.SendMessage(focus, modifiers.alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey,
+                         static_cast<LPARAM>(0xC0000001u));
+  return std::nullopt;
+}
+
+InputError UserInput::Mouse(HWND control, UINT message, POINT point, WPARAM keys) {
+  if (message != WM_LBUTTONDOWN && message != WM_LBUTTONUP && message != WM_LBUTTONDBLCLK &&
+      message != WM_MOUSEMOVE)
+    return "no such mouse message";
+  if (InputError error = CheckReachable(control)) return error;
+  windows_.SendMessage(control, message, keys,
+                       MAKELPARAM(static_cast<uint16_t>(point.x), static_cast<uint16_t>(point.y)));
   return std::nullopt;
 }
 
@@ -95,8 +134,46 @@ InputError UserInput::ChooseMenu(HWND window, int id) {
   return std::nullopt;
 }
 
+InputError UserInput::ScrollTo(HWND control, int line) {
+  if (InputError error = CheckReachable(control)) return error;
+  if (!(windows_.GetStyle(control) & WS_VSCROLL)) return "the control has no scroll bar";
+  windows_.SendMessage(control, WM_VSCROLL, SB_THUMBPOSITION,
+                       MAKELPARAM(static_cast<uint16_t>(std::max(0, line)), 0));
+  return std::nullopt;
+}
+
+InputError UserInput::ScrollAcross(HWND control, int position) {
+  if (InputError error = CheckReachable(control)) return error;
+  if (!(windows_.GetStyle(control) & WS_HSCROLL)) return "the control has no scroll bar";
+  windows_.SendMessage(control, WM_HSCROLL, SB_THUMBPOSITION,
+                       MAKELPARAM(static_cast<uint16_t>(std::max(0, position)), 0));
+  return std::nullopt;
+}
+
 InputError UserInput::Select(HWND list, int index) {
   if (InputError error = CheckReachable(list)) return error;
+  if (auto* combo = windows_.ModelOf<ComboBoxModel>(list)) {
+    if (index < 0 || index >= static_cast<int>(combo->lines().size()))
+      return "the list has no line " + std::to_string(index);
+    auto click = [&](POINT point) {
+      const LPARAM at = MAKELPARAM(static_cast<uint16_t>(point.x), static_cast<uint16_t>(point.y));
+      windows_.SendMessage(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      if (windows_.IsWindow(list)) windows_.SendMessage(list, WM_LBUTTONUP, 0, at);
+    };
+    if (combo->type() != CBS_SIMPLE && !combo->dropped()) {
+      const RECT client = windows_.GetClientRect(list);
+      click(combo->type() == CBS_DROPDOWNLIST ? combo->FieldPoint() : POINT{client.right - 2, 2});
+    }
+    combo = windows_.ModelOf<ComboBoxModel>(list);
+    if (!combo || (combo->type() != CBS_SIMPLE && !combo->dropped())) return std::nullopt;
+    // A line out of the list's view is scrolled into it first, as a user
+    // drags the list's scroll bar.
+    if (index < combo->topLine() || index >= combo->topLine() + combo->visibleLines())
+      windows_.SendMessage(list, WM_VSCROLL, SB_THUMBPOSITION,
+                           MAKELPARAM(static_cast<uint16_t>(index), 0));
+    click(combo->LinePoint(index));
+    return std::nullopt;
+  }
   auto* model = windows_.ModelOf<ListBoxModel>(list);
   if (!model) return "the control is no list box";
   if (index < 0 || index >= static_cast<int>(model->lines().size()))

@@ -21,6 +21,13 @@ namespace corvane {
 // Why input was refused; none when it was given.
 using InputError = std::optional<std::string>;
 
+// The shift keys held during a key stroke.
+struct KeyModifiers {
+  bool shift = false;
+  bool control = false;
+  bool alt = false;
+};
+
 class UserInput {
  public:
   explicit UserInput(WindowSystem& windows) : windows_(windows) {}
@@ -35,13 +42,25 @@ class UserInput {
   // gets the focus first.
   InputError Char(HWND control, char c, bool alt);
   // A whole key stroke to the control: WM_KEYDOWN and the character it
-  // makes go to it, WM_KEYUP to the window that has the focus then.
-  InputError KeyStroke(HWND control, WPARAM virtualKey);
+  // makes go to it, WM_KEYUP to the window that has the focus then; with
+  // Alt WM_SYSKEYDOWN, WM_SYSCHAR and WM_SYSKEYUP. The shift keys are held
+  // meanwhile (WindowSystem::IsKeyHeld); Ctrl with a letter makes its
+  // control character.
+  InputError KeyStroke(HWND control, WPARAM virtualKey, KeyModifiers modifiers = {});
+  // The mouse at a point of the control's client area: WM_LBUTTONDOWN,
+  // WM_MOUSEMOVE, WM_LBUTTONUP or WM_LBUTTONDBLCLK, with the keys held
+  // (MK_LBUTTON, MK_SHIFT, MK_CONTROL).
+  InputError Mouse(HWND control, UINT message, POINT point, WPARAM keys);
   // A click at 0,0 of the control: WM_LBUTTONDOWN, WM_LBUTTONUP.
   InputError Click(HWND control);
   // The menu command of the top-level window.
   InputError ChooseMenu(HWND window, int id);
-  // A click on line index of the list box (which notifies its parent).
+  // The control's vertical scroll bar dragged to a line (WM_VSCROLL).
+  InputError ScrollTo(HWND control, int line);
+  // Its horizontal scroll bar dragged to a position (WM_HSCROLL).
+  InputError ScrollAcross(HWND control, int position);
+  // A click on line index of the list box (which notifies its parent); in a
+  // combo box a click that drops its list down and one on the line.
   InputError Select(HWND list, int index);
   // A double click on the list's selected line, or below its last line
   // when none is selected.

@@ -42,6 +42,14 @@ constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT WM_CUT = 0x0300;
+constexpr UINT WM_COPY = 0x0301;
+constexpr UINT WM_PASTE = 0x0302;
+constexpr UINT WM_CLEAR = 0x0303;
+constexpr UINT WM_UNDO = 0x0304;
 constexpr UINT WM_USER = 0x0400;
 
 // WM_ACTIVATE.
@@ -99,11 +107,62 @@ constexpr uint32_t ES_READONLY = 0x0800;
 constexpr uint32_t ES_WANTRETURN = 0x1000;
 constexpr UINT EM_GETSEL = WM_USER + 0;
 constexpr UINT EM_SETSEL = WM_USER + 1;
+constexpr UINT EM_GETLINECOUNT = WM_USER + 10;
+constexpr UINT EM_LINEINDEX = WM_USER + 11;
+constexpr UINT EM_LINESCROLL = WM_USER + 6;
+constexpr UINT EM_LINELENGTH = WM_USER + 17;
 constexpr UINT EM_REPLACESEL = WM_USER + 18;
+constexpr UINT EM_GETLINE = WM_USER + 20;
 constexpr UINT EM_LIMITTEXT = WM_USER + 21;
+constexpr UINT EM_CANUNDO = WM_USER + 22;
+constexpr UINT EM_UNDO = WM_USER + 23;
+constexpr UINT EM_LINEFROMCHAR = WM_USER + 25;
 constexpr UINT EM_SETTABSTOPS = WM_USER + 27;
+constexpr UINT EM_EMPTYUNDOBUFFER = WM_USER + 29;
+constexpr UINT EM_SETREADONLY = WM_USER + 31;
+constexpr UINT EM_GETFIRSTVISIBLELINE = WM_USER + 30;
+constexpr uint16_t EN_SETFOCUS = 0x0100;
+constexpr uint16_t EN_KILLFOCUS = 0x0200;
 constexpr uint16_t EN_CHANGE = 0x0300;
+constexpr uint16_t EN_UPDATE = 0x0400;
 constexpr uint16_t EN_MAXTEXT = 0x0501;
+constexpr uint16_t EN_VSCROLL = 0x0602;
+
+// Combo box styles, messages and notifications.
+constexpr uint32_t CBS_SIMPLE = 0x0001;
+constexpr uint32_t CBS_DROPDOWN = 0x0002;
+constexpr uint32_t CBS_DROPDOWNLIST = 0x0003;
+constexpr uint32_t CBS_TYPEMASK = 0x0003;
+constexpr uint32_t CBS_AUTOHSCROLL = 0x0040;
+constexpr uint32_t CBS_SORT = 0x0100;
+constexpr uint32_t CBS_HASSTRINGS = 0x0200;
+constexpr UINT CB_GETEDITSEL = WM_USER + 0;
+constexpr UINT CB_LIMITTEXT = WM_USER + 1;
+constexpr UINT CB_SETEDITSEL = WM_USER + 2;
+constexpr UINT CB_ADDSTRING = WM_USER + 3;
+constexpr UINT CB_DELETESTRING = WM_USER + 4;
+constexpr UINT CB_GETCOUNT = WM_USER + 6;
+constexpr UINT CB_GETCURSEL = WM_USER + 7;
+constexpr UINT CB_GETLBTEXT = WM_USER + 8;
+constexpr UINT CB_GETLBTEXTLEN = WM_USER + 9;
+constexpr UINT CB_INSERTSTRING = WM_USER + 10;
+constexpr UINT CB_RESETCONTENT = WM_USER + 11;
+constexpr UINT CB_FINDSTRING = WM_USER + 12;
+constexpr UINT CB_SELECTSTRING = WM_USER + 13;
+constexpr UINT CB_SETCURSEL = WM_USER + 14;
+constexpr UINT CB_SHOWDROPDOWN = WM_USER + 15;
+constexpr UINT CB_GETDROPPEDSTATE = WM_USER + 23;
+constexpr LRESULT CB_ERR = -1;
+constexpr uint16_t CBN_SELCHANGE = 1;
+constexpr uint16_t CBN_DBLCLK = 2;
+constexpr uint16_t CBN_SETFOCUS = 3;
+constexpr uint16_t CBN_KILLFOCUS = 4;
+constexpr uint16_t CBN_EDITCHANGE = 5;
+constexpr uint16_t CBN_EDITUPDATE = 6;
+constexpr uint16_t CBN_DROPDOWN = 7;
+constexpr uint16_t CBN_CLOSEUP = 8;
+// The id of a combo box's edit field, as Windows gives it.
+constexpr int kComboEditId = 1001;
 
 // List box styles, messages and notifications.
 constexpr uint32_t LBS_NOTIFY = 0x0001;
@@ -160,6 +219,7 @@ constexpr uint16_t DC_HASDEFID = 0x534B;
 constexpr LRESULT DLGC_WANTARROWS = 0x0001;
 constexpr LRESULT DLGC_WANTTAB = 0x0002;
 constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
+constexpr LRESULT DLGC_WANTMESSAGE = 0x0004;
 constexpr LRESULT DLGC_HASSETSEL = 0x0008;
 constexpr LRESULT DLGC_DEFPUSHBUTTON = 0x0010;
 constexpr LRESULT DLGC_UNDEFPUSHBUTTON = 0x0020;
@@ -173,9 +233,39 @@ constexpr WPARAM VK_BACK = 0x08;
 constexpr WPARAM VK_TAB = 0x09;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_SHIFT = 0x10;
+constexpr WPARAM VK_CONTROL = 0x11;
+constexpr WPARAM VK_MENU = 0x12;
 constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_PRIOR = 0x21;
+constexpr WPARAM VK_NEXT = 0x22;
+constexpr WPARAM VK_END = 0x23;
+constexpr WPARAM VK_HOME = 0x24;
+constexpr WPARAM VK_LEFT = 0x25;
 constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
 constexpr WPARAM VK_DOWN = 0x28;
+constexpr WPARAM VK_INSERT = 0x2D;
+constexpr WPARAM VK_DELETE = 0x2E;
+constexpr WPARAM VK_F1 = 0x70;
+constexpr WPARAM VK_F4 = 0x73;
+constexpr WPARAM VK_F10 = 0x79;
+constexpr WPARAM VK_F12 = 0x7B;
+
+// The mouse messages' wParam: the keys held.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+
+// WM_VSCROLL (and WM_HSCROLL: left for up, right for down).
+constexpr WPARAM SB_LINEUP = 0;
+constexpr WPARAM SB_LINEDOWN = 1;
+constexpr WPARAM SB_PAGEUP = 2;
+constexpr WPARAM SB_PAGEDOWN = 3;
+constexpr WPARAM SB_THUMBPOSITION = 4;
+constexpr WPARAM SB_THUMBTRACK = 5;
+constexpr WPARAM SB_TOP = 6;
+constexpr WPARAM SB_BOTTOM = 7;
 
 // Menu item flags.
 constexpr uint16_t MF_GRAYED = 0x0001;

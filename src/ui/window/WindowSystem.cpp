@@ -776,6 +776,19 @@ bool WindowSystem::FireTimer(HWND hwnd, UINT id) {
   return true;
 }
 
+void WindowSystem::SetKeyHeld(WPARAM virtualKey, bool held) {
+  if (virtualKey == VK_SHIFT) shiftHeld_ = held;
+  if (virtualKey == VK_CONTROL) controlHeld_ = held;
+  if (virtualKey == VK_MENU) altHeld_ = held;
+}
+
+bool WindowSystem::IsKeyHeld(WPARAM virtualKey) const {
+  if (virtualKey == VK_SHIFT) return shiftHeld_;
+  if (virtualKey == VK_CONTROL) return controlHeld_;
+  if (virtualKey == VK_MENU) return altHeld_;
+  return false;
+}
+
 void WindowSystem::MessageBeep(unsigned type) {
   screen_.Beep(type);
 }

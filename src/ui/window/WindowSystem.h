@@ -4,7 +4,8 @@
 // active window, window procedures and SendMessage nested in the sender as
 // on Windows, PostMessage and timers through the message loop, painting of
 // invalidated windows, device contexts over a pixel surface (Gdi.h), and
-// the standard controls "edit", "listbox", "button" and "Static" as models.
+// the standard controls "edit", "listbox", "combobox", "button" and "Static"
+// as models, the clipboard, and the shift keys held during a key stroke.
 //
 // Rectangles: a child's is relative to its parent's client area, a
 // top-level window's is on the screen. The client area leaves out a
@@ -24,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/window/Clipboard.h"
 #include "ui/window/Gdi.h"
 #include "ui/window/Menu.h"
 #include "ui/window/Screen.h"
@@ -200,6 +202,21 @@ class WindowSystem {
   // One WM_TIMER tick now, as the loop would deliver it.
   bool FireTimer(HWND window, UINT id);
 
+  // The clipboard: the screen's host clipboard where it has one, else the
+  // window layer's own.
+  Clipboard& clipboard() {
+    Clipboard* host = screen_.HostClipboard();
+    return host ? *host : ownClipboard_;
+  }
+  const Clipboard& clipboard() const {
+    const Clipboard* host = screen_.HostClipboard();
+    return host ? *host : ownClipboard_;
+  }
+  // The keyboard's shift state during a key stroke (GetKeyState of
+  // VK_SHIFT, VK_CONTROL, VK_MENU): held while UserInput gives the key.
+  void SetKeyHeld(WPARAM virtualKey, bool held);
+  bool IsKeyHeld(WPARAM virtualKey) const;
+
   // The speaker and the frame.
   void MessageBeep(unsigned type);
   BOOL FlashWindow(HWND window, bool invert);
@@ -292,6 +309,10 @@ class WindowSystem {
   HWND focus_ = 0;
   HWND active_ = 0;
   bool quitPosted_ = false;
+  OwnClipboard ownClipboard_;
+  bool shiftHeld_ = false;
+  bool controlHeld_ = false;
+  bool altHeld_ = false;
 };
 
 }  // namespace corvane
