@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<uint8_t> bytes = images.image.Bytes();
   std::memcpy(bytes.data(), images.pristine.data(), bytes.size());
   fuzz::ApplyPatches(bytes, {data, size});
-  if (MachineImage::CheckHeader(bytes, bytes.size())) return 0;
+  if (!MachineImage::CheckHeader(bytes, bytes.size())) return 0;
   MachineKernel kernel(images.image);
   testing::RecordingFrontend frontend;
   MasterEnvLocation location;

@@ -68,7 +68,7 @@ StartupResult<RecoveryJournal::Recovery> RecoveryJournal::Recover(Kernel& kernel
     return Recovery::Nothing;
   }
   const JournalRecord& record = read.value()->record;
-  if (auto wrong = JournalMismatch(kernel, record)) return refuse(*wrong);
+  if (auto fits = CheckJournalFits(kernel, record); !fits) return refuse(fits.error());
   if (!UndoJournal(kernel, alerts, record)) return refuse("no selector can be had to put it back");
   return Recovery::Recovered;
 }

@@ -8,12 +8,13 @@
 #include <string>
 
 #include "env/JournalFormat.h"
+#include "platform/Result.h"
 
 namespace corvane {
 
 class Kernel;
 
-// What in the record does not fit the machine as it is now, or none.
-std::optional<std::string> JournalMismatch(Kernel& kernel, const JournalRecord& record);
+// Done when the record fits the machine as it is now; else what does not.
+Result<Done> CheckJournalFits(Kernel& kernel, const JournalRecord& record);
 
 }  // namespace corvane

@@ -11,7 +11,7 @@ class Kernel;
 
 // Switches off with the record's values (WIN386's word, the top PDB, every
 // task) and copies the snapshot back into the master block. The record
-// must have passed JournalMismatch. False when a selector for the writes
+// must have passed CheckJournalFits. False when a selector for the writes
 // cannot be had; nothing is written then.
 bool UndoJournal(Kernel& kernel, Alerts& alerts, const JournalRecord& record);
 

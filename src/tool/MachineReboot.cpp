@@ -42,7 +42,7 @@ MachineResult<RebootReport> RebootMachine(MachineFolder& machine) {
   ToolFrontend frontend;
   const JournalStore journal(machine.folder());
   auto read = journal.Read();
-  if (read && read.value() && !JournalMismatch(kernel, read.value()->record) &&
+  if (read && read.value() && CheckJournalFits(kernel, read.value()->record) &&
       UndoJournal(kernel, frontend, read.value()->record)) {
     report.journalUndone = true;
     // The master block is back as the run found it: every variable may have changed.

@@ -175,7 +175,8 @@ int New(const std::vector<std::string>& args, std::optional<std::string> folder,
                    named ? "new takes one folder, given by --machine" : "new takes one folder");
     }
   }
-  if (auto problem = CheckDefaultMachineOptions(options)) return Usage(err, *problem);
+  if (auto checked = CheckDefaultMachineOptions(options); !checked)
+    return Usage(err, checked.error());
   const auto place = FolderOrDefault(folder);
   if (!place) return Failed(err, std::string(kNoDefaultPlace));
   auto machine = CreateDefaultMachine(*place, options);

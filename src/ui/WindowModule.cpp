@@ -62,8 +62,12 @@ std::string NoWindowError(DisplayStatus status, const std::string& loaderError) 
 }
 
 std::unique_ptr<WindowModule> WindowModule::Load(std::string& error) {
-  void* handle = LoadProgramModule(kWindowModuleFile, error);
-  if (!handle) return nullptr;
+  const Result<void*> loaded = LoadProgramModule(kWindowModuleFile);
+  if (!loaded) {
+    error = loaded.error();
+    return nullptr;
+  }
+  void* handle = loaded.value();
   auto check = reinterpret_cast<CheckDisplayEntry>(::dlsym(handle, kCheckDisplayEntry));
   auto open = reinterpret_cast<OpenWindowEntry>(::dlsym(handle, kOpenWindowEntry));
   if (!check || !open) {

@@ -116,7 +116,7 @@ TEST_F(RecoveryJournalTest, ARecordGoesThroughTheFileUnchanged) {
   ASSERT_TRUE(record.win386EnvAddress);
   EXPECT_EQ(Read16le(Linear(), *record.win386EnvAddress), location().win386SavedEnv);
   EXPECT_EQ(record.win386SavedEnv, location().win386SavedEnv);
-  EXPECT_EQ(JournalMismatch(machine.kernel(), record), std::nullopt);
+  EXPECT_TRUE(CheckJournalFits(machine.kernel(), record));
 
   std::string bytes = JournalFormat::Encode(record);
   EXPECT_EQ(bytes.size(), JournalFormat::kHeaderSize + record.capacity + 4);
@@ -415,9 +415,9 @@ TEST_F(RecoveryJournalTest, JournalsThatDoNotFitTheMachineAreRefused) {
     std::copy(dead.begin(), dead.end(), Linear().begin());
     JournalRecord record = good;
     c.change(record);
-    std::optional<std::string> wrong = JournalMismatch(machine.kernel(), record);
-    ASSERT_TRUE(wrong);
-    EXPECT_NE(wrong->find(c.part), std::string::npos) << *wrong;
+    const Result<Done> fits = CheckJournalFits(machine.kernel(), record);
+    ASSERT_FALSE(fits);
+    EXPECT_NE(fits.error().find(c.part), std::string::npos) << fits.error();
 
     ASSERT_TRUE(journal.Write(record));
     const std::string bytes = AppMachine::ReadHostFile(journal.file());
@@ -430,7 +430,7 @@ TEST_F(RecoveryJournalTest, JournalsThatDoNotFitTheMachineAreRefused) {
   }
   // The journal as written fits the dead run's machine.
   std::copy(dead.begin(), dead.end(), Linear().begin());
-  EXPECT_EQ(JournalMismatch(machine.kernel(), good), std::nullopt);
+  EXPECT_TRUE(CheckJournalFits(machine.kernel(), good));
 }
 
 // Each copy on its own: damage to one leaves the way back in the other, the

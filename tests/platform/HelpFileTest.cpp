@@ -16,9 +16,8 @@ TEST(HelpFileTest, TopicsRunFromTitleToTitle) {
       "T.HLP",
       "; comment\r\nbefore any topic\r\n## First\r\nline 1\r\n\r\n  line 3\r\n\r\n\r\n"
       "## Second\r\n; not text\r\nonly\n## Empty\r\n\r\n");
-  std::string error;
-  std::optional<HelpFile> help = ReadHelpFile(file, error);
-  ASSERT_TRUE(help) << error;
+  const Result<HelpFile> help = ReadHelpFile(file);
+  ASSERT_TRUE(help) << help.error();
   ASSERT_EQ(help->topics.size(), 3u);
   EXPECT_EQ(help->topics[0].title, "First");
   EXPECT_EQ(help->topics[0].text, "line 1\r\n\r\n  line 3\r\n");
@@ -34,18 +33,17 @@ TEST(HelpFileTest, FilesThatCannotBeShownAreRefusedWithAReason) {
   const std::filesystem::path huge =
       folder.WriteFile("HUGE.HLP", "## Big\r\n" + std::string(kHelpFileLimit, 'x'));
   for (const std::filesystem::path& file : {folder.root() / "MISSING.HLP", none, huge}) {
-    std::string error;
-    EXPECT_FALSE(ReadHelpFile(file, error)) << file;
-    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    const Result<HelpFile> help = ReadHelpFile(file);
+    ASSERT_FALSE(help) << file;
+    EXPECT_NE(help.error().find(file.string()), std::string::npos) << help.error();
   }
 }
 
 // Every topic the contents lists is there.
 TEST(HelpFileTest, TheShippedHelpFileHasEveryTopicItsContentsLists) {
-  std::string error;
-  std::optional<HelpFile> help =
-      ReadHelpFile(std::filesystem::path(CORVANE_SOURCE_DIR) / "apps/corvane/Corvane.hlp", error);
-  ASSERT_TRUE(help) << error;
+  const Result<HelpFile> help =
+      ReadHelpFile(std::filesystem::path(CORVANE_SOURCE_DIR) / "apps/corvane/Corvane.hlp");
+  ASSERT_TRUE(help) << help.error();
   ASSERT_EQ(help->topics.front().title, "Contents");
   const std::string& contents = help->topics.front().text;
   const std::size_t list = contents.find("Topics:\r\n");

@@ -199,7 +199,7 @@ TEST(MachineFolderTest, RefusesBadOptionsWithoutMakingAFolder) {
   };
   for (const auto& [size, strings] : cases) {
     DefaultMachineOptions options{size, strings};
-    EXPECT_TRUE(CheckDefaultMachineOptions(options)) << size;
+    EXPECT_FALSE(CheckDefaultMachineOptions(options)) << size;
     EXPECT_FALSE(CreateDefaultMachine(temp.path() / "m", options).ok());
     EXPECT_FALSE(std::filesystem::exists(temp.path() / "m"));
   }

@@ -140,7 +140,7 @@ TEST(MachineImageTest, RandomHeadersAreRefusedOrDescribeAnImageInsideTheFile) {
       header[std::uniform_int_distribution<std::size_t>(0, MachineHeader::kUsed - 1)(rng)] =
           static_cast<uint8_t>(rng());
     }
-    if (MachineImage::CheckHeader(header, size)) continue;
+    if (!MachineImage::CheckHeader(header, size)) continue;
     ++accepted;
     const MachineHeader h(header);
     ASSERT_LE(uint64_t{h.tableOffset()} + uint64_t{h.tableEntries()} * 16, size);

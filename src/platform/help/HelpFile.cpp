@@ -26,24 +26,16 @@ const HelpTopic* HelpFile::Find(std::string_view title) const {
   return nullptr;
 }
 
-std::optional<HelpFile> ReadHelpFile(const std::filesystem::path& file, std::string& error) {
+Result<HelpFile> ReadHelpFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + file.string();
-    return std::nullopt;
-  }
+  if (!in) return Error{"cannot open " + file.string()};
   std::string bytes;
   bytes.resize(kHelpFileLimit + 1);
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (in.bad()) {
-    error = "cannot read " + file.string();
-    return std::nullopt;
-  }
-  if (bytes.size() > kHelpFileLimit) {
-    error = file.string() + " is larger than the help window reads";
-    return std::nullopt;
-  }
+  if (in.bad()) return Error{"cannot read " + file.string()};
+  if (bytes.size() > kHelpFileLimit)
+    return Error{file.string() + " is larger than the help window reads"};
 
   HelpFile help;
   std::istringstream lines(bytes);
@@ -59,10 +51,7 @@ std::optional<HelpFile> ReadHelpFile(const std::filesystem::path& file, std::str
     if (help.topics.empty()) continue;  // nothing belongs to no topic
     help.topics.back().text.append(line).append("\r\n");
   }
-  if (help.topics.empty()) {
-    error = file.string() + " holds no help topic";
-    return std::nullopt;
-  }
+  if (help.topics.empty()) return Error{file.string() + " holds no help topic"};
   TrimTrailingLines(help.topics.back().text);
   return help;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Result.h"
+
 namespace corvane {
 
 // A help file larger than this is refused rather than read.
@@ -25,8 +27,7 @@ struct HelpFile {
   const HelpTopic* Find(std::string_view title) const;
 };
 
-// None, with the reason in error, when the file cannot be read or holds no
-// topic.
-std::optional<HelpFile> ReadHelpFile(const std::filesystem::path& file, std::string& error);
+// An error when the file cannot be read or holds no topic.
+Result<HelpFile> ReadHelpFile(const std::filesystem::path& file);
 
 }  // namespace corvane

@@ -6,16 +6,13 @@
 
 namespace corvane {
 
-void* LoadProgramModule(std::string_view file, std::string& error) {
+Result<void*> LoadProgramModule(std::string_view file) {
   const ProgramFileSearch search = FindProgramFile(ProgramFileKind::Module, file);
-  if (!search.found) {
-    error = ProgramFileMissingText(file, search);
-    return nullptr;
-  }
+  if (!search.found) return Error{ProgramFileMissingText(file, search)};
   void* handle = ::dlopen(search.path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* reason = ::dlerror();
-    error = reason ? reason : search.path.string();
+    return Error{reason ? reason : search.path.string()};
   }
   return handle;
 }

@@ -220,11 +220,10 @@ void ConsoleDialogCommands::ChangeSettings(FrontendHost& host, std::string_view 
 }
 
 void ConsoleDialogCommands::Contents(FrontendHost& host, std::string_view topic) {
-  std::string error;
-  std::optional<HelpFile> help = ReadHelpFile(host.Dialogs()->helpFile(), error);
+  const Result<HelpFile> help = ReadHelpFile(host.Dialogs()->helpFile());
   if (!help) {
     const std::string& missing = host.Dialogs()->helpFileMissing();
-    out_((missing.empty() ? error : missing) + "\n");
+    out_((missing.empty() ? help.error() : missing) + "\n");
     return;
   }
   const HelpTopic* shown = topic.empty() ? &help->topics.front() : help->Find(topic);

@@ -34,8 +34,12 @@ std::unique_ptr<LineEditor> OpenTerminalLineEditor(int inputFd, int outputFd,
                                                    std::string& error) {
   static OpenLineEditorEntry open = nullptr;
   if (!open) {
-    void* module = LoadProgramModule(kLineEditorModuleFile, error);
-    if (!module) return nullptr;
+    const Result<void*> loaded = LoadProgramModule(kLineEditorModuleFile);
+    if (!loaded) {
+      error = loaded.error();
+      return nullptr;
+    }
+    void* module = loaded.value();
     open = reinterpret_cast<OpenLineEditorEntry>(::dlsym(module, kOpenLineEditorEntry));
     if (!open) {
       error = std::string(kLineEditorModuleFile) + " lacks the line editor's entry point";

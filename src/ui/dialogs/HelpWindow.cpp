@@ -29,8 +29,11 @@ BOOL HelpWindow::WinHelp(const std::string& helpFile, UINT command, uint32_t /*d
     return TRUE;
   }
   if (command != HELP_CONTENTS && command != HELP_CONTEXT) return FALSE;
-  std::string error;
-  file_ = ReadHelpFile(helpFile, error);
+  Result<HelpFile> read = ReadHelpFile(helpFile);
+  if (read)
+    file_ = std::move(read).value();
+  else
+    file_.reset();
   if (!file_) {
     const std::string name = std::filesystem::path(helpFile).filename().string();
     MessageBox(windows_, 0, Wsprintf(kHelpCannotRead, {name}), kHelpCaption,

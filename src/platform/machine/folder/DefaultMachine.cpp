@@ -97,28 +97,28 @@ std::string NameOf(const std::string& assignment) {
 
 }  // namespace
 
-std::optional<std::string> CheckDefaultMachineOptions(const DefaultMachineOptions& options) {
+Result<Done> CheckDefaultMachineOptions(const DefaultMachineOptions& options) {
   if (options.shellEnvironmentSize < kMinShellEnvironment ||
       options.shellEnvironmentSize > kMaxShellEnvironment) {
-    return "the shell's environment size " + std::to_string(options.shellEnvironmentSize) +
-           " is not between " + std::to_string(kMinShellEnvironment) + " and " +
-           std::to_string(kMaxShellEnvironment) + " bytes (" +
-           std::string(kShellEnvironmentLimitReason) + ")";
+    return Error{"the shell's environment size " + std::to_string(options.shellEnvironmentSize) +
+                 " is not between " + std::to_string(kMinShellEnvironment) + " and " +
+                 std::to_string(kMaxShellEnvironment) + " bytes (" +
+                 std::string(kShellEnvironmentLimitReason) + ")"};
   }
   std::size_t used = 1;  // the closing empty string
   for (const auto& text : options.shellEnvironment) {
     const auto equals = text.find('=', 1);
     if (text.empty() || equals == std::string::npos || text.find('\0') != std::string::npos) {
-      return "\"" + text + "\" is not a NAME=VALUE string";
+      return Error{"\"" + text + "\" is not a NAME=VALUE string"};
     }
     used += text.size() + 1;
   }
   const auto room = (options.shellEnvironmentSize + 15u) / 16u * 16u;
   if (used > room) {
-    return "the shell's strings take " + std::to_string(used) + " bytes, more than its " +
-           std::to_string(room) + "-byte environment";
+    return Error{"the shell's strings take " + std::to_string(used) + " bytes, more than its " +
+                 std::to_string(room) + "-byte environment"};
   }
-  return std::nullopt;
+  return Done{};
 }
 
 void SetShellString(std::vector<std::string>& strings, const std::string& assignment) {
@@ -134,7 +134,7 @@ void SetShellString(std::vector<std::string>& strings, const std::string& assign
 
 MachineResult<DefaultMachineLayout> LayDefaultMemory(MachineImage& image,
                                                      const DefaultMachineOptions& options) {
-  if (auto problem = CheckDefaultMachineOptions(options)) return MachineError{*problem};
+  if (auto checked = CheckDefaultMachineOptions(options); !checked) return checked.failure();
   MachineBuilder builder(image);
   LayLowMemory(builder);
 
@@ -233,8 +233,8 @@ MachineFolderContents DefaultMachineFiles(const DefaultMachineOptions& options) 
 
 MachineResult<MachineFolder> CreateDefaultMachine(const std::filesystem::path& folder,
                                                   const DefaultMachineOptions& options) {
-  if (auto problem = CheckDefaultMachineOptions(options)) {
-    return MachineError{folder.string() + ": " + *problem};
+  if (auto checked = CheckDefaultMachineOptions(options); !checked) {
+    return MachineError{folder.string() + ": " + checked.error()};
   }
   return MachineFolder::Make(folder, DefaultMachineFiles(options),
                              [&](MachineImage& image) -> MachineResult<MachineDone> {

@@ -49,8 +49,8 @@ struct DefaultMachineLayout {
   WindowsLayout windows;
 };
 
-// What is wrong with the options, or none.
-std::optional<std::string> CheckDefaultMachineOptions(const DefaultMachineOptions& options);
+// Done, or what is wrong with the options.
+Result<Done> CheckDefaultMachineOptions(const DefaultMachineOptions& options);
 // Sets NAME=VALUE among the strings: replaces the string of that name, or
 // adds it at the end.
 void SetShellString(std::vector<std::string>& strings, const std::string& assignment);

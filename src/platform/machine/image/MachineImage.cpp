@@ -109,58 +109,61 @@ void MachineImage::Lay(std::span<uint8_t> bytes, const MachineImageSizes& sizes)
   header.setHeapNext(sizes.heapBase);
 }
 
-std::optional<std::string> MachineImage::CheckHeader(std::span<const uint8_t> bytes,
-                                                     uint64_t fileSize) {
+Result<Done> MachineImage::CheckHeader(std::span<const uint8_t> bytes, uint64_t fileSize) {
   if (bytes.size() < kMachineMagic.size() ||
       std::memcmp(bytes.data(), kMachineMagic.data(), kMachineMagic.size()) != 0) {
-    return "not a machine image (its magic is not \"CORVMACH\")";
+    return Error{"not a machine image (its magic is not \"CORVMACH\")"};
   }
   if (bytes.size() < kMachineHeaderSize || fileSize < kMachineHeaderSize) {
-    return "the file is too short to hold a machine image header";
+    return Error{"the file is too short to hold a machine image header"};
   }
   std::vector<uint8_t> copy(bytes.begin(), bytes.begin() + kMachineHeaderSize);
   const MachineHeader header(copy);
   if (header.formatVersion() != kMachineFormatVersion) {
-    return "format version " + std::to_string(header.formatVersion()) +
-           " is not supported (this build reads version " + std::to_string(kMachineFormatVersion) +
-           ")";
+    return Error{"format version " + std::to_string(header.formatVersion()) +
+                 " is not supported (this build reads version " +
+                 std::to_string(kMachineFormatVersion) + ")"};
   }
   if (header.headerSize() != kMachineHeaderSize) {
-    return "the header size " + Hex(header.headerSize()) + " is not " + Hex(kMachineHeaderSize);
+    return Error{"the header size " + Hex(header.headerSize()) + " is not " +
+                 Hex(kMachineHeaderSize)};
   }
   if (header.fileSize() != fileSize) {
-    return "the header gives a size of " + std::to_string(header.fileSize()) +
-           " bytes but the file holds " + std::to_string(fileSize) + " (truncated or extended)";
+    return Error{"the header gives a size of " + std::to_string(header.fileSize()) +
+                 " bytes but the file holds " + std::to_string(fileSize) +
+                 " (truncated or extended)"};
   }
   const uint64_t tableEnd =
       uint64_t{header.tableOffset()} + uint64_t{header.tableEntries()} * kDescriptorSize;
   if (header.tableEntries() < kMinDescriptors || header.tableEntries() > kMaxDescriptors) {
-    return "the descriptor table has " + std::to_string(header.tableEntries()) + " entries (" +
-           std::to_string(kMinDescriptors) + " to " + std::to_string(kMaxDescriptors) + " allowed)";
+    return Error{"the descriptor table has " + std::to_string(header.tableEntries()) +
+                 " entries (" + std::to_string(kMinDescriptors) + " to " +
+                 std::to_string(kMaxDescriptors) + " allowed)"};
   }
   if (header.tableOffset() < kMachineHeaderSize || header.tableOffset() % kPage != 0 ||
       tableEnd > fileSize) {
-    return "the descriptor table at " + Hex(header.tableOffset()) + " lies outside the file";
+    return Error{"the descriptor table at " + Hex(header.tableOffset()) + " lies outside the file"};
   }
   const uint64_t linearEnd = uint64_t{header.linearOffset()} + header.linearSize();
   if (header.linearOffset() < tableEnd || header.linearOffset() % kPage != 0 ||
       linearEnd > fileSize) {
-    return "the linear memory at " + Hex(header.linearOffset()) + " (" + Hex(header.linearSize()) +
-           " bytes) lies outside the file or over the table";
+    return Error{"the linear memory at " + Hex(header.linearOffset()) + " (" +
+                 Hex(header.linearSize()) + " bytes) lies outside the file or over the table"};
   }
   if (header.linearSize() < kFirstMegabyte || header.linearSize() > kMaxLinearSize ||
       header.linearSize() % 16 != 0) {
-    return "the linear memory size " + Hex(header.linearSize()) +
-           " is not a multiple of 16 between 1 MB and 16 MB";
+    return Error{"the linear memory size " + Hex(header.linearSize()) +
+                 " is not a multiple of 16 between 1 MB and 16 MB"};
   }
   const uint64_t heapEnd = uint64_t{header.heapBase()} + header.heapSize();
   if (header.heapBase() < kFirstMegabyte || heapEnd > header.linearSize()) {
-    return "the global heap area at " + Hex(header.heapBase()) + " (" + Hex(header.heapSize()) +
-           " bytes) lies outside linear memory above the first megabyte";
+    return Error{"the global heap area at " + Hex(header.heapBase()) + " (" +
+                 Hex(header.heapSize()) +
+                 " bytes) lies outside linear memory above the first megabyte"};
   }
   if (header.heapNext() < header.heapBase() || header.heapNext() > heapEnd) {
-    return "the global heap's free pointer " + Hex(header.heapNext()) +
-           " lies outside the heap area";
+    return Error{"the global heap's free pointer " + Hex(header.heapNext()) +
+                 " lies outside the heap area"};
   }
   const std::array<std::pair<const char*, uint16_t>, 5> selectors{{
       {"KERNEL module handle", header.kernelModule()},
@@ -174,11 +177,11 @@ std::optional<std::string> MachineImage::CheckHeader(std::span<const uint8_t> by
     const uint32_t index = selector >> 3;
     if ((selector & SelectorTable::kSelectorBits) != SelectorTable::kSelectorBits ||
         index >= header.tableEntries()) {
-      return std::string("the header's ") + name + " " + Hex(selector) +
-             " names no entry of the descriptor table";
+      return Error{std::string("the header's ") + name + " " + Hex(selector) +
+                   " names no entry of the descriptor table"};
     }
   }
-  return std::nullopt;
+  return Done{};
 }
 
 MachineResult<MachineImage> MachineImage::Map(std::filesystem::path file, int fd, std::size_t size,
@@ -224,9 +227,9 @@ MachineResult<MachineImage> MachineImage::Create(const std::filesystem::path& fi
     return image;
   }
   Lay(image.value().Bytes(), sizes);
-  if (auto problem = CheckHeader(image.value().Bytes(), size)) {
+  if (auto checked = CheckHeader(image.value().Bytes(), size); !checked) {
     ::unlink(file.c_str());
-    return FileError(file, *problem);
+    return FileError(file, checked.error());
   }
   image.value().TakeLayout();
   return image;
@@ -237,8 +240,8 @@ MachineResult<MachineImage> MachineImage::CreateInMemory(const MachineImageSizes
   auto image = Map({}, -1, size);
   if (!image) return image;
   Lay(image.value().Bytes(), sizes);
-  if (auto problem = CheckHeader(image.value().Bytes(), size)) {
-    return MachineError{"(memory): " + *problem};
+  if (auto checked = CheckHeader(image.value().Bytes(), size); !checked) {
+    return MachineError{"(memory): " + checked.error()};
   }
   image.value().TakeLayout();
   return image;
@@ -268,11 +271,13 @@ MachineResult<MachineImage> MachineImage::Open(const std::filesystem::path& file
     if (n <= 0) return FileError(file, std::string("cannot be read: ") + std::strerror(errno));
     got += static_cast<std::size_t>(n);
   }
-  if (auto problem = CheckHeader(header, fileSize)) return FileError(file, *problem);
+  if (auto checked = CheckHeader(header, fileSize); !checked)
+    return FileError(file, checked.error());
   auto image = Map(file, fd.get(), static_cast<std::size_t>(fileSize), readOnly);
   if (!image) return image;
   // Checked again on the mapping, which is what every later access uses.
-  if (auto problem = CheckHeader(image.value().Bytes(), fileSize)) return FileError(file, *problem);
+  if (auto checked = CheckHeader(image.value().Bytes(), fileSize); !checked)
+    return FileError(file, checked.error());
   image.value().TakeLayout();
   return image;
 }

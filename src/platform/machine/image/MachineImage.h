@@ -41,8 +41,8 @@ class MachineImage {
   static MachineResult<MachineImage> Open(const std::filesystem::path& file,
                                           MachineAccess access = MachineAccess::ReadWrite);
 
-  // What is wrong with a header for a file of fileSize bytes, or none.
-  static std::optional<std::string> CheckHeader(std::span<const uint8_t> header, uint64_t fileSize);
+  // Done, or what is wrong with a header for a file of fileSize bytes.
+  static Result<Done> CheckHeader(std::span<const uint8_t> header, uint64_t fileSize);
 
   MachineImage(MachineImage&& other) noexcept;
   MachineImage& operator=(MachineImage&& other) noexcept;
