@@ -15,9 +15,8 @@ report() {
   done
 }
 report "an error handed back through a string parameter; return a Result (platform/Result.h)" < <(
-  grep -rnE --include='*.h' --include='*.cpp' \
-    '(^|[(,[:space:]])std::string[[:space:]]*[&*][[:space:]]*(error|why|problem|failure)[[:space:]]*[,)=]' \
-    "$src" || true)
+  grep -rnP --include='*.h' --include='*.cpp' \
+    '(?<!const )std::string\s*[&*]\s*(error|why|problem|failure)\s*[,)=]' "$src" || true)
 report "an error returned as an optional string; return a Result (platform/Result.h)" < <(
   grep -rnE --include='*.h' --include='*.cpp' \
     'std::optional<std::string>[[:space:]]+([A-Za-z_:]*::)?(Check[A-Za-z]*|[A-Za-z]*(Error|Problem|Mismatch|Failure)|Why[A-Za-z]*)[[:space:]]*\(|using[[:space:]]+[A-Za-z]*Error[[:space:]]*=[[:space:]]*std::optional<std::string>' \

@@ -28,8 +28,8 @@ struct DdeToolCall {
   bool version = false;
 };
 
-// The call, or a message of what is wrong with the arguments.
-std::optional<DdeToolCall> Parse(const std::vector<std::string>& args, std::string& error) {
+// The call, or what is wrong with the arguments.
+Result<DdeToolCall> Parse(const std::vector<std::string>& args) {
   DdeToolCall call;
   std::vector<std::string> words;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -43,70 +43,48 @@ std::optional<DdeToolCall> Parse(const std::vector<std::string>& args, std::stri
       return call;
     }
     if (words.empty() && arg == "--machine") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = "--machine needs a folder";
-        return std::nullopt;
-      }
+      if (i + 1 >= args.size() || args[i + 1].empty()) return Error{"--machine needs a folder"};
       call.machine = args[++i];
       continue;
     }
     if (arg == "--count" || arg.starts_with("--count=")) {
       std::string number;
       if (arg == "--count") {
-        if (i + 1 >= args.size()) {
-          error = "--count needs a number";
-          return std::nullopt;
-        }
+        if (i + 1 >= args.size()) return Error{"--count needs a number"};
         number = args[++i];
       } else {
         number = arg.substr(8);
       }
       if (number.empty() || number.size() > 9 ||
-          number.find_first_not_of("0123456789") != std::string::npos || std::stoul(number) == 0) {
-        error = "--count needs a number from 1 on";
-        return std::nullopt;
-      }
+          number.find_first_not_of("0123456789") != std::string::npos || std::stoul(number) == 0)
+        return Error{"--count needs a number from 1 on"};
       call.count = std::stoul(number);
       continue;
     }
     if (words.empty() && arg.starts_with("--machine=")) {
       call.machine = arg.substr(10);
-      if (call.machine->empty()) {
-        error = "--machine needs a folder";
-        return std::nullopt;
-      }
+      if (call.machine->empty()) return Error{"--machine needs a folder"};
       continue;
     }
     words.push_back(arg);
   }
-  if (words.size() != 4) {
-    error =
+  if (words.size() != 4)
+    return Error{
         "expected SERVICE TOPIC request ITEM, SERVICE TOPIC execute TEXT, or SERVICE TOPIC "
-        "watch ITEM";
-    return std::nullopt;
-  }
+        "watch ITEM"};
   call.service = words[0];
   call.topic = words[1];
   call.action = words[2];
   call.argument = words[3];
-  if (call.action != "request" && call.action != "execute" && call.action != "watch") {
-    error = "unknown action '" + call.action + "' (request, execute or watch)";
-    return std::nullopt;
-  }
-  if (call.count && call.action != "watch") {
-    error = "--count goes with watch only";
-    return std::nullopt;
-  }
+  if (call.action != "request" && call.action != "execute" && call.action != "watch")
+    return Error{"unknown action '" + call.action + "' (request, execute or watch)"};
+  if (call.count && call.action != "watch") return Error{"--count goes with watch only"};
   for (const std::string* name : {&call.service, &call.topic}) {
-    if (name->empty() || name->size() > 255) {
-      error = "a service and a topic are names of 1 to 255 characters";
-      return std::nullopt;
-    }
+    if (name->empty() || name->size() > 255)
+      return Error{"a service and a topic are names of 1 to 255 characters"};
   }
-  if (call.action != "execute" && (call.argument.empty() || call.argument.size() > 255)) {
-    error = "an item is a name of 1 to 255 characters";
-    return std::nullopt;
-  }
+  if (call.action != "execute" && (call.argument.empty() || call.argument.size() > 255))
+    return Error{"an item is a name of 1 to 255 characters"};
   return call;
 }
 
@@ -191,10 +169,9 @@ std::string DdeToolHelp() {
 }
 
 int RunDdeTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string error;
-  std::optional<DdeToolCall> call = Parse(args, error);
+  Result<DdeToolCall> call = Parse(args);
   if (!call) {
-    err << "corvane-dde: " << error << "\nTry 'corvane-dde --help'.\n";
+    err << "corvane-dde: " << call.error() << "\nTry 'corvane-dde --help'.\n";
     return kDdeToolUsage;
   }
   if (call->help) {
@@ -270,7 +247,7 @@ int RunDdeTool(const std::vector<std::string>& args, std::ostream& out, std::ost
 
   int code = kDdeToolDone;
   if (call->action == "watch") {
-    code = Watch(ddeml, instance, conversation, *call, arrived, out, err);
+    code = Watch(ddeml, instance, conversation, call.value(), arrived, out, err);
   } else if (call->action == "request") {
     HSZ item = ddeml.DdeCreateStringHandle(instance, call->argument, 0);
     HDDEDATA data = ddeml.DdeClientTransaction(std::span<const std::uint8_t>(), conversation, item,
