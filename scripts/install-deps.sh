@@ -12,6 +12,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libreadline-dev nlohmann-json3-dev fonts-dejavu-core fonts-dejavu-extra fonts-urw-base35)
 packages+=(xvfb xdotool xclip)  # the window's real-input tests (tests/support/XvfbSession.h)
 packages+=(lintian desktop-file-utils bash-completion man-db dpkg-dev file gzip strace xvfb xdotool)  # make install and make package, checked by the install and package tests
+packages+=(dosbox)  # corvane-dos run drives DOSBox sessions; its tests run them
 # CI's habits (scripts/check-style.sh): formatting and clang-tidy.
 packages+=(clang-format clang-tidy)
 

@@ -424,10 +424,22 @@ Application::StartOutcome Application::Start() {
     engine_ = std::make_unique<PathEngine>(*env_);
     history_ = std::make_unique<UndoHistory>(*master_, settings_);
     interpreter_ = std::make_unique<CommandInterpreter>(*engine_, *history_);
-    launcher_ = std::make_unique<Launcher>(*machine_, *dos_, [this] {
-      std::string name = "PATH";
-      return std::string(master_->ValueOf(name).value_or(""));
-    });
+    launcher_ = std::make_unique<Launcher>(
+        *machine_, *dos_,
+        [this] {
+          std::string name = "PATH";
+          return std::string(master_->ValueOf(name).value_or(""));
+        },
+        // A DOS session started now gets the master environment as it is,
+        // without the launch request that is being served.
+        [this] {
+          std::vector<std::string> strings = master_->Strings();
+          std::erase_if(strings, [](const std::string& text) {
+            const std::string_view name = std::string_view(text).substr(0, text.find('='));
+            return name == kWinExecName || name == kWinXCwdName || name == kWinXShwName;
+          });
+          return strings;
+        });
     bridge_ = std::make_unique<LaunchBridge>(*master_, *dos_, *launcher_);
     // Programs of an earlier run that have ended since leave no task behind.
     launcher_->Sweep();

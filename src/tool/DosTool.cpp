@@ -6,6 +6,7 @@
 
 #include "env/EnvironmentBlock.h"
 #include "platform/Version.h"
+#include "tool/DosRun.h"
 #include "tool/DosSession.h"
 
 namespace corvane {
@@ -23,6 +24,16 @@ const std::string_view kDosToolHelp =
     "  winexec [--cwd DIR] [--show TEXT] [--wait SECONDS] COMMAND...\n"
     "      ask Corvane to start a Windows program (_WINXCWD, _WINXSHW, _WINEXEC)\n"
     "      and print its answer, _WINEXRT; --wait bounds the wait (default 10)\n"
+    "  run [--cwd DIR] [--show TEXT] [--timeout SECONDS] PROGRAM [ARGS...]\n"
+    "      run PROGRAM in a DOSBox session as a DOS session started now would:\n"
+    "      every drive of the machine mounted, the environment of env (what\n"
+    "      DOSBox cannot carry named on standard error), the current directory\n"
+    "      DIR (the root of C: by default), PROGRAM found as which finds it, its\n"
+    "      input NUL, its output copied to standard output. --show as winexec's;\n"
+    "      hidden (the default) or without a reachable X display the session is\n"
+    "      headless. --timeout ends DOSBox after SECONDS (default 60 headless,\n"
+    "      none with a window; 0 none). DOSBox's own messages go to the\n"
+    "      machine's programs.log\n"
     "  which [--cwd DIR] NAME\n"
     "      the file a DOS session runs for NAME (.COM, .EXE, .BAT in the current\n"
     "      directory, the root of C: by default, then each PATH directory), then\n"
@@ -33,7 +44,14 @@ const std::string_view kDosToolHelp =
     "Exit status: 0 done (winexec: the program started), 1 failed (winexec:\n"
     "WinExec failed; set: no room; which: not found; a bad machine), 2 bad\n"
     "arguments, 3 winexec had no answer in time, 74 the machine's memory image\n"
-    "was cut short by another program while in use.\n";
+    "was cut short by another program while in use.\n"
+    "run exits as env(1) and timeout(1) do: the program's errorlevel (0-255; a\n"
+    ".BAT gives 0 when it ran, since DOSBox 0.74 loses a batch file's\n"
+    "errorlevel), 125 the session could not run (DOSBox is not installed:\n"
+    "install the Debian package dosbox; DOSBox could not start or left no\n"
+    "result; bad arguments or a bad machine), 126 the time-out passed and\n"
+    "DOSBox was ended, 127 PROGRAM was not found. Each of run's own failures\n"
+    "says so on standard error, beginning \"corvane-dos: \".\n";
 
 namespace {
 
@@ -174,8 +192,16 @@ int RunDosTool(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (i >= args.size()) return Usage(err, "no command given");
   const std::vector<std::string> command(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
   const std::string& name = command[0];
-  if (name != "env" && name != "set" && name != "winexec" && name != "which") {
+  if (name != "env" && name != "set" && name != "winexec" && name != "which" && name != "run") {
     return Usage(err, "unknown command " + name);
+  }
+  if (name == "run") {
+    auto session = machine ? DosSession::Open(*machine) : DosSession::OpenDefault();
+    if (!session) {
+      err << kProgram << session.error() << "\n";
+      return kRunCannotRun;
+    }
+    return RunDosProgram(session.value(), {command.begin() + 1, command.end()}, out, err);
   }
   if (name == "env" && command.size() > 1) return Usage(err, "env takes no arguments");
   auto session = machine ? DosSession::Open(*machine) : DosSession::OpenDefault();

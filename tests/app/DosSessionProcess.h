@@ -47,9 +47,11 @@ inline std::vector<std::string> ChildEnvironment(const std::filesystem::path& ro
   return environment;
 }
 
-// One of the built programs, run once as a child with the test's environment.
+// One of the built programs, run once as a child with the test's environment
+// and the variables of extra ("NAME=value") in place of the test's own.
 inline DosRun RunToolProgram(const std::filesystem::path& binary, const std::filesystem::path& root,
-                             std::vector<std::string> arguments) {
+                             std::vector<std::string> arguments,
+                             const std::vector<std::string>& extra = {}) {
   std::filesystem::create_directories(root / "home");
   // Files of their own, so that children may run at once.
   static std::atomic<int> runs{0};
@@ -68,6 +70,11 @@ inline DosRun RunToolProgram(const std::filesystem::path& binary, const std::fil
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   std::vector<std::string> environment = ChildEnvironment(root);
+  for (const std::string& variable : extra) {
+    const std::string name = variable.substr(0, variable.find('=') + 1);
+    std::erase_if(environment, [&](const std::string& text) { return text.starts_with(name); });
+    environment.push_back(variable);
+  }
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
@@ -89,8 +96,9 @@ inline DosRun RunToolProgram(const std::filesystem::path& binary, const std::fil
   return run;
 }
 
-inline DosRun RunDosTool(const std::filesystem::path& root, std::vector<std::string> arguments) {
-  return RunToolProgram(DosToolBinary(), root, std::move(arguments));
+inline DosRun RunDosTool(const std::filesystem::path& root, std::vector<std::string> arguments,
+                         const std::vector<std::string>& extra = {}) {
+  return RunToolProgram(DosToolBinary(), root, std::move(arguments), extra);
 }
 
 }  // namespace corvane::testing

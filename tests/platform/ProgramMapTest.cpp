@@ -37,7 +37,8 @@ TEST(ProgramMapTest, TheDosPathWinsOverTheFileNameWithoutRegardToCase) {
   const auto ini = temp.path() / "machine.ini";
   temp.WriteFile("machine.ini",
                  "[Drives]\nC=drive_c\n[Programs]\nnotepad.exe=by-name\n"
-                 "C:\\TOOLS\\NOTEPAD.EXE=by-path --flag\nBAD.EXE='open\n");
+                 "C:\\TOOLS\\NOTEPAD.EXE=by-path --flag\nBAD.EXE='open\n"
+                 "C:\\TOOLS\\LIST.COM=@dos\nHELLO.BAT=@DOS\nAT.COM=@dos --x\n");
   struct Case {
     std::string dosPath;
     HostCommand::Kind kind;
@@ -48,6 +49,10 @@ TEST(ProgramMapTest, TheDosPathWinsOverTheFileNameWithoutRegardToCase) {
       {"c:\\tools\\notepad.exe", HostCommand::Kind::Mapped, {"by-path", "--flag"}},
       {"C:\\WINDOWS\\CLOCK.EXE", HostCommand::Kind::None, {}},
       {"C:\\BAD.EXE", HostCommand::Kind::Malformed, {}},
+      // @dos alone maps to a DOS session; with more words it is a host command.
+      {"C:\\TOOLS\\LIST.COM", HostCommand::Kind::DosSession, {}},
+      {"D:\\HELLO.BAT", HostCommand::Kind::DosSession, {}},
+      {"C:\\AT.COM", HostCommand::Kind::Mapped, {"@dos", "--x"}},
   };
   for (const Case& c : cases) {
     const HostCommand command = FindHostCommand(ini, c.dosPath);

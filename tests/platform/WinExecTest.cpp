@@ -4,6 +4,8 @@
 // go when the program ends, whoever notices it.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <thread>
@@ -16,7 +18,9 @@
 #include "platform/machine/guest/GuestTdb.h"
 #include "platform/machine/kernel/MachineKernel.h"
 #include "platform/machine/kernel/MachineTasks.h"
+#include "platform/text/Format.h"
 #include "platform/text/Profile.h"
+#include "support/ScopedVariable.h"
 
 namespace corvane::testing {
 namespace {
@@ -212,6 +216,19 @@ TEST_F(WinExecTest, AnEndAtOnceWithStatus126Or127IsAFailedStart) {
       << log;
 }
 
+TEST_F(WinExecTest, AnAtDosProgramWithoutDosBoxIsNotFoundAndTheLogNamesThePackage) {
+  Write(driveC_ / "WORK/HELLO.BAT", "@ECHO hello\r\n");
+  Map("HELLO.BAT", "@dos");
+  {
+    ScopedVariable path("PATH", "/nonexistent");
+    EXPECT_EQ(launcher_->WinExec("HELLO.BAT", SW_HIDE), WINEXEC_FILE_NOT_FOUND);
+  }
+  EXPECT_EQ(TaskNames(), bootTasks_);
+  EXPECT_EQ(HostTempFolder::ReadFile(machine_->folder() / kProgramsLogName),
+            "corvane: C:\\WORK\\HELLO.BAT not started: DOSBox is not installed (install the "
+            "Debian package dosbox)\n");
+}
+
 TEST_F(WinExecTest, ARunningProgramIsATaskUntilItEndsAndWritesOnlyToTheLog) {
   const auto stop = temp_.path() / "stop";
   Map("LOCAL.EXE", "sh -c 'echo started; cat; while [ ! -e \"$0\" ]; do sleep 0.01; done' '" +
@@ -251,6 +268,69 @@ TEST_F(WinExecTest, AnotherProcessesNextStartRemovesTheTaskOfAProgramThatEnded) 
   EXPECT_EQ(TaskNames(), bootTasks_);
   launcher_->ReapChildren();  // the starter finds nothing left to do
   EXPECT_EQ(TaskNames(), bootTasks_);
+}
+
+TEST_F(WinExecTest, ASweepEndsADosSessionPastItsTimeOutAndRemovesOnlyASessionsFolder) {
+  // Stand-ins for DOSBox and for a starter that has gone.
+  const SpawnResult late =
+      SpawnHostProgram({"sleep", "100"}, temp_.path(), temp_.path() / "log", {});
+  const SpawnResult onTime =
+      SpawnHostProgram({"sleep", "100"}, temp_.path(), temp_.path() / "log", {});
+  const SpawnResult gone = SpawnHostProgram({"true"}, temp_.path(), temp_.path() / "log", {});
+  ASSERT_TRUE(late.program && onTime.program && gone.program);
+  int status = 0;
+  waitpid(gone.program->pid, &status, 0);
+  auto sessionFolder = [&](const std::string& name, bool complete) {
+    const auto folder = temp_.path() / name;
+    std::filesystem::create_directories(folder / "drive");
+    if (complete) Write(folder / "dosbox.conf", "[autoexec]\n");
+    return folder;
+  };
+  struct Case {
+    std::string module;
+    SpawnedProgram program;
+    int64_t deadlineFromNow;  // seconds; 0 none
+    std::filesystem::path folder;
+    bool stays;        // the task and the program
+    bool folderStays;  // the private folder
+  };
+  const Case cases[] = {
+      {"LATE", *late.program, -1, sessionFolder("corvane-dos-late", true), false, false},
+      {"ONTIME", *onTime.program, 1000, sessionFolder("corvane-dos-ontime", true), true, true},
+      // Ended, but what its record names is no session's folder.
+      {"ODD", *gone.program, 0, sessionFolder("corvane-dos-odd", false), false, true},
+  };
+  std::filesystem::create_directories(machine_->folder() / kProgramRecordsFolder);
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  for (const Case& c : cases) {
+    MemoryLock::Hold hold(machine_->memoryLock());
+    auto task = AddTask(machine_->image(), c.module);
+    ASSERT_TRUE(task);
+    std::ofstream(machine_->folder() / kProgramRecordsFolder / HexText(task.value().tdb, 4))
+        << c.program.pid << " " << c.program.startTime << "\n"
+        << c.module << "\n"
+        << "dosbox " << (c.deadlineFromNow ? now + c.deadlineFromNow : 0) << " "
+        << gone.program->pid << " " << gone.program->startTime << " " << c.folder.string() << "\n";
+  }
+  launcher_->Sweep();
+  const auto names = TaskNames();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    EXPECT_EQ(std::find(names.begin(), names.end(), c.module) != names.end(), c.stays);
+    EXPECT_EQ(std::filesystem::exists(c.folder), c.folderStays);
+  }
+  pid_t ended = 0;  // the late one was killed
+  for (int i = 0; i < 500 && ended == 0; ++i) {
+    ended = waitpid(late.program->pid, &status, WNOHANG);
+    if (ended == 0) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(ended, late.program->pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_TRUE(HostProgramRunning(*onTime.program));
+  kill(onTime.program->pid, SIGKILL);
+  waitpid(onTime.program->pid, &status, 0);
 }
 
 }  // namespace

@@ -20,8 +20,14 @@ std::vector<std::string> PathDirectories(std::string_view path) {
 std::vector<std::string> FindProgram(DosFileSystem& dos, std::string_view name,
                                      std::string_view path) {
   std::vector<std::string> folders = {dos.CurrentDirectory().value_or("C:\\")};
-  for (std::string& folder : PathDirectories(path)) folders.push_back(std::move(folder));
-  const auto dot = name.find('.');
+  // A name with a drive or a folder is looked for there only.
+  const bool hasFolder = name.find_first_of("\\:") != std::string_view::npos;
+  if (hasFolder) {
+    folders = {std::string()};
+  } else {
+    for (std::string& folder : PathDirectories(path)) folders.push_back(std::move(folder));
+  }
+  const auto dot = name.find('.', std::min(name.find_last_of("\\:") + 1, name.size()));
   const bool hasExtension = dot != std::string_view::npos;
   if (hasExtension && std::find(std::begin(kRunnableExtensions), std::end(kRunnableExtensions),
                                 UpperAscii(name.substr(dot))) == std::end(kRunnableExtensions)) {
@@ -29,7 +35,7 @@ std::vector<std::string> FindProgram(DosFileSystem& dos, std::string_view name,
   }
   std::vector<std::string> found;
   for (std::string folder : folders) {
-    if (folder.back() != '\\' && folder.back() != ':') folder += '\\';
+    if (!folder.empty() && folder.back() != '\\' && folder.back() != ':') folder += '\\';
     std::vector<std::string> candidates;
     if (hasExtension) {
       candidates.push_back(folder + std::string(name));

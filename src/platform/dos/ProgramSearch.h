@@ -2,7 +2,8 @@
 // Which file a DOS command runs, searched as COMMAND searches it: the
 // current directory first, then each directory of PATH in order; within a
 // directory NAME.COM before NAME.EXE before NAME.BAT (a name with one of
-// these extensions only as given, a name with another extension never).
+// these extensions only as given, a name with another extension never). A
+// name with a drive or a folder is looked for there only.
 
 #include <string>
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "platform/exec/ProgramMap.h"
 
+#include "platform/text/AsciiCase.h"
 #include "platform/text/Profile.h"
 
 namespace corvane {
@@ -60,6 +61,10 @@ HostCommand FindHostCommand(const std::filesystem::path& machineIni, std::string
     auto words = SplitHostWords(value);
     if (!words || words->empty()) {
       command.kind = HostCommand::Kind::Malformed;
+      return command;
+    }
+    if (words->size() == 1 && EqualsIgnoringCase(words->front(), kDosSessionValue)) {
+      command.kind = HostCommand::Kind::DosSession;
       return command;
     }
     command.kind = HostCommand::Kind::Mapped;

@@ -21,13 +21,16 @@
 namespace corvane {
 
 constexpr std::string_view kProgramsSection = "Programs";
+// The value that maps a DOS program to a DOS session in DOSBox rather than
+// to a host command: C:\TOOLS\LIST.COM=@dos
+constexpr std::string_view kDosSessionValue = "@dos";
 
 // The words of a host command line; none when a quote is not closed or a
 // backslash ends the text.
 std::optional<std::vector<std::string>> SplitHostWords(std::string_view text);
 
 struct HostCommand {
-  enum class Kind { None, Mapped, Malformed };
+  enum class Kind { None, Mapped, DosSession, Malformed };
   Kind kind = Kind::None;
   std::vector<std::string> words;  // Mapped: at least one
 };

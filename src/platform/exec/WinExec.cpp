@@ -1,6 +1,7 @@
 #include "platform/exec/WinExec.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <system_error>
 
 #include "platform/dos/DosFileSystem.h"
+#include "platform/dosbox/XDisplay.h"
 #include "platform/exec/DesktopOpener.h"
 #include "platform/exec/HostArguments.h"
 #include "platform/exec/ProgramMap.h"
@@ -28,6 +30,31 @@ namespace {
 
 constexpr std::string_view kSystemSubdirectory = "\\SYSTEM";
 constexpr std::string_view kExeExtension = ".EXE";
+constexpr std::string_view kBatchExtension = ".BAT";
+// The third line of a DOS session's record: its deadline (seconds since the
+// epoch, 0 for none), its starter's process id and start time, its folder.
+constexpr std::string_view kSessionRecordWord = "dosbox";
+
+struct SessionRecord {
+  int64_t deadline = 0;
+  SpawnedProgram starter;
+  std::filesystem::path folder;
+};
+
+std::optional<SessionRecord> ReadSessionRecord(std::istream& in) {
+  std::string line;
+  std::getline(in, line);  // the rest of the first line
+  std::getline(in, line);  // the command line
+  std::string word;
+  SessionRecord record;
+  if (!(in >> word >> record.deadline >> record.starter.pid >> record.starter.startTime) ||
+      word != kSessionRecordWord) {
+    return std::nullopt;
+  }
+  std::getline(in >> std::ws, line);
+  record.folder = line;
+  return record;
+}
 
 std::vector<std::string> Words(std::string_view text) {
   std::vector<std::string> words;
@@ -84,8 +111,68 @@ void Launcher::Log(const std::string& text) const {
 }
 
 Launcher::Launcher(MachineFolder& machine, DosFileSystem& dos,
-                   std::function<std::string()> searchPath)
-    : machine_(machine), dos_(dos), searchPath_(std::move(searchPath)) {}
+                   std::function<std::string()> searchPath,
+                   std::function<std::vector<std::string>()> sessionEnvironment)
+    : machine_(machine),
+      dos_(dos),
+      searchPath_(std::move(searchPath)),
+      sessionEnvironment_(std::move(sessionEnvironment)) {}
+
+DosSessionStart Launcher::StartDosSession(const DosBoxPlan& plan, std::string_view moduleName,
+                                          std::optional<std::chrono::seconds> timeout) {
+  DosSessionStart start;
+  start.result = WINEXEC_FILE_NOT_FOUND;
+  lastError_.clear();
+  if (!HostProgramInstalled(kDosBoxProgram)) {
+    lastError_ = kDosBoxMissingText;
+    return start;
+  }
+  auto prepared = DosBoxSession::Prepare(plan, lastError_);
+  if (!prepared) return start;
+  auto session = std::make_shared<DosBoxSession>(std::move(*prepared));
+  auto task = AddTask(machine_.image(), moduleName);
+  if (!task) {
+    lastError_ = task.error();
+    start.result = WINEXEC_OUT_OF_MEMORY;
+    return start;
+  }
+  const SpawnResult spawned =
+      SpawnHostProgram(session->Command(), session->folder(), machine_.folder() / kProgramsLogName,
+                       session->ChildEnvironment());
+  if (!spawned.program) {
+    lastError_ = "DOSBox could not start: " + spawned.error;
+    RemoveTask(machine_.image(), task.value().tdb);
+    return start;
+  }
+  std::optional<std::chrono::steady_clock::time_point> deadline;
+  int64_t wallDeadline = 0;
+  if (timeout) {
+    deadline = std::chrono::steady_clock::now() + *timeout;
+    wallDeadline = std::chrono::duration_cast<std::chrono::seconds>(
+                       (std::chrono::system_clock::now() + *timeout).time_since_epoch())
+                       .count();
+  }
+  std::error_code error;
+  std::filesystem::create_directories(machine_.folder() / kProgramRecordsFolder, error);
+  std::ofstream record(RecordFile(task.value().tdb), std::ios::trunc);
+  record << spawned.program->pid << " " << spawned.program->startTime << "\n"
+         << plan.program << "\n"
+         << kSessionRecordWord << " " << wallDeadline << " " << ::getpid() << " "
+         << ProcessStartTime(::getpid()).value_or(0) << " " << session->folder().string() << "\n";
+  children_.push_back({task.value().tdb, *spawned.program, session, deadline, false});
+  start.result = task.value().pdb;
+  start.tdb = task.value().tdb;
+  start.program = *spawned.program;
+  start.session = session;
+  return start;
+}
+
+void Launcher::EndDosBox(const SpawnedProgram& program) {
+  if (!HostProgramRunning(program)) return;
+  // DOSBox runs in a session of its own: its process group goes with it.
+  ::kill(-program.pid, SIGKILL);
+  ::kill(program.pid, SIGKILL);
+}
 
 std::filesystem::path Launcher::RecordFile(uint16_t tdb) const {
   return machine_.folder() / kProgramRecordsFolder / HexText(tdb, 4);
@@ -156,6 +243,38 @@ uint16_t Launcher::WinExec(std::string_view commandLine, uint16_t show) {
   if (!IsProgram(program.dosPath)) return WINEXEC_NOT_A_PROGRAM;
 
   const HostCommand host = FindHostCommand(machine_.machineIni(), program.dosPath);
+  if (host.kind == HostCommand::Kind::DosSession) {
+    DosBoxPlan plan;
+    plan.drives = machine_.drives();
+    if (sessionEnvironment_) plan.environment = sessionEnvironment_();
+    plan.directory = dos_.CurrentDirectory().value_or("C:\\");
+    plan.program = program.dosPath;
+    plan.arguments.assign(words.begin() + 1, words.end());
+    for (const std::string& argument : plan.arguments) {
+      if (!IsPlainDosArgument(argument)) {
+        Log(program.dosPath + " not started: the argument " + argument +
+            " would be read as batch syntax by DOSBox's shell");
+        return WINEXEC_FILE_NOT_FOUND;
+      }
+    }
+    plan.kind = ExtensionOf(program.dosPath) == kBatchExtension ? DosProgramKind::Batch
+                                                                : DosProgramKind::Program;
+    UniqueFd display = show != SW_HIDE ? ConnectDisplayOfEnvironment() : UniqueFd();
+    plan.window = static_cast<bool>(display);
+    std::string name(FileNameOf(program.dosPath));
+    name = UpperAscii(name.substr(0, name.find('.')));
+    MemoryLock::Hold hold(machine_.memoryLock());
+    const DosSessionStart start = StartDosSession(
+        plan, name,
+        plan.window ? std::nullopt : std::optional<std::chrono::seconds>(kHiddenSessionTimeout));
+    if (start.result < kWinExecFirstHandle) {
+      Log(program.dosPath + " not started: " + lastError_);
+      return start.result;
+    }
+    children_.back().logResults = true;
+    start.session->HoldDisplay(std::move(display));
+    return start.result;
+  }
   if (host.kind == HostCommand::Kind::Malformed) {
     lastError_ = "the host command of " + program.dosPath + " in machine.ini cannot be read";
     return WINEXEC_FILE_NOT_FOUND;
@@ -234,8 +353,24 @@ uint16_t Launcher::WinExec(std::string_view commandLine, uint16_t show) {
   std::ofstream record(RecordFile(task.value().tdb), std::ios::trunc);
   record << spawned.program->pid << " " << spawned.program->startTime << "\n"
          << commandLine << "\n";
-  children_.push_back({task.value().tdb, *spawned.program});
+  children_.push_back({task.value().tdb, *spawned.program, nullptr, std::nullopt, false});
   return instance;
+}
+
+void Launcher::LogSession(const DosBoxSession& session, bool timedOut) {
+  const std::string output = session.Output();
+  if (!output.empty()) {
+    // The program's own output, as a host program's reaches the log.
+    std::ofstream log(machine_.folder() / kProgramsLogName, std::ios::app | std::ios::binary);
+    log << output;
+  }
+  if (const auto losses = session.Compare()) {
+    for (const EnvironmentLoss& loss : *losses) Log("DOS session: " + loss.name + " " + loss.what);
+  }
+  if (timedOut) {
+    Log("DOS session: it did not end within " + std::to_string(kHiddenSessionTimeout.count()) +
+        " seconds; DOSBox was ended");
+  }
 }
 
 void Launcher::EndProgram(uint16_t tdb) {
@@ -247,10 +382,16 @@ void Launcher::EndProgram(uint16_t tdb) {
 void Launcher::ReapChildren() {
   for (auto child = children_.begin(); child != children_.end();) {
     int status = 0;
-    const pid_t ended = ::waitpid(child->program.pid, &status, WNOHANG);
+    pid_t ended = ::waitpid(child->program.pid, &status, WNOHANG);
+    bool timedOut = false;
     if (ended == 0) {
-      ++child;
-      continue;
+      if (!child->deadline || std::chrono::steady_clock::now() < *child->deadline) {
+        ++child;
+        continue;
+      }
+      EndDosBox(child->program);
+      ::waitpid(child->program.pid, &status, 0);
+      timedOut = true;
     }
     // Ended (or no longer ours to wait for): its task goes, unless another
     // process noticed first and the task handle names another task since.
@@ -263,6 +404,7 @@ void Launcher::ReapChildren() {
       in.close();
       EndProgram(child->tdb);
     }
+    if (child->session && child->logResults) LogSession(*child->session, timedOut);
     child = children_.erase(child);
   }
 }
@@ -284,9 +426,23 @@ void Launcher::Sweep() {
     if (name.size() != 4 || std::sscanf(name.c_str(), "%4X%c", &tdb, &rest) != 1) continue;
     std::ifstream in(file);
     SpawnedProgram program;
-    if (!(in >> program.pid >> program.startTime) || !HostProgramRunning(program)) {
-      in.close();
-      EndProgram(static_cast<uint16_t>(tdb));
+    const bool read = static_cast<bool>(in >> program.pid >> program.startTime);
+    const std::optional<SessionRecord> session =
+        read ? ReadSessionRecord(in) : std::optional<SessionRecord>();
+    bool running = read && HostProgramRunning(program);
+    if (running && session && session->deadline != 0 &&
+        std::chrono::system_clock::now().time_since_epoch() >=
+            std::chrono::seconds(session->deadline)) {
+      EndDosBox(program);  // past its time-out, whoever started it
+      running = false;
+    }
+    if (running) continue;
+    in.close();
+    EndProgram(static_cast<uint16_t>(tdb));
+    // The starter reads the session's files after the end: they go once it
+    // has gone too.
+    if (session && !HostProgramRunning(session->starter)) {
+      DosBoxSession::RemoveFolder(session->folder);
     }
   }
 }

@@ -34,13 +34,17 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dosbox/DosBoxSession.h"
 #include "platform/exec/HostProgram.h"
 #include "platform/ports/ShowCommands.h"
 
@@ -59,13 +63,32 @@ constexpr uint16_t kWinExecFirstHandle = 32;
 constexpr std::string_view kProgramsLogName = "programs.log";
 constexpr std::string_view kProgramRecordsFolder = "programs";
 constexpr std::string_view kShowVariable = "CORVANE_SHOW";
+constexpr std::chrono::seconds kHiddenSessionTimeout{60};
+
+// A DOS session started in DOSBox as a task of the machine.
+struct DosSessionStart {
+  uint16_t result = 0;  // WinExec's answer: the instance handle (32 or more) or an error
+  uint16_t tdb = 0;
+  SpawnedProgram program;
+  std::shared_ptr<DosBoxSession> session;  // its files, readable after the end
+};
 
 class Launcher {
  public:
-  // searchPath gives the PATH to search, as the caller's environment holds it.
-  Launcher(MachineFolder& machine, DosFileSystem& dos, std::function<std::string()> searchPath);
+  // searchPath gives the PATH to search, as the caller's environment holds
+  // it; sessionEnvironment the strings a DOS session started now gets.
+  Launcher(MachineFolder& machine, DosFileSystem& dos, std::function<std::string()> searchPath,
+           std::function<std::vector<std::string>()> sessionEnvironment = {});
 
   uint16_t WinExec(std::string_view commandLine, uint16_t show);
+
+  // Starts a DOS session in DOSBox as the task moduleName; a session still
+  // running at its time-out is ended by the next ReapChildren or Sweep.
+  // The caller holds the memory lock. On failure lastError() says why.
+  DosSessionStart StartDosSession(const DosBoxPlan& plan, std::string_view moduleName,
+                                  std::optional<std::chrono::seconds> timeout);
+  // Ends a session's DOSBox at once; its task goes with the next reap.
+  static void EndDosBox(const SpawnedProgram& program);
 
   // The programs this starter started that have ended since: their tasks
   // go. Cheap when nothing has ended (no lock is taken).
@@ -86,14 +109,19 @@ class Launcher {
   void Log(const std::string& text) const;
   bool IsProgram(const std::string& dosPath);
   void EndProgram(uint16_t tdb);
+  void LogSession(const DosBoxSession& session, bool timedOut);
   std::filesystem::path RecordFile(uint16_t tdb) const;
 
   MachineFolder& machine_;
   DosFileSystem& dos_;
   std::function<std::string()> searchPath_;
+  std::function<std::vector<std::string>()> sessionEnvironment_;
   struct Child {
     uint16_t tdb;
     SpawnedProgram program;
+    std::shared_ptr<DosBoxSession> session;  // a DOS session's files
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    bool logResults = false;  // a session WinExec started: its output into the log
   };
   std::vector<Child> children_;
   std::string lastError_;
