@@ -173,19 +173,17 @@ std::filesystem::path DosBoxSession::DriveFolder() const {
   return folder_ / kDriveName;
 }
 
-std::optional<DosBoxSession> DosBoxSession::Prepare(const DosBoxPlan& plan, std::string& error) {
+Result<DosBoxSession> DosBoxSession::Prepare(const DosBoxPlan& plan) {
   const auto spare = SpareDriveLetter(plan.drives);
   if (!spare) {
-    error = "no drive letter is left for the session's own drive";
-    return std::nullopt;
+    return Error{"no drive letter is left for the session's own drive"};
   }
   std::error_code failure;
   std::string pattern =
       (std::filesystem::temp_directory_path(failure) / (std::string(kFolderPrefix) + "XXXXXX"))
           .string();
   if (failure || !::mkdtemp(pattern.data())) {
-    error = "no private folder can be made in the temporary folder";
-    return std::nullopt;
+    return Error{"no private folder can be made in the temporary folder"};
   }
   // The meant environment: COMSPEC names DOSBox's shell, since the
   // machine's own COMMAND.COM is a stand-in.
@@ -206,8 +204,7 @@ std::optional<DosBoxSession> DosBoxSession::Prepare(const DosBoxPlan& plan, std:
   std::filesystem::create_directories(session.folder_ / kHomeName, failure);
   std::filesystem::create_directories(session.DriveFolder(), failure);
   if (failure) {
-    error = "the private folder cannot be filled";
-    return std::nullopt;
+    return Error{"the private folder cannot be filled"};
   }
 
   const std::string drive = std::string(1, *spare) + ":\\";
@@ -268,8 +265,7 @@ std::optional<DosBoxSession> DosBoxSession::Prepare(const DosBoxPlan& plan, std:
   std::ofstream configFile(session.folder_ / kConfigName, std::ios::binary);
   configFile << config;
   if (!batchFile.flush() || !configFile.flush()) {
-    error = "the session's files cannot be written";
-    return std::nullopt;
+    return Error{"the session's files cannot be written"};
   }
   return session;
 }

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Result.h"
 #include "platform/UniqueFd.h"
 #include "platform/dos/DosFileSystem.h"
 
@@ -71,8 +72,8 @@ bool IsPlainDosArgument(std::string_view argument);
 class DosBoxSession {
  public:
   // Makes the private folder and writes the configuration and the batch
-  // file; none, with why in error, when that cannot be done.
-  static std::optional<DosBoxSession> Prepare(const DosBoxPlan& plan, std::string& error);
+  // file; an error saying why when that cannot be done.
+  static Result<DosBoxSession> Prepare(const DosBoxPlan& plan);
   // Removes the private folder a session's record names, once DOSBox and
   // its starter are gone; nothing that does not look like one.
   static void RemoveFolder(const std::filesystem::path& folder);

@@ -127,9 +127,12 @@ DosSessionStart Launcher::StartDosSession(const DosBoxPlan& plan, std::string_vi
     lastError_ = kDosBoxMissingText;
     return start;
   }
-  auto prepared = DosBoxSession::Prepare(plan, lastError_);
-  if (!prepared) return start;
-  auto session = std::make_shared<DosBoxSession>(std::move(*prepared));
+  Result<DosBoxSession> prepared = DosBoxSession::Prepare(plan);
+  if (!prepared) {
+    lastError_ = prepared.error();
+    return start;
+  }
+  auto session = std::make_shared<DosBoxSession>(std::move(prepared).value());
   auto task = AddTask(machine_.image(), moduleName);
   if (!task) {
     lastError_ = task.error();
