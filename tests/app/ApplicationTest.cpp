@@ -336,9 +336,9 @@ class LockWatchingFrontend : public BatchFrontend {
     freeWhileChanging.push_back(Free());
     BatchFrontend::Changed(window, change);
   }
-  void RunModal(WindowSystem& windows, HWND dialog) override {
+  void ShowModal(WindowSystem& windows, HWND dialog) override {
     freeWhileBox.push_back(Free());
-    BatchFrontend::RunModal(windows, dialog);
+    BatchFrontend::ShowModal(windows, dialog);
   }
   std::vector<bool> freeWhileChanging, freeWhileBox;
 

@@ -4,16 +4,24 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
+#include "app/DosSessionProcess.h"
 #include "platform/machine/image/MemoryLock.h"
+#include "tool/DdeTool.h"
+#include "ui/batch/BatchFrontend.h"
 
 namespace corvane::testing {
 namespace {
@@ -41,6 +49,8 @@ class BatchDialogsTest : public ::testing::Test {
     AppMachine::WriteHostFile(pth / "locked.pth", "");
     std::filesystem::permissions(pth / "locked.pth", std::filesystem::perms::owner_read);
     machine.WriteSetting("AutowinPth", "OFF");
+    // The launch timer polls every 100 ms.
+    machine.WriteSetting("WXPriority", "1");
     program =
         std::make_unique<CorvaneProcess>(machine.BatchArguments({}), machine.ErrorFile("stderr"));
     EXPECT_TRUE(program->Result()) << program->ErrorOutput();
@@ -160,6 +170,96 @@ TEST_F(BatchDialogsTest, TheMachineIsFreeWhileADialogWaitsAndAfterEachResult) {
   EXPECT_TRUE(free()) << "while the dialog waits";
   EXPECT_TRUE(Dialog(program->Request(R"({"type":"click","id":1016})")).IsNull());
   EXPECT_TRUE(free()) << "after the dialog";
+}
+
+// While a dialog waits for the next request the program goes on serving
+// DDE and the launch timer, as a dialog's modal loop does on Windows; what
+// the run itself would do (a command, the mode, the exit) waits for the
+// dialog and is refused with its name.
+TEST_F(BatchDialogsTest, DdeAndLaunchRequestsAreServedWhileADialogWaits) {
+  struct Case {
+    std::string open;
+    std::string templateName;
+    std::string close;
+  };
+  const Case cases[] = {
+      {R"({"type":"menu","id":1009})", "OptionsDlg", R"({"type":"click","id":2})"},
+      {R"({"type":"menu","id":1005})", "CommonOpen", R"({"type":"file","cancel":true})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.templateName);
+    JsonValue opened = program->Request(c.open);
+    ASSERT_EQ(DialogTemplateOf(opened), c.templateName);
+
+    std::ostringstream out, err;
+    EXPECT_EQ(
+        RunDdeTool({"--machine", machine.folder().string(), "Corvane", "SET", "request", "PATH"},
+                   out, err),
+        kDdeToolDone)
+        << err.str();
+    EXPECT_EQ(out.str(), "PATH=C:\\DOS\n");
+    // WinExec answers 2 (file not found) through _WINEXRT.
+    const DosRun launch = RunDosTool(
+        machine.root(), {"--machine", machine.folder().string(), "winexec", "NOSUCH.EXE"});
+    EXPECT_EQ(launch.code, 1) << launch.err;
+    EXPECT_EQ(launch.out, "2\n");
+
+    bool first = true;
+    for (const char* request : {R"({"type":"command","text":"+C:\\A"})", "+C:\\A",
+                                R"({"type":"mode"})", R"({"type":"quit"})"}) {
+      SCOPED_TRACE(request);
+      JsonValue refused = program->Request(request);
+      if (std::exchange(first, false)) {
+        // What was served meanwhile is in the next result.
+        const std::vector<JsonValue>& dde = refused.Find("dde")->Items();
+        ASSERT_EQ(dde.size(), 2u);  // the connect and the request
+        EXPECT_EQ(FieldText(dde[1], "item"), "PATH");
+        EXPECT_EQ(FieldText(dde[1], "answer"), "PATH=C:\\DOS");
+        const std::vector<JsonValue>& launches = refused.Find("launches")->Items();
+        ASSERT_EQ(launches.size(), 1u);
+        EXPECT_EQ(FieldText(launches[0], "commandLine"), "NOSUCH.EXE");
+      }
+      ASSERT_NE(refused.Find("error"), nullptr);
+      EXPECT_EQ(
+          FieldText(refused, "error").rfind(std::string(kBatchDialogWaits) + c.templateName, 0), 0u)
+          << FieldText(refused, "error");
+      EXPECT_EQ(DialogTemplateOf(refused), c.templateName);
+      EXPECT_EQ(FieldText(refused, "mode"), "PATH");
+    }
+    JsonValue closed = program->Request(c.close);
+    EXPECT_TRUE(Dialog(closed).IsNull());
+    const std::vector<std::string> environment = Strings(*closed.Find("environment"));
+    EXPECT_NE(std::find(environment.begin(), environment.end(), "_WINEXRT=2"), environment.end());
+  }
+  // The program goes on as before.
+  JsonValue after = program->Request("+C:\\A");
+  EXPECT_FALSE(after.Find("error")) << FieldText(after, "error");
+}
+
+// The end of the input or a signal while a dialog waits cancels the dialog;
+// the program then ends as it would at its prompt, and the request that
+// opened the dialog gets no second result.
+TEST_F(BatchDialogsTest, TheEndOfInputOrASignalWhileADialogWaitsEndsTheProgram) {
+  struct Case {
+    std::string name;
+    std::function<void(CorvaneProcess&)> end;
+  };
+  const Case cases[] = {
+      {"the input ends", [](CorvaneProcess& p) { p.CloseInput(); }},
+      {"SIGTERM", [](CorvaneProcess& p) { kill(p.pid(), SIGTERM); }},
+      {"SIGINT", [](CorvaneProcess& p) { kill(p.pid(), SIGINT); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    program =
+        std::make_unique<CorvaneProcess>(machine.BatchArguments({}), machine.ErrorFile("stderr"));
+    ASSERT_TRUE(program->Result()) << program->ErrorOutput();
+    ASSERT_EQ(DialogTemplateOf(program->Request(R"({"type":"menu","id":1009})")), "OptionsDlg");
+    c.end(*program);
+    EXPECT_EQ(program->Wait(), 0);
+    EXPECT_EQ(program->RestOfOutput(), "");
+    machine.ExpectSwitchedOff();
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "app/AppMachine.h"
 #include "app/CorvaneProcess.h"
+#include "app/DosSessionProcess.h"
 #include "platform/machine/folder/MachineFolder.h"
 #include "platform/machine/image/MemoryLock.h"
 #include "tool/DdeTool.h"
@@ -233,9 +234,10 @@ TEST_F(ConsoleProgramTest, TheUndoDialogsChangesWaitForTheMemoryLock) {
   EXPECT_EQ(program->Wait(), 0);
 }
 
-// While a box waits for its answer the program goes on serving DDE, as a
-// Windows message box runs a message loop of its own.
+// While a box waits for its answer the program goes on serving DDE and the
+// launch timer, as a Windows message box runs a message loop of its own.
 TEST_F(ConsoleProgramTest, DdeIsServedWhileABoxWaitsForItsAnswer) {
+  machine.WriteSetting("WXPriority", "1");
   auto program = Start(machine.folder());
   program->Send(":quit");
   ASSERT_TRUE(program->ReadUntil("[O]K or [C]ancel? "));
@@ -246,6 +248,11 @@ TEST_F(ConsoleProgramTest, DdeIsServedWhileABoxWaitsForItsAnswer) {
       kDdeToolDone)
       << err.str();
   EXPECT_EQ(out.str().rfind("PATH=C:\\", 0), 0u) << out.str();
+  // WinExec answers 2 (file not found) through _WINEXRT.
+  const DosRun launch =
+      RunDosTool(machine.root(), {"--machine", machine.folder().string(), "winexec", "NOSUCH.EXE"});
+  EXPECT_EQ(launch.code, 1) << launch.err;
+  EXPECT_EQ(launch.out, "2\n");
   program->Send("ok");
   EXPECT_EQ(program->Wait(), 0);
 }

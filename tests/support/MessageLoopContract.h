@@ -130,7 +130,70 @@ TYPED_TEST_P(MessageLoopContract, SettingATimerAgainReplacesItsHandler) {
   EXPECT_TRUE(loop.KillTimer(8, 1));
 }
 
-REGISTER_TYPED_TEST_SUITE_P(MessageLoopContract, PostedMessagesRunInOrderAndTheQuitEndsTheRun,
+// The modal loop of a dialog: nested in the handler that opened it, it
+// serves messages, descriptors and ticks until its condition holds, and
+// what comes after that waits for the run around it.
+TYPED_TEST_P(MessageLoopContract, AModalRunServesEverythingUntilItsConditionHolds) {
+  auto& loop = this->loop;
+  auto& seen = this->seen;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  bool ended = false;
+  int watch = -1;
+  loop.Post([&] {
+    seen.push_back("open");
+    watch = loop.WatchReadable(fds[0], [&] {
+      char c;
+      ASSERT_EQ(read(fds[0], &c, 1), 1);
+      seen.push_back("read");
+    });
+    loop.SetTimer(1, 2, 10, [&] {
+      seen.push_back("tick");
+      loop.KillTimer(1, 2);
+      loop.Post([&] {
+        seen.push_back("end");
+        ended = true;
+        loop.Post([&] { seen.push_back("after the modal run"); });
+      });
+    });
+    // Modal runs nest: an inner one that is done at once does not run.
+    EXPECT_TRUE(loop.RunUntil([] { return true; }));
+    EXPECT_TRUE(loop.RunUntil([&] { return ended; }));
+    seen.push_back("closed");
+    loop.Post([&] { loop.PostQuit(5); });
+  });
+  EXPECT_EQ(loop.Run(), 5);
+  EXPECT_EQ(seen, (std::vector<std::string>{"open", "read", "tick", "end", "closed",
+                                            "after the modal run"}));
+  loop.Unwatch(watch);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TYPED_TEST_P(MessageLoopContract, AQuitEndsTheModalRunsAndTheRunAroundThem) {
+  auto& loop = this->loop;
+  auto& seen = this->seen;
+  loop.Post([&] {
+    loop.Post([&] { loop.PostQuit(9); });
+    bool inner = loop.RunUntil([&] {
+      seen.push_back("asked");
+      return false;
+    });
+    seen.push_back(inner ? "inner done" : "inner quit");
+  });
+  EXPECT_EQ(loop.Run(), 9);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), "inner quit");
+  // A quit that waits ends a modal run at once, and still waits for Run.
+  loop.PostQuit(4);
+  EXPECT_FALSE(loop.RunUntil([] { return false; }));
+  EXPECT_EQ(loop.Run(), 4);
+}
+
+REGISTER_TYPED_TEST_SUITE_P(MessageLoopContract, AModalRunServesEverythingUntilItsConditionHolds,
+                            AQuitEndsTheModalRunsAndTheRunAroundThem,
+                            PostedMessagesRunInOrderAndTheQuitEndsTheRun,
                             AQuitPostedBeforeTheRunEndsItAtOnce, TheQuitEndsOnlyTheRunThatPostedIt,
                             AReadableDescriptorCallsItsHandlerUntilUnwatched,
                             ATickWaitsForEverythingElseAndLateTicksComeOutAsOne,

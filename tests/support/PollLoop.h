@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -47,17 +48,29 @@ class PollLoop final : public MessageLoop {
     if (runs_.empty()) {
       pendingQuit_ = exitCode;
     } else {
-      runs_.back() = exitCode;
+      runs_.back().quit = exitCode;
     }
   }
 
   int Run() override {
     if (pendingQuit_) return *std::exchange(pendingQuit_, std::nullopt);
-    runs_.emplace_back();
-    while (!runs_.back()) Turn(-1);
-    int code = *runs_.back();
+    runs_.push_back({nullptr, std::nullopt});
+    while (!Ending()) Turn(-1);
+    int code = *runs_.back().quit;
     runs_.pop_back();
     return code;
+  }
+
+  bool RunUntil(const std::function<bool()>& done) override {
+    if (done()) return true;
+    if (pendingQuit_) return false;
+    runs_.push_back({&done, std::nullopt});
+    while (!Ending()) Turn(-1);
+    std::optional<int> quit = runs_.back().quit;
+    runs_.pop_back();
+    if (!quit) return true;
+    PostQuit(*quit);  // handed on to the run around this one
+    return false;
   }
 
   // One turn without waiting: a posted message, the readable descriptors,
@@ -76,6 +89,17 @@ class PollLoop final : public MessageLoop {
     Handler onTick;
   };
   using TimerKey = std::pair<std::uintptr_t, unsigned>;
+  struct Running {
+    const std::function<bool()>* done;  // none for Run
+    std::optional<int> quit;
+  };
+
+  // The innermost run has its quit, or its condition holds: it serves
+  // nothing more.
+  bool Ending() const {
+    const Running& innermost = runs_.back();
+    return innermost.quit || (innermost.done && (*innermost.done)());
+  }
 
   bool Turn(int waitMs) {
     if (!posted_.empty()) {
@@ -101,6 +125,7 @@ class PollLoop final : public MessageLoop {
     int ready = poll(fds.data(), fds.size(), timeout);
     bool served = false;
     for (std::size_t i = 0; ready > 0 && i < fds.size(); ++i) {
+      if (!runs_.empty() && Ending()) return true;
       if (!(fds[i].revents & (POLLIN | POLLOUT | POLLHUP | POLLERR | POLLNVAL))) continue;
       auto found = watches_.find(ids[i]);
       if (found == watches_.end()) continue;
@@ -114,6 +139,7 @@ class PollLoop final : public MessageLoop {
     for (const auto& [key, timer] : timers_)
       if (timer.next <= now) due.push_back(key);
     for (const TimerKey& key : due) {
+      if (!runs_.empty() && Ending()) return true;
       auto found = timers_.find(key);
       if (found == timers_.end()) continue;
       found->second.next = now + found->second.interval;
@@ -128,7 +154,7 @@ class PollLoop final : public MessageLoop {
   int nextWatchId_ = 1;
   std::map<TimerKey, Timer> timers_;
   std::deque<Handler> posted_;
-  std::vector<std::optional<int>> runs_;
+  std::vector<Running> runs_;
   std::optional<int> pendingQuit_;
 };
 

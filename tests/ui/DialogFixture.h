@@ -1,6 +1,6 @@
 #pragma once
 // The main window with the engine and the dialogs on a screen whose modal
-// dialogs run a script: each RunModal takes the next step, which looks at
+// dialogs run a script: each ShowModal takes the next step, which looks at
 // the dialog and acts on it as a user would (UserInput). A dialog with no
 // step left is cancelled, as the headless screen cancels it.
 
@@ -33,7 +33,7 @@ namespace corvane::testing {
 class ScriptedScreen : public HeadlessScreen {
  public:
   using Step = std::function<void(WindowSystem&, HWND)>;
-  void RunModal(WindowSystem& windows, HWND dialog) override {
+  void ShowModal(WindowSystem& windows, HWND dialog) override {
     auto* model = windows.ModelOf<DialogModel>(dialog);
     opened.push_back(model ? model->templateName() : std::string());
     if (IsMessageBox(windows, dialog)) boxes.push_back(MessageBoxText(windows, dialog));

@@ -26,7 +26,7 @@ namespace {
 class ScriptedScreen : public HeadlessScreen {
  public:
   bool ManagesActivation() const override { return managesActivation; }
-  void RunModal(WindowSystem& windows, HWND dialog) override {
+  void ShowModal(WindowSystem& windows, HWND dialog) override {
     if (onModal) onModal(windows, dialog);
   }
   bool managesActivation = false;

@@ -29,6 +29,10 @@ class LineSource {
 
   // Nothing more is handed over.
   void Stop();
+  // The running handler waits on a modal run of the loop for what comes
+  // next (a dialog its line opened): lines, the end and signals are handed
+  // over meanwhile, each nested in it in a turn of its own.
+  void KeepDelivering() { Schedule(); }
   // Another wait takes the input for a while (a message box's answer, on a
   // nested run of the loop): nothing is handed over meanwhile; what waits
   // comes once it is released.

@@ -42,8 +42,15 @@ class MessageLoop {
   // PostQuitMessage: Run returns exitCode once the running handler is done.
   virtual void PostQuit(int exitCode) = 0;
 
-  // Runs until the quit; its exit code.
+  // Runs until the quit; its exit code. Runs nest: a quit ends the
+  // innermost run, the one whose handler posted it.
   virtual int Run() = 0;
+  // The modal loop of a dialog or a message box: runs, nested inside the
+  // caller, until done() holds (asked before the first handler and after
+  // each one), serving everything meanwhile. A quit posted while it runs
+  // ends it and every run around it, as a dialog's loop hands WM_QUIT on:
+  // false then; true once done() holds.
+  virtual bool RunUntil(const std::function<bool()>& done) = 0;
 };
 
 }  // namespace corvane

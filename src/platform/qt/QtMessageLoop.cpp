@@ -51,6 +51,20 @@ void QtMessageLoop::Dispatch(const Handler& handler) {
     retiredNotifiers_.clear();
     retiredTimers_.clear();
   }
+  EndModalRunIfDone();
+}
+
+void QtMessageLoop::EndModalRunIfDone() {
+  if (running_.empty()) return;
+  Running& innermost = *running_.back();
+  if (innermost.done && !innermost.ending && (*innermost.done)()) {
+    innermost.ending = true;
+    innermost.loop->exit(0);
+  }
+}
+
+bool QtMessageLoop::Ending() const {
+  return !running_.empty() && running_.back()->ending;
 }
 
 int QtMessageLoop::WatchReadable(int fd, Handler handler) {
@@ -80,6 +94,8 @@ void QtMessageLoop::Unwatch(int watchId) {
 }
 
 void QtMessageLoop::DispatchWatch(int watchId) {
+  // A descriptor that stays readable is reported again by the run around.
+  if (Ending()) return;
   auto found = watches_.find(watchId);
   if (found == watches_.end()) return;
   Dispatch(found->second.handler);
@@ -117,9 +133,16 @@ void QtMessageLoop::Post(Handler handler) {
   posted_.push_back(std::move(handler));
   QMetaObject::invokeMethod(
       context_.get(), [this] { RunPosted(); }, Qt::QueuedConnection);
+  // What ends a dialog posts (EndDialog), from Qt's input too: the modal
+  // run ends before anything else is served in it.
+  EndModalRunIfDone();
 }
 
 void QtMessageLoop::RunPosted() {
+  if (Ending()) {
+    ++deferredPosts_;
+    return;
+  }
   if (posted_.empty()) return;
   Handler handler = std::move(posted_.front());
   posted_.pop_front();
@@ -144,7 +167,7 @@ bool QtMessageLoop::SomethingWaits() const {
 }
 
 void QtMessageLoop::DeliverTicks() {
-  if (SomethingWaits()) {
+  if (SomethingWaits() || Ending()) {
     // Looked at again once the loop has served what waits.
     ScheduleTicks();
     return;
@@ -165,7 +188,20 @@ void QtMessageLoop::PostQuit(int exitCode) {
     pendingQuit_ = exitCode;
     return;
   }
-  running_.back()->exit(exitCode);
+  Running& innermost = *running_.back();
+  innermost.quit = exitCode;
+  innermost.ending = true;
+  innermost.loop->exit(exitCode);
+}
+
+void QtMessageLoop::Exec(Running& running) {
+  running_.push_back(&running);
+  running.loop->exec();
+  running_.pop_back();
+  // The turns of posted messages that came while the run was ending.
+  for (; deferredPosts_ > 0; --deferredPosts_)
+    QMetaObject::invokeMethod(
+        context_.get(), [this] { RunPosted(); }, Qt::QueuedConnection);
 }
 
 int QtMessageLoop::Run() {
@@ -175,10 +211,24 @@ int QtMessageLoop::Run() {
     return code;
   }
   QEventLoop loop;
-  running_.push_back(&loop);
-  int code = loop.exec();
-  running_.pop_back();
-  return code;
+  Running running{&loop, nullptr, false, std::nullopt};
+  Exec(running);
+  return running.quit.value_or(0);
+}
+
+bool QtMessageLoop::RunUntil(const std::function<bool()>& done) {
+  if (done()) return true;
+  // A quit that waits ends the modal run at once and still waits.
+  if (pendingQuit_) return false;
+  QEventLoop loop;
+  Running running{&loop, &done, false, std::nullopt};
+  Exec(running);
+  if (running.quit) {
+    // Handed on to the run around this one.
+    PostQuit(*running.quit);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace corvane

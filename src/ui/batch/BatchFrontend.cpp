@@ -88,70 +88,92 @@ void BatchFrontend::Beep(unsigned type) {
   }
 }
 
-void BatchFrontend::RunModal(WindowSystem& windows, HWND dialog) {
-  if (!IsMessageBox(windows, dialog)) return RunDialog(windows, dialog);
-  std::vector<int> buttons = MessageBoxButtons(windows, dialog);
-  int pressed = MessageBoxDefault(windows, dialog);
-  for (int id : buttons)
-    if (id == answer_) pressed = id;
-  boxes_.push_back({windows.GetWindowText(dialog), MessageBoxText(windows, dialog),
-                    MessageBoxStyle(windows, dialog), pressed});
-  HWND button = windows.GetDlgItem(dialog, pressed);
-  windows.SendMessage(button, WM_LBUTTONDOWN, 0, 0);
-  windows.SendMessage(button, WM_LBUTTONUP, 0, 0);
-}
-
-// The result of the request that opened the dialog shows it; the requests
-// that follow act on it, each with its result, until one closes it: that
-// one's result comes once the command that opened the dialog is done.
-void BatchFrontend::RunDialog(WindowSystem& windows, HWND dialog) {
-  auto open = [&] {
-    DialogModel* model = DialogOf(windows, dialog);
-    return model && !model->ended();
-  };
-  if (!host_ || !reader_) {
-    modalStopped_ = true;
+void BatchFrontend::ShowModal(WindowSystem& windows, HWND dialog) {
+  if (IsMessageBox(windows, dialog)) {
+    std::vector<int> buttons = MessageBoxButtons(windows, dialog);
+    int pressed = MessageBoxDefault(windows, dialog);
+    for (int id : buttons)
+      if (id == answer_) pressed = id;
+    boxes_.push_back({windows.GetWindowText(dialog), MessageBoxText(windows, dialog),
+                      MessageBoxStyle(windows, dialog), pressed});
+    HWND button = windows.GetDlgItem(dialog, pressed);
+    windows.SendMessage(button, WM_LBUTTONDOWN, 0, 0);
+    windows.SendMessage(button, WM_LBUTTONUP, 0, 0);
     return;
   }
+  // Nobody can answer it outside Run.
+  if (!host_ || !source_) {
+    modalStopped_ = true;
+    EndDialog(windows, dialog, IDCANCEL);
+    return;
+  }
+  // The result of the request that opened the dialog shows it.
   TakeDdeTransactions(*host_);
   JsonValue opened = Result(*host_);
   ResetEvents();
   if (!emit_(opened)) {
     modalStopped_ = outputFailed_ = true;
+    EndDialog(windows, dialog, IDCANCEL);
     return;
   }
-  while (open()) {
-    LineReader::Result next = reader_->Next();
-    switch (next.status) {
-      case LineReader::Status::Line: {
-        // HandleLine, but the events of a request that closes the dialog
-        // stay for the result that comes after it.
-        answer_ = IDOK;
-        TakeDdeTransactions(*host_);
-        JsonValue result = CarryLine(*host_, next.line);
-        if (modalStopped_ || !open()) return;
-        ResetEvents();
-        if (!emit_(result)) {
-          modalStopped_ = outputFailed_ = true;
-          return;
-        }
-        break;
+  waiting_.push_back(dialog);
+  source_->KeepDelivering();
+}
+
+void BatchFrontend::HideModal(WindowSystem&, HWND dialog) {
+  std::erase(waiting_, dialog);
+}
+
+void BatchFrontend::StopDialogs() {
+  modalStopped_ = true;
+  if (!main_) return;
+  for (HWND dialog : waiting_) EndDialog(main_->windows(), dialog, IDCANCEL);
+}
+
+std::optional<std::string> BatchFrontend::DialogWaits() const {
+  if (waiting_.empty() || !main_) return std::nullopt;
+  WindowSystem& windows = main_->windows();
+  HWND dialog = waiting_.back();
+  const auto* model = windows.ModelOf<DialogModel>(dialog);
+  std::string named = model ? model->templateName() : std::string();
+  return std::string(kBatchDialogWaits) + named + " \"" + windows.GetWindowText(dialog) + "\"";
+}
+
+void BatchFrontend::TakeInputForDialog(FrontendHost& host, const LineReader::Result& next) {
+  const HWND dialog = waiting_.back();
+  auto waits = [&] {
+    DialogModel* model = main_ ? DialogOf(main_->windows(), dialog) : nullptr;
+    return model && !model->ended();
+  };
+  switch (next.status) {
+    case LineReader::Status::Line: {
+      // HandleLine, but the events of a request that closes the dialog
+      // stay for the result that comes after it.
+      answer_ = IDOK;
+      TakeDdeTransactions(host);
+      JsonValue result = CarryLine(host, next.line);
+      if (modalStopped_ || !waits()) return;
+      ResetEvents();
+      if (!emit_(result)) {
+        outputFailed_ = true;
+        return StopDialogs();
       }
-      case LineReader::Status::TooLong:
-        if (!emit_(LineTooLongResult(*host_))) {
-          modalStopped_ = outputFailed_ = true;
-          return;
-        }
-        break;
-      case LineReader::Status::Signal:
-        // Acted on once the dialog has gone.
-        reader_->PutBackSignal(next.signalNumber);
-        modalStopped_ = true;
-        return;
-      case LineReader::Status::End:
-        modalStopped_ = true;
-        return;
+      if (host.Exited()) StopDialogs();
+      return;
     }
+    case LineReader::Status::TooLong:
+      if (!emit_(LineTooLongResult(host))) {
+        outputFailed_ = true;
+        StopDialogs();
+      }
+      return;
+    case LineReader::Status::Signal:
+      // Acted on once the dialog has gone.
+      reader_->PutBackSignal(next.signalNumber);
+      return StopDialogs();
+    case LineReader::Status::End:
+      inputEndedInDialog_ = true;
+      return StopDialogs();
   }
 }
 
@@ -385,6 +407,7 @@ JsonValue BatchFrontend::CarryLine(FrontendHost& host, std::string_view line) {
   std::string error;
   std::optional<std::string> bytes = Utf8ToBytes(line, &error);
   if (!bytes) return ErrorResult(host, std::string(kBatchNotUtf8) + error);
+  if (std::optional<std::string> waits = DialogWaits()) return ErrorResult(host, *waits);
   std::optional<std::string> refused = host.EnterCommand(*bytes);
   host.Settle();
   if (refused) return ErrorResult(host, *refused);
@@ -407,6 +430,11 @@ JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
   }
 
   const std::string& name = type->AsString();
+  // What the run does itself waits for the dialog, as the main window
+  // it belongs to does.
+  if (name == "command" || name == "mode" || name == "quit" || name == "endsession") {
+    if (std::optional<std::string> waits = DialogWaits()) return ErrorResult(host, *waits);
+  }
   std::optional<std::string> refused;
   if (name == "command") {
     const JsonValue* text = request.Find("text");
@@ -503,6 +531,7 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
     ~Unhook() {
       batch.host_ = nullptr;
       batch.reader_ = nullptr;
+      batch.source_ = nullptr;
       batch.emit_ = nullptr;
     }
   } unhook{*this};
@@ -512,15 +541,20 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
     loop.PostQuit(0);
   };
   source.emplace(loop, reader, inputFd, signals, [&](const LineReader::Result& next) {
+    if (!waiting_.empty()) return TakeInputForDialog(host, next);
     switch (next.status) {
       case LineReader::Status::Line: {
         JsonValue result = HandleLine(host, next.line);
         if (std::exchange(modalStopped_, false)) {
           // A dialog of this request met the end: the output that failed,
-          // or the end of input or a signal, which the source hands over
+          // the end of input, or a signal, which the source hands over
           // next.
           if (std::exchange(outputFailed_, false)) {
             outputStopped();
+            return stop();
+          }
+          if (std::exchange(inputEndedInDialog_, false)) {
+            host.QuitWithoutQuestion();
             return stop();
           }
           break;
@@ -546,6 +580,7 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
     }
     if (host.Exited()) stop();
   });
+  source_ = &*source;
   loop.Run();
 }
 

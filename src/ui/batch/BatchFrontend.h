@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/io/LineReader.h"
 #include "ui/FrontendHost.h"
 #include "ui/FrontendView.h"
 #include "ui/batch/Json.h"
@@ -29,7 +30,7 @@
 
 namespace corvane {
 
-class LineReader;
+class LineSource;
 class MessageLoop;
 class SignalPipe;
 class WindowSystem;
@@ -46,6 +47,9 @@ constexpr std::size_t kBatchDdeKept = 1000;
 // A result lists at most the first this many beeps, and counts the rest.
 constexpr std::size_t kBatchBeepsKept = 1000;
 constexpr std::string_view kBatchNoWindow = "the main window is not there";
+// A typed line, "command", "mode", "quit" or "endsession" while a dialog
+// waits; the dialog's template and caption follow.
+constexpr std::string_view kBatchDialogWaits = "not while a dialog is open: ";
 
 // The result fields a request asked for: every one unless it named some.
 class ResultFields {
@@ -81,7 +85,12 @@ class BatchFrontend : public FrontendView, public WindowObserver {
   DialogUnits SystemFontUnits() const override { return {8, 16}; }
   DialogUnits FontUnits(std::string_view, int) const override { return {6, 13}; }
   void Beep(unsigned type) override;
-  void RunModal(WindowSystem& windows, HWND dialog) override;
+  // A message box is answered at once by the request's "answer"; any other
+  // dialog is shown by the result of the request that opened it, and the
+  // requests that follow, read while the window layer's modal loop runs,
+  // act on it.
+  void ShowModal(WindowSystem& windows, HWND dialog) override;
+  void HideModal(WindowSystem& windows, HWND dialog) override;
   // Results say what was drawn, never its pixels.
   bool KeepsPixels() const override { return false; }
   // FrontendView.
@@ -115,9 +124,16 @@ class BatchFrontend : public FrontendView, public WindowObserver {
 
  private:
   JsonValue CarryLine(FrontendHost& host, std::string_view line);
-  // A modal dialog other than a message box, answered by the requests
-  // that follow.
-  void RunDialog(WindowSystem& windows, HWND dialog);
+  // What the input gives while a dialog waits: each request acts on the
+  // dialog and gets its result, except the one that closes it, whose
+  // events come with the result of the request that opened it.
+  void TakeInputForDialog(FrontendHost& host, const LineReader::Result& next);
+  // The dialogs that wait end with IDCANCEL: the input ended, a signal
+  // came, the output takes nothing or the program ended.
+  void StopDialogs();
+  // Why a request of the run itself cannot be served now: none, or the
+  // refusal naming the dialog that waits.
+  std::optional<std::string> DialogWaits() const;
   // The refusal of a line past the limit, with what happened before it.
   JsonValue LineTooLongResult(FrontendHost& host);
   JsonValue Carry(FrontendHost& host, const JsonValue& request);
@@ -143,15 +159,21 @@ class BatchFrontend : public FrontendView, public WindowObserver {
   std::vector<DdeTransaction> dde_;
   std::size_t ddeLeftOut_ = 0;
 
-  // While Run runs: what a modal dialog reads its requests from and writes
-  // their results to (RunModal).
+  // While Run runs: where a modal dialog's requests come from and their
+  // results go (ShowModal).
   FrontendHost* host_ = nullptr;
   LineReader* reader_ = nullptr;
+  LineSource* source_ = nullptr;
   std::function<bool(const JsonValue&)> emit_;
+  // The dialogs that wait for requests, the innermost last.
+  std::vector<HWND> waiting_;
   // A modal dialog met the end of the input, a signal or an output that
   // takes nothing: the request that opened it gets no second result.
   bool modalStopped_ = false;
   bool outputFailed_ = false;
+  // The input ended while a dialog waited: the program quits once the
+  // request that opened it is done.
+  bool inputEndedInDialog_ = false;
   SignalPipe* signals_ = nullptr;  // the pipe Run was given
 };
 

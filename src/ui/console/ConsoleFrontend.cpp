@@ -360,70 +360,209 @@ class ConsoleFrontend::TakingInput {
   ConsoleFrontend& console_;
 };
 
-void ConsoleFrontend::RunModal(WindowSystem& windows, HWND dialog) {
-  if (!IsMessageBox(windows, dialog)) return;
-  std::vector<int> buttons = MessageBoxButtons(windows, dialog);
-  bool question = buttons.size() > 1;
-  const bool yesNo = std::find(buttons.begin(), buttons.end(), IDYES) != buttons.end() &&
-                     std::find(buttons.begin(), buttons.end(), IDNO) != buttons.end();
-  int answer =
-      AskBox(MessageBoxText(windows, dialog), windows.GetWindowText(dialog), question, yesNo);
-  int pressed = MessageBoxDefault(windows, dialog);
-  for (int id : buttons)
-    if (id == answer) pressed = id;
-  HWND button = windows.GetDlgItem(dialog, pressed);
-  windows.SendMessage(button, WM_LBUTTONDOWN, 0, 0);
-  windows.SendMessage(button, WM_LBUTTONUP, 0, 0);
-}
+// One message box waiting for its answer, typed at the terminal (with the
+// line editor) or read from the input, while the window layer's modal loop
+// serves everything else. A box that gets no answer (the input ended, a
+// signal came) is declined; Ctrl-C at the terminal declines it too, and any
+// other signal is kept to be acted on.
+class ConsoleFrontend::BoxQuestion {
+ public:
+  BoxQuestion(ConsoleFrontend& console, WindowSystem& windows, HWND box)
+      : console_(console), windows_(windows), box_(box), loop_(windows.loop()) {
+    buttons_ = MessageBoxButtons(windows, box);
+    question_ = buttons_.size() > 1;
+    yesNo_ = std::find(buttons_.begin(), buttons_.end(), IDYES) != buttons_.end() &&
+             std::find(buttons_.begin(), buttons_.end(), IDNO) != buttons_.end();
+    ask_ = yesNo_ ? kAskYesNo : question_ ? kAskOkCancel : kAskOk;
+  }
+  ~BoxQuestion() {
+    StopTaking();
+    taking_.reset();
+    if (!answered_ && editor_) {
+      // The run was ended from elsewhere (the program quit meanwhile).
+      editor_->Abandon();
+      console_.atLineStart_ = true;
+    }
+  }
+  BoxQuestion(const BoxQuestion&) = delete;
+  BoxQuestion& operator=(const BoxQuestion&) = delete;
 
-int ConsoleFrontend::AskBox(std::string_view text, std::string_view caption, bool question,
-                            bool yesNo) {
-  // Without an answer a question is declined.
-  const int declined = yesNo ? IDNO : IDCANCEL;
+  HWND box() const { return box_; }
+
+  void Ask() {
+    if (!loop_) {
+      // Nobody runs a loop: the answer is waited for here.
+      console_.Write(ask_);
+      while (!answered_) Take(console_.reader_.Next());
+    } else if (console_.editor_) {
+      AskAtTerminal();
+    } else {
+      console_.Write(ask_);
+      source_.emplace(*loop_, console_.reader_, console_.inputFd_, console_.signals_,
+                      [this](LineReader::Result next) { Take(std::move(next)); });
+      taker_ = {[this] { source_->Hold(); }, [this] { source_->Release(); },
+                [this] { console_.Write(ask_); }};
+      taking_ = std::make_unique<TakingInput>(console_, taker_);
+    }
+  }
+
+ private:
+  int Declined() const { return question_ ? (yesNo_ ? IDNO : IDCANCEL) : IDOK; }
+
+  std::optional<int> AnswerOf(std::string_view typed) const {
+    std::string word = LowerAscii(TrimBlanks(typed));
+    if (yesNo_) {
+      if (word.empty() || word == "y" || word == "yes") return IDYES;
+      if (word == "n" || word == "no") return IDNO;
+      return std::nullopt;
+    }
+    if (word.empty() || word == "o" || word == "ok") return IDOK;
+    if (question_ && (word == "c" || word == "cancel")) return IDCANCEL;
+    return std::nullopt;
+  }
+
+  // The next line, end or signal of the input.
+  void Take(LineReader::Result next) {
+    switch (next.status) {
+      case LineReader::Status::Signal:
+        console_.reader_.PutBackSignal(next.signalNumber);
+        console_.EndLine();
+        return Answer(Declined());
+      case LineReader::Status::End:
+        console_.EndLine();
+        return Answer(Declined());
+      case LineReader::Status::TooLong:
+        console_.atLineStart_ = true;
+        return console_.Write(ask_);
+      case LineReader::Status::Line:
+        console_.atLineStart_ = true;
+        if (std::optional<int> answer = AnswerOf(next.line)) return Answer(*answer);
+        return console_.Write(ask_);
+    }
+  }
+
+  void AskAtTerminal() {
+    editor_ = console_.editor_;
+    console_.EndLine();
+    editor_->Begin(ask_);
+    taker_ = {[this] { StopTaking(); },
+              [this] {
+                // A box asked meanwhile took the line: the question comes
+                // back.
+                if (!answered_ && !editor_->editing()) {
+                  console_.EndLine();
+                  editor_->Begin(ask_);
+                }
+                WatchTerminal();
+              },
+              nullptr};
+    taking_ = std::make_unique<TakingInput>(console_, taker_);
+    WatchTerminal();
+  }
+
+  void WatchTerminal() {
+    inputWatch_ = loop_->WatchReadable(console_.inputFd_, [this] { TakeKeys(true); });
+    if (console_.signals_)
+      signalWatch_ = loop_->WatchReadable(console_.signals_->fd(), [this] {
+        if (!answered_) Signalled();
+      });
+    // Keys typed ahead answer first; a signal handed back is not left
+    // waiting.
+    loop_->Post([this, alive = std::weak_ptr<bool>(alive_)] {
+      if (!alive.expired()) TakeKeys(false);
+    });
+  }
+
+  void StopTaking() {
+    if (source_) source_->Stop();
+    if (inputWatch_ >= 0) loop_->Unwatch(std::exchange(inputWatch_, -1));
+    if (signalWatch_ >= 0) loop_->Unwatch(std::exchange(signalWatch_, -1));
+  }
+
+  bool Signalled() {
+    std::optional<int> signal = console_.reader_.TakeSignal();
+    if (!signal) return false;
+    editor_->Abandon();
+    console_.atLineStart_ = true;
+    if (*signal != SIGINT) console_.reader_.PutBackSignal(*signal);
+    Answer(Declined());
+    return true;
+  }
+
+  void TakeKeys(bool read) {
+    if (answered_ || Signalled()) return;
+    if (read) {
+      editor_->ReadKeys();
+    } else {
+      editor_->FeedKeys();
+    }
+    std::optional<LineEditor::Accepted> accepted = editor_->TakeAccepted();
+    if (!accepted) return;
+    console_.atLineStart_ = !accepted->end;
+    if (accepted->end) return Answer(Declined());
+    if (std::optional<int> answer = AnswerOf(accepted->line)) return Answer(*answer);
+    console_.EndLine();
+    editor_->Begin(ask_);
+  }
+
+  // The button of the answer is pressed: the box ends, and so does the
+  // window layer's loop for it.
+  void Answer(int answer) {
+    answered_ = true;
+    StopTaking();
+    int pressed = MessageBoxDefault(windows_, box_);
+    for (int id : buttons_)
+      if (id == answer) pressed = id;
+    HWND button = windows_.GetDlgItem(box_, pressed);
+    windows_.SendMessage(button, WM_LBUTTONDOWN, 0, 0);
+    windows_.SendMessage(button, WM_LBUTTONUP, 0, 0);
+  }
+
+  ConsoleFrontend& console_;
+  WindowSystem& windows_;
+  HWND box_;
+  MessageLoop* loop_;
+  std::vector<int> buttons_;
+  bool question_ = false;
+  bool yesNo_ = false;
+  std::string_view ask_;
+  bool answered_ = false;
+  LineEditor* editor_ = nullptr;
+  std::optional<LineSource> source_;
+  int inputWatch_ = -1;
+  int signalWatch_ = -1;
+  InputTaker taker_;
+  std::unique_ptr<TakingInput> taking_;
+  // What is posted finds the question gone once it has ended.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+void ConsoleFrontend::ShowModal(WindowSystem& windows, HWND dialog) {
+  // The other dialogs are reached through the console's own commands.
+  if (!IsMessageBox(windows, dialog)) {
+    EndDialog(windows, dialog, IDCANCEL);
+    return;
+  }
   EndLine();
-  Write(FramedBox(text, caption));
+  Write(FramedBox(MessageBoxText(windows, dialog), windows.GetWindowText(dialog)));
+  auto question = std::make_unique<BoxQuestion>(*this, windows, dialog);
+  BoxQuestion& asked = *question;
+  questions_.push_back(std::move(question));
   // A box that only informs waits for Enter only at a terminal, so that
   // piped input is not taken for an answer.
-  if (!question && !isatty(inputFd_)) return IDOK;
-  for (;;) {
-    if (editor_) {
-      std::optional<std::string> answer = AnswerAtTerminal(yesNo      ? kAskYesNo
-                                                           : question ? kAskOkCancel
-                                                                      : kAskOk);
-      if (!answer) return question ? declined : IDOK;
-      std::string word = LowerAscii(TrimBlanks(*answer));
-      if (yesNo) {
-        if (word.empty() || word == "y" || word == "yes") return IDYES;
-        if (word == "n" || word == "no") return IDNO;
-        continue;
-      }
-      if (word.empty() || word == "o" || word == "ok") return IDOK;
-      if (question && (word == "c" || word == "cancel")) return IDCANCEL;
-      continue;
-    }
-    const std::string_view ask = yesNo ? kAskYesNo : question ? kAskOkCancel : kAskOk;
-    Write(ask);
-    LineReader::Result next = AnswerFromInput(ask);
-    if (next.status == LineReader::Status::Signal) {
-      reader_.PutBackSignal(next.signalNumber);
-      EndLine();
-      return question ? declined : IDOK;
-    }
-    if (next.status == LineReader::Status::End) {
-      EndLine();
-      return question ? declined : IDOK;
-    }
-    atLineStart_ = true;
-    if (next.status != LineReader::Status::Line) continue;
-    std::string answer = LowerAscii(TrimBlanks(next.line));
-    if (yesNo) {
-      if (answer.empty() || answer == "y" || answer == "yes") return IDYES;
-      if (answer == "n" || answer == "no") return IDNO;
-      continue;
-    }
-    if (answer.empty() || answer == "o" || answer == "ok") return IDOK;
-    if (question && (answer == "c" || answer == "cancel")) return IDCANCEL;
+  if (MessageBoxButtons(windows, dialog).size() == 1 && !isatty(inputFd_)) {
+    HWND ok = windows.GetDlgItem(dialog, IDOK);
+    windows.SendMessage(ok, WM_LBUTTONDOWN, 0, 0);
+    windows.SendMessage(ok, WM_LBUTTONUP, 0, 0);
+    return;
   }
+  asked.Ask();
+}
+
+void ConsoleFrontend::HideModal(WindowSystem&, HWND dialog) {
+  std::erase_if(questions_, [dialog](const std::unique_ptr<BoxQuestion>& question) {
+    return question->box() == dialog;
+  });
 }
 
 void ConsoleFrontend::WindowRequested(WindowRequest request) {
@@ -689,11 +828,10 @@ LineReader::Result ConsoleFrontend::AnswerFromInput(std::string_view question) {
   source.emplace(*loop_, reader_, inputFd_, signals_, [&](LineReader::Result next) {
     taken = std::move(next);
     source->Stop();
-    loop_->PostQuit(0);
   });
   InputTaker box{[&] { source->Hold(); }, [&] { source->Release(); }, [&] { Write(question); }};
   TakingInput taking(*this, box);
-  loop_->Run();
+  loop_->RunUntil([&] { return taken.has_value(); });
   // Without a line, the run was ended from elsewhere (the program quit
   // meanwhile): as if the input had ended.
   return taken ? std::move(*taken) : LineReader::Result{};
@@ -705,10 +843,7 @@ std::optional<std::string> ConsoleFrontend::AnswerAtTerminal(std::string_view qu
   bool answered = false;
   std::string answer;
   bool given = false;  // a line, not the end
-  auto finish = [&] {
-    if (std::exchange(answered, true)) return;
-    loop_->PostQuit(0);
-  };
+  auto finish = [&] { answered = true; };
   // A signal gives the question up (Ctrl-C answers it as declined); any
   // other is kept to be acted on.
   auto signalled = [&] {
@@ -768,7 +903,7 @@ std::optional<std::string> ConsoleFrontend::AnswerAtTerminal(std::string_view qu
   {
     TakingInput taking(*this, box);
     watch();
-    loop_->Run();
+    loop_->RunUntil([&] { return answered; });
     unwatch();
   }
   if (!answered) {

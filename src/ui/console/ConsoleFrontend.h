@@ -6,8 +6,9 @@
 // CR LF as the terminal's line end; the five status figures follow each
 // command; in SET mode the variable list is printed whenever it was
 // refilled; message boxes are framed text whose answer is typed in (while
-// a box waits, the message loop runs on, nested, as in the modal loop of a
-// Windows message box: DDE transactions and timers are served); beeps
+// a box waits, the window layer runs the message loop on, nested, as the
+// modal loop of a Windows message box: DDE transactions and timers are
+// served); beeps
 // ring the terminal bell. Lines beginning with ':' are the console's own
 // commands (no command of the command language begins with ':'), those
 // that reach the window's buttons, keys and list among them
@@ -82,8 +83,11 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   DialogUnits SystemFontUnits() const override { return {8, 16}; }
   DialogUnits FontUnits(std::string_view, int) const override { return {6, 13}; }
   void Beep(unsigned type) override;
-  // Message boxes: framed text and a typed answer.
-  void RunModal(WindowSystem& windows, HWND dialog) override;
+  // Message boxes: framed text and an answer typed while the window
+  // layer's modal loop runs; other dialogs are cancelled (the console's
+  // ':' commands reach what they do).
+  void ShowModal(WindowSystem& windows, HWND dialog) override;
+  void HideModal(WindowSystem& windows, HWND dialog) override;
   // A terminal shows texts, never the windows' pixels.
   bool KeepsPixels() const override { return false; }
   // FrontendView.
@@ -94,11 +98,6 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   void Changed(HWND window, WindowChange change) override;
   void TextReplaced(HWND window, std::size_t from, std::size_t count,
                     std::string_view inserted) override;
-
-  // A message box's answer, typed in: IDOK or IDCANCEL.
-  // A box on the terminal: the answer given (IDYES or IDNO for a choice of
-  // Yes and No).
-  int AskBox(std::string_view text, std::string_view caption, bool question, bool yesNo = false);
 
   // The banner, once start-up has succeeded.
   void StartupSucceeded() override;
@@ -148,13 +147,6 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   // The editor for the terminal; none after the notice on why.
   std::unique_ptr<LineEditor> OpenEditor(FrontendHost& host);
   void RunAtTerminal(FrontendHost& host, MessageLoop& loop, LineEditor& editor);
-  // The answer to a box's question, edited at the terminal; none when the
-  // input ended or a signal came (Ctrl-C answers Cancel; any other signal
-  // is kept to be acted on).
-  std::optional<std::string> AnswerAtTerminal(std::string_view question);
-  // The next line, end or signal for a box's answer from piped input, on a
-  // nested run of the loop (a blocking read without a loop).
-  LineReader::Result AnswerFromInput(std::string_view question);
   void Write(std::string_view text);
   void EndLine();
   void ConsoleCommand(FrontendHost& host, std::string_view line);
@@ -165,6 +157,14 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   void EnterLine(FrontendHost& host, std::string_view line);
   // A yes-or-no question typed at; no unless answered "y" or "yes".
   bool Confirm(std::string_view question);
+  // The console's own questions wait on a modal run of the loop, as a box
+  // does: the answer edited at the terminal, none when the input ended or
+  // a signal came (Ctrl-C declines; any other signal is kept to be acted
+  // on) ...
+  std::optional<std::string> AnswerAtTerminal(std::string_view question);
+  // ... or the next line, end or signal from piped input (a blocking read
+  // without a loop).
+  LineReader::Result AnswerFromInput(std::string_view question);
   // After a command: the variable list if SET mode refilled it.
   void ShowListIfRefilled();
 
@@ -179,6 +179,7 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
     std::function<void()> showAgain;
   };
   class TakingInput;
+  class BoxQuestion;
 
   // The host while Run runs.
   FrontendHost* host_ = nullptr;
@@ -209,6 +210,8 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   // While Run runs.
   MessageLoop* loop_ = nullptr;
   std::vector<InputTaker*> takers_;
+  // The message boxes that wait for their answers, the innermost last.
+  std::vector<std::unique_ptr<BoxQuestion>> questions_;
   // The edited line comes back once what was written meanwhile is out.
   bool showPosted_ = false;
   // Posted messages that outlive the console find it gone.

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QEvent>
-#include <QEventLoop>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -319,27 +318,9 @@ void QtWindowFrontend::Flash(HWND window) {
   if (QWidget* widget = WidgetOf(window)) QApplication::alert(widget->window());
 }
 
-void QtWindowFrontend::RunModal(WindowSystem& windows, HWND dialog) {
-  auto ended = [&] {
-    auto* model = windows.ModelOf<DialogModel>(dialog);
-    return !windows.IsWindow(dialog) || !model || model->ended();
-  };
-  if (ended()) return;
+void QtWindowFrontend::ShowModal(WindowSystem&, HWND) {
+  // The window layer runs the loop until the dialog ends; it shows now.
   Repaint();
-  QEventLoop nested;
-  modals_.push_back({dialog, &nested});
-  nested.exec();
-  modals_.pop_back();
-  // Input has ended without an answer (the program is told to quit).
-  if (!ended()) EndDialog(windows, dialog, IDCANCEL);
-}
-
-void QtWindowFrontend::EndFinishedModals() {
-  if (!windows_) return;
-  for (const Modal& modal : modals_) {
-    auto* model = windows_->ModelOf<DialogModel>(modal.dialog);
-    if (!windows_->IsWindow(modal.dialog) || !model || model->ended()) modal.loop->quit();
-  }
 }
 
 void QtWindowFrontend::Attach(MainWindow& main) {
@@ -398,7 +379,6 @@ void QtWindowFrontend::Changed(HWND window, WindowChange change) {
       break;
   }
   --syncing_;
-  EndFinishedModals();
 }
 
 void QtWindowFrontend::Create(HWND window) {
@@ -798,7 +778,6 @@ void QtWindowFrontend::Input(const std::function<InputError(UserInput&)>& action
   if (refused) QApplication::beep();
   if (host_) host_->Settle();
   Repaint();
-  EndFinishedModals();
 }
 
 void QtWindowFrontend::FocusFromUser(HWND window) {
@@ -820,7 +799,6 @@ void QtWindowFrontend::Run(FrontendHost& host, MessageLoop& loop, SignalPipe* si
     watch = loop.WatchReadable(signals->fd(), [&] {
       while (std::optional<int> caught = signals->Take()) {
         host.EndBySignal(*caught);
-        for (const Modal& modal : modals_) modal.loop->quit();
       }
       if (host.Exited()) loop.PostQuit(0);
     });

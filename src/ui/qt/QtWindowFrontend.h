@@ -10,9 +10,9 @@
 // settles (paints, ends a closed run). It holds no behaviour of its own.
 //
 // It is the window layer's screen with a window manager: fonts measured as
-// Windows measures them, the platform's bell, modal dialogs run in a nested
-// Qt event loop until they end, and the activation moved by the window
-// system. A QApplication must exist before it is made.
+// Windows measures them, the platform's bell, modal dialogs shown while the
+// window layer's loop runs (on Qt's event loop, which serves the widgets
+// too), and the activation moved by the window system. A QApplication must exist before it is made.
 
 #include <QPointer>
 #include <array>
@@ -25,7 +25,6 @@
 #include "ui/window/UserInput.h"
 #include "ui/window/WindowObserver.h"
 
-class QEventLoop;
 class QImage;
 class QWidget;
 
@@ -51,7 +50,7 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   bool ManagesActivation() const override { return true; }
   void Beep(unsigned type) override;
   void Flash(HWND window) override;
-  void RunModal(WindowSystem& windows, HWND dialog) override;
+  void ShowModal(WindowSystem& windows, HWND dialog) override;
   int CharWidth(std::string_view faceName, int pointSize, unsigned char c) const override;
   Clipboard* HostClipboard() override;
 
@@ -110,7 +109,6 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   void SyncActive();
   void BuildMenu(HWND window, TopLevelWidget& top);
   QWidget* ParentWidget(HWND window) const;
-  void EndFinishedModals();
   void SchedulePaint();
 
   WindowSystem* windows_ = nullptr;
@@ -119,11 +117,6 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   std::map<HWND, Entry> widgets_;
   std::unique_ptr<KeyRouter> keys_;
   std::unique_ptr<Clipboard> clipboard_;
-  struct Modal {
-    HWND dialog = 0;
-    QEventLoop* loop = nullptr;
-  };
-  std::vector<Modal> modals_;
   int syncing_ = 0;  // widget changes made from the model, not by the user
   DialogUnits systemUnits_;
   mutable std::map<std::pair<std::string, int>, DialogUnits> fontUnits_;

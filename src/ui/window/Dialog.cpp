@@ -159,10 +159,23 @@ int DialogBoxIndirect(WindowSystem& windows, const DialogTemplate& dialog, HWND 
   bool managed = windows.screen().ManagesActivation();
   windows.ShowWindow(window, SW_SHOW);
   if (managed && windows.IsWindow(window)) windows.SetActiveWindow(window);
+  // The dialog manager's modal loop: the screen shows the dialog and feeds
+  // it input while the loop serves everything else (DDE, timers, signals).
+  auto ended = [&windows, window] {
+    DialogModel* model = DialogOf(windows, window);
+    return !model || model->ended();
+  };
+  windows.screen().ShowModal(windows, window);
+  if (MessageLoop* loop = windows.loop(); loop && !ended()) {
+    DialogOf(windows, window)->SetLoopRunning(true);
+    loop->RunUntil(ended);
+    if (DialogModel* model = DialogOf(windows, window)) model->SetLoopRunning(false);
+  }
   DialogModel* model = DialogOf(windows, window);
-  if (model && !model->ended()) windows.screen().RunModal(windows, window);
-  model = DialogOf(windows, window);
+  // Without an answer (no loop, or the loop was told to quit) the dialog is
+  // cancelled.
   if (model && !model->ended()) model->End(IDCANCEL);
+  windows.screen().HideModal(windows, window);
   int result = model ? model->result() : IDCANCEL;
   if (ownerWasEnabled && windows.IsWindow(owner)) windows.EnableWindow(owner, true);
   windows.DestroyWindow(window);
@@ -185,6 +198,10 @@ BOOL EndDialog(WindowSystem& windows, HWND dialog, int result) {
   DialogModel* model = DialogOf(windows, dialog);
   if (!model) return FALSE;
   model->End(result);
+  // The modal loop looks at its dialog again after a message: one comes,
+  // whatever input (a widget's, say) ended the dialog.
+  MessageLoop* loop = windows.loop();
+  if (loop && model->loopRunning()) loop->Post([] {});
   return TRUE;
 }
 

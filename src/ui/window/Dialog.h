@@ -1,12 +1,13 @@
 #pragma once
 // Dialogs from templates: a template is data in dialog units, laid out in
 // the units of the template's font (Screen::FontUnits). DialogBox runs the
-// dialog modally, nested in its caller, until EndDialog; the owner is
-// disabled meanwhile. The dialog window (class "#32770") calls the dialog
-// procedure first and does the rest itself (DefDlgProc): WM_CLOSE as
-// Cancel, the default button id. DialogKey is the dialog manager's keyboard
-// (Enter, Escape, Tab, arrows), which UserInput applies to controls of a
-// dialog before the control sees the key.
+// dialog modally, nested in its caller, until EndDialog: the screen shows it
+// (Screen::ShowModal) and the window layer runs the message loop until it
+// ends (MessageLoop::RunUntil), so that DDE, timers and signals are served
+// meanwhile, as by user32's dialog manager; the owner is disabled meanwhile. The dialog window
+// (class "#32770") calls the dialog procedure first and does the rest itself (DefDlgProc): WM_CLOSE
+// as Cancel, the default button id. DialogKey is the dialog manager's keyboard (Enter, Escape, Tab,
+// arrows), which UserInput applies to controls of a dialog before the control sees the key.
 //
 // When the screen has a window manager (Screen::ManagesActivation), the
 // dialog takes the activation and its owner gets it back after the dialog
@@ -65,6 +66,9 @@ class DialogModel : public ControlModel {
     ended_ = true;
     result_ = result;
   }
+  // The window layer's modal loop runs for the dialog.
+  bool loopRunning() const { return loopRunning_; }
+  void SetLoopRunning(bool running) { loopRunning_ = running; }
 
  private:
   std::string templateName_;
@@ -73,6 +77,7 @@ class DialogModel : public ControlModel {
   DialogUnits units_;
   DLGPROC proc_;
   bool ended_ = false;
+  bool loopRunning_ = false;
   int result_ = 0;
   int defaultId_ = 1;  // IDOK
   HWND savedFocus_ = 0;

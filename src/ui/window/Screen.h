@@ -1,9 +1,9 @@
 #pragma once
 // What the window layer needs of the device that shows it: the measures of
-// its fonts, the system metrics, the speaker, and a way to run a modal
-// dialog until it ends. The batch and console front ends are screens
-// without pixels (HeadlessScreen); the Qt front end measures its fonts as
-// Windows measures them.
+// its fonts, the system metrics, the speaker, and the showing of a modal
+// dialog while the window layer runs its loop (Dialog.h). The batch and
+// console front ends are screens without pixels (HeadlessScreen); the Qt
+// front end measures its fonts as Windows measures them.
 
 #include <string_view>
 
@@ -37,10 +37,14 @@ class Screen {
   // MessageBeep: 0xFFFF (-1) for the standard beep, else the MB_ICON style.
   virtual void Beep(unsigned type) = 0;
   virtual void Flash(HWND /*window*/) {}
-  // Runs the modal dialog until EndDialog has been called for it. A screen
-  // that can no longer run it (its input has ended) returns at once: the
-  // dialog is then ended with IDCANCEL.
-  virtual void RunModal(WindowSystem& windows, HWND dialog) = 0;
+  // A modal dialog or box is shown: the window layer runs the message loop
+  // until it ends, and the screen feeds it the user's input meanwhile (it
+  // may answer it here and then, as a script answers a box). A screen that
+  // cannot take an answer ends it with IDCANCEL.
+  virtual void ShowModal(WindowSystem& /*windows*/, HWND /*dialog*/) {}
+  // The modal dialog has ended (it may be gone already): what the screen
+  // showed of it goes.
+  virtual void HideModal(WindowSystem& /*windows*/, HWND /*dialog*/) {}
   // Whether the windows' pixels are kept: a screen that shows none (batch,
   // console) spares their memory and the drawing into it. What is drawn is
   // recorded all the same.
@@ -60,13 +64,13 @@ int Windows31VgaMetric(int index);
 
 // A screen without pixels: the system font 8 by 16, dialog fonts 6 by 13
 // (8-point "MS Sans Serif" as Windows measures it on VGA), no speaker, and
-// modal dialogs that nobody answers.
+// modal dialogs that nobody answers (they end with IDCANCEL when the loop
+// runs without them ending, or when there is no loop).
 class HeadlessScreen : public Screen {
  public:
   DialogUnits SystemFontUnits() const override { return {8, 16}; }
   DialogUnits FontUnits(std::string_view, int) const override { return {6, 13}; }
   void Beep(unsigned) override {}
-  void RunModal(WindowSystem&, HWND) override {}
 };
 
 }  // namespace corvane
