@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "platform/text/ByteText.h"
 #include "ui/batch/Json.h"
 
 namespace corvane {
@@ -215,15 +216,6 @@ TEST(JsonWrite, WritesWhatTheLibraryWrites) {
     AppendJson(appended, value);
     EXPECT_EQ(appended, "x" + theirs);
   }
-}
-
-TEST(JsonBytes, Utf8ToBytesSaysWhatIsWrong) {
-  std::string error;
-  EXPECT_EQ(Utf8ToBytes("PATH=C:\\\xc3\xa9", &error), std::optional<std::string>("PATH=C:\\\xe9"));
-  EXPECT_FALSE(Utf8ToBytes("ab\xe2\x82\xac", &error));
-  EXPECT_NE(error.find("U+20AC is outside U+0000..U+00FF at byte 2"), std::string::npos) << error;
-  EXPECT_FALSE(Utf8ToBytes("\xff", &error));
-  EXPECT_NE(error.find("invalid UTF-8 at byte 0"), std::string::npos) << error;
 }
 
 }  // namespace

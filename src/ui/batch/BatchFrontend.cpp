@@ -10,6 +10,7 @@
 #include "platform/loop/MessageLoop.h"
 #include "platform/machine/image/MemoryLock.h"
 #include "platform/ports/Alerts.h"
+#include "platform/text/ByteText.h"
 #include "ui/batch/WindowJson.h"
 #include "ui/main/MainWindow.h"
 #include "ui/main/StatusBar.h"

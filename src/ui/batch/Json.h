@@ -97,10 +97,4 @@ std::string WriteJson(const JsonValue& value);
 // The same appended to out, whose room a caller may keep from line to line.
 void AppendJson(std::string& out, const JsonValue& value);
 
-// The byte mapping on its own: bytes to UTF-8 of U+0000..U+00FF, and back.
-std::string BytesToUtf8(std::string_view bytes);
-// None when the text is no valid UTF-8 or holds a character above U+00FF;
-// error then says what and where.
-std::optional<std::string> Utf8ToBytes(std::string_view text, std::string* error = nullptr);
-
 }  // namespace corvane

@@ -20,7 +20,7 @@
 #include "platform/ports/Alerts.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Blanks.h"
-#include "ui/batch/Json.h"
+#include "platform/text/ByteText.h"
 #include "ui/console/DosCompletion.h"
 #include "ui/console/PathWipe.h"
 #include "ui/main/MainWindow.h"
