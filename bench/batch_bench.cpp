@@ -78,7 +78,7 @@ class Run {
 
   // One request line and its written result.
   std::size_t Handle(const std::string& line) {
-    return WriteJson(batch.HandleLine(*app_, line)).size();
+    return WriteJson(batch.HandleLine(*app_, *app_, line)).size();
   }
 
   BatchFrontend batch;
@@ -197,8 +197,8 @@ void BM_ResultBuilding(benchmark::State& state) {
   FlatResult added, removed;
   added.fixed.emplace_back();
   removed.fixed.emplace_back();
-  Flatten(run.batch.HandleLine(run.app(), add), added);
-  Flatten(run.batch.HandleLine(run.app(), remove), removed);
+  Flatten(run.batch.HandleLine(run.app(), run.app(), add), added);
+  Flatten(run.batch.HandleLine(run.app(), run.app(), remove), removed);
   std::string out;
   for (auto _ : state) {
     fastest = FastestRounds(kRounds, {[&] {

@@ -99,7 +99,7 @@ int ChildWindow(const std::filesystem::path& machine) {
   QtMessageLoop loop;
   QtWindowFrontend frontend;
   corvane::Application app(frontend, ApplicationOptions{machine, {}, "corvane", &loop});
-  frontend.SetHost(app);
+  frontend.SetActions(app);
   if (app.Start() != corvane::Application::StartOutcome::Running) return 1;
   frontend.Repaint();
   QApplication::processEvents();
@@ -173,7 +173,7 @@ int ModelWindowCount() {
     QtMessageLoop loop;
     QtWindowFrontend frontend;
     corvane::Application app(frontend, ApplicationOptions{StartMachine(), {}, "corvane", &loop});
-    frontend.SetHost(app);
+    frontend.SetActions(app);
     app.Start();
     const int windows = static_cast<int>(app.Window()->windows().Windows().size());
     app.QuitWithoutQuestion();
@@ -199,7 +199,7 @@ void BM_Window_TypedCommandToRepaintedPane(benchmark::State& state) {
   QtMessageLoop loop;
   QtWindowFrontend frontend;
   corvane::Application app(frontend, ApplicationOptions{machine, {}, "corvane", &loop});
-  frontend.SetHost(app);
+  frontend.SetActions(app);
   app.Start();
   MainWindow& main = *app.Window();
   QWidget* pane = frontend.WidgetOf(main.outputPane());

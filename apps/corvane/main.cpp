@@ -9,7 +9,7 @@
 #include "app/ProgramOptions.h"
 #include "platform/Version.h"
 #include "platform/qt/QtMessageLoop.h"
-#include "ui/WindowModule.h"
+#include "ui/frontend/WindowModule.h"
 
 namespace {
 
@@ -65,5 +65,5 @@ int main(int argc, char** argv) {
     if (!window) consoleNotice = corvane::NoWindowNotice(status, loaderError);
   }
   corvane::QtMessageLoop loop;
-  return corvane::RunCorvane(options, loop, window ? &window->frontend() : nullptr, consoleNotice);
+  return corvane::RunCorvane(options, loop, window.get(), consoleNotice);
 }

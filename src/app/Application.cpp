@@ -88,7 +88,7 @@ std::string Joined(const std::vector<std::string>& words) {
 
 }  // namespace
 
-Application::Application(FrontendView& view, ApplicationOptions options)
+Application::Application(FrontendScreen& view, ApplicationOptions options)
     : view_(view), options_(std::move(options)), windows_(view, options_.loop), main_(windows_) {
   InstallHandlers();
   view_.Attach(main_);
@@ -733,7 +733,7 @@ bool Application::Exited() const {
   return *outcome_ != StartOutcome::Running || finished_ || sessionEnded_;
 }
 
-MemoryLock* Application::MachineMemoryLock() {
+MemoryLock* Application::MachineMemoryLock() const {
   return machine_ ? &machine_->memoryLock() : nullptr;
 }
 

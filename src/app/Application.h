@@ -40,8 +40,9 @@
 #include "env/MasterEnvLocator.h"
 #include "platform/dos/PendingSaves.h"
 #include "settings/SettingsStore.h"
-#include "ui/FrontendHost.h"
-#include "ui/FrontendView.h"
+#include "ui/frontend/FrontendScreen.h"
+#include "ui/frontend/RunView.h"
+#include "ui/frontend/UserActions.h"
 #include "ui/main/MainWindow.h"
 #include "ui/window/WindowSystem.h"
 
@@ -119,7 +120,10 @@ struct StartupCommandText {
   std::vector<std::string> dropped;
 };
 
-class Application : public FrontendHost, private DdeServerWindow, private WatchServerPort {
+class Application : public UserActions,
+                    public RunView,
+                    private DdeServerWindow,
+                    private WatchServerPort {
  public:
   enum class StartOutcome {
     Running,    // the start-up command has run; the program waits for input
@@ -128,7 +132,7 @@ class Application : public FrontendHost, private DdeServerWindow, private WatchS
                 // (or could not), and nothing of the machine was touched
   };
 
-  Application(FrontendView& view, ApplicationOptions options);
+  Application(FrontendScreen& view, ApplicationOptions options);
   // Ends a run that nothing else ended: switches off and restores.
   ~Application() override;
   Application(const Application&) = delete;
@@ -150,7 +154,7 @@ class Application : public FrontendHost, private DdeServerWindow, private WatchS
   // the edited block without "windir"; the result is TRUE.
   bool WmQueryEndSession();
 
-  // FrontendHost.
+  // UserActions.
   std::optional<std::string> EnterCommand(std::string_view text) override;
   void ClickMode() override;
   void Exit() override;
@@ -159,14 +163,16 @@ class Application : public FrontendHost, private DdeServerWindow, private WatchS
   void Settle() override;
   MainWindow* Window() override;
   DialogCommands* Dialogs() override;
+  DosFileSystem* DosFiles() override { return dos_.get(); }
+  void TimerTick() override;
+
+  // RunView.
   Mode CurrentMode() const override { return main_.mode(); }
   std::vector<std::string> EnvironmentStrings() const override;
-  MemoryLock* MachineMemoryLock() override;
+  MemoryLock* MachineMemoryLock() const override;
   std::vector<UndoEntry> UndoEntries() const override;
   bool Exited() const override;
   std::string StartupError() const override { return startupError_; }
-  DosFileSystem* DosFiles() override { return dos_.get(); }
-  void TimerTick() override;
   std::vector<LaunchedProgram> Launches() const override;
   void ForgetLaunches() override;
   std::string ChangesReport() override;
@@ -252,7 +258,7 @@ class Application : public FrontendHost, private DdeServerWindow, private WatchS
   // PATH's value in the master block now.
   std::string CurrentPath() const;
 
-  FrontendView& view_;
+  FrontendScreen& view_;
   ApplicationOptions options_;
   WindowSystem windows_;
   MainWindow main_;

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/dde/DdeTypes.h"
-#include "ui/FrontendHost.h"
+#include "ui/frontend/RunView.h"
 
 namespace corvane {
 
@@ -83,7 +83,7 @@ class DdeServerWindow {
   virtual void ExecuteFrom(long /*pid*/) {}
 };
 
-// The transactions answered are kept for the front ends (FrontendHost.h):
+// The transactions answered are kept for the front ends (RunView.h):
 // a connect's answer is "accepted" or "refused", a request's the text or
 // "no data", an execute's "DDE_FACK" or "refused".
 using DdeTransactionRecord = DdeTransaction;

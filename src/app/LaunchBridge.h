@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/exec/LaunchVariables.h"
-#include "ui/FrontendHost.h"
+#include "ui/frontend/RunView.h"
 
 namespace corvane {
 

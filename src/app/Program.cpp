@@ -10,9 +10,9 @@
 #include "app/Application.h"
 #include "app/ExitCodes.h"
 #include "platform/io/SignalPipe.h"
-#include "ui/WindowFrontend.h"
 #include "ui/batch/BatchFrontend.h"
 #include "ui/console/ConsoleFrontend.h"
+#include "ui/frontend/WindowModule.h"
 
 namespace corvane {
 namespace {
@@ -53,7 +53,7 @@ int RunBatch(const ProgramOptions& options, MessageLoop& loop, SignalPipe& signa
   Application::StartOutcome outcome = app.Start();
   ReportStartup(app, outcome, true);
   app.SetLaunchTimer(loop);
-  batch.Run(app, loop, STDIN_FILENO, STDOUT_FILENO, &signals);
+  batch.Run(app, app, loop, STDIN_FILENO, STDOUT_FILENO, &signals);
   return app.ExitCode();
 }
 
@@ -71,19 +71,19 @@ int RunConsole(const ProgramOptions& options, MessageLoop& loop, SignalPipe& sig
   ReportStartup(app, outcome, false);
   ReportSecondCopy(app);
   app.SetLaunchTimer(loop);
-  console.Run(app, loop);
+  console.Run(app, app, loop);
   return app.ExitCode();
 }
 
-int RunWindow(const ProgramOptions& options, MessageLoop& loop, WindowFrontend& window,
+int RunWindow(const ProgramOptions& options, MessageLoop& loop, WindowSession& window,
               SignalPipe& signals) {
-  Application app(window, ApplicationOptionsOf(options, loop));
-  window.SetHost(app);
+  Application app(window.screen(), ApplicationOptionsOf(options, loop));
+  window.SetActions(app);
   Application::StartOutcome outcome = app.Start();
   ReportStartup(app, outcome, true);
   ReportSecondCopy(app);
   app.SetLaunchTimer(loop);
-  window.Run(app, loop, &signals);
+  window.Run(app, app, loop, &signals);
   return app.ExitCode();
 }
 
@@ -100,7 +100,7 @@ void OpenClosedStandardStreams() {
   }
 }
 
-int RunCorvane(const ProgramOptions& options, MessageLoop& loop, WindowFrontend* window,
+int RunCorvane(const ProgramOptions& options, MessageLoop& loop, WindowSession* window,
                const std::string& consoleNotice) {
   // Caught from before anything is changed, so that no signal can end the
   // program while the machine is switched to the master block.

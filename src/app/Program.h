@@ -9,7 +9,7 @@
 namespace corvane {
 
 class MessageLoop;
-class WindowFrontend;
+class WindowSession;
 
 // A standard stream that was closed would be taken by the next file the
 // program opens (the message loop's own, the lock file, a socket) and read
@@ -21,7 +21,7 @@ void OpenClosedStandardStreams();
 // options ask for no other front end), else on standard input and output;
 // the exit code. consoleNotice (why the console starts in place of the
 // window) goes to the error stream once this copy is the running one.
-int RunCorvane(const ProgramOptions& options, MessageLoop& loop, WindowFrontend* window = nullptr,
+int RunCorvane(const ProgramOptions& options, MessageLoop& loop, WindowSession* window = nullptr,
                const std::string& consoleNotice = {});
 
 }  // namespace corvane

@@ -59,7 +59,7 @@ std::vector<std::string> WrittenResults() {
   lines.push_back(WriteJson(batch.Result(app)));
   batch.ResetEvents();
   for (const std::string& request : kRequests)
-    lines.push_back(WriteJson(batch.HandleLine(app, request)));
+    lines.push_back(WriteJson(batch.HandleLine(app, app, request)));
   app.QuitWithoutQuestion();
   return lines;
 }

@@ -27,7 +27,7 @@ class MainWindowProgramTest : public ::testing::Test {
   }
 
   JsonValue Handle(std::string_view line) {
-    last = batch.HandleLine(*app, line);
+    last = batch.HandleLine(*app, *app, line);
     return last;
   }
   // The first control of the main window with the id, as the last result

@@ -51,7 +51,7 @@ class WindowFixture : public ::testing::Test {
   void Start(std::vector<std::string> words = {}) {
     app = std::make_unique<Application>(
         *frontend, ApplicationOptions{machine.folder(), std::move(words), "corvane", loop.get()});
-    frontend->SetHost(*app);
+    frontend->SetActions(*app);
     ASSERT_EQ(app->Start(), Application::StartOutcome::Running);
     frontend->Repaint();
     // The window manager activates the shown window when it comes to it;

@@ -22,7 +22,7 @@ using testing::TestWindow;
 
 class BatchFrontendTest : public ::testing::Test {
  protected:
-  JsonValue Handle(std::string_view line) { return batch.HandleLine(host, line); }
+  JsonValue Handle(std::string_view line) { return batch.HandleLine(host, host, line); }
 
   BatchFrontend batch;
   FakeHost host;
@@ -116,7 +116,7 @@ TEST_F(BatchFrontendTest, RequestsReachTheHost) {
   };
   for (const Case& c : cases) {
     FakeHost fresh;
-    JsonValue result = batch.HandleLine(fresh, c.line);
+    JsonValue result = batch.HandleLine(fresh, fresh, c.line);
     EXPECT_EQ(result.Find("error"), nullptr) << c.line;
     ASSERT_EQ(fresh.calls.size(), 1u) << c.line;
     EXPECT_EQ(fresh.calls[0], c.call) << c.line;
@@ -271,7 +271,7 @@ LoopRun RunLoop(BatchFrontend& batch, FakeHost& host, const std::string& input,
     while ((got = read(out[0], chunk, sizeof chunk)) > 0) output.append(chunk, got);
   });
   testing::PollLoop loop;
-  batch.Run(host, loop, in[0], out[1], signals);
+  batch.Run(host, host, loop, in[0], out[1], signals);
   writer.join();
   close(out[1]);
   reader.join();
@@ -353,7 +353,7 @@ TEST_F(BatchFrontendTest, ASignalEndsTheSessionWhileNobodyReadsTheResults) {
   ASSERT_EQ(pipe(in), 0);
   raise(SIGTERM);
   testing::PollLoop loop;
-  batch.Run(host, loop, in[0], output.writeEnd(), &signals);
+  batch.Run(host, host, loop, in[0], output.writeEnd(), &signals);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"endsession"}));
   close(in[0]);
   close(in[1]);
@@ -367,7 +367,7 @@ TEST_F(BatchFrontendTest, AGoneReaderMakesTheProgramQuit) {
   close(out[0]);
   ASSERT_EQ(write(in[1], "/A\n", 3), 3);
   testing::PollLoop loop;
-  batch.Run(host, loop, in[0], out[1], &signals);
+  batch.Run(host, host, loop, in[0], out[1], &signals);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"quit-without-question"}));
   close(in[0]);
   close(in[1]);

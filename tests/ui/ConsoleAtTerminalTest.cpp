@@ -74,7 +74,7 @@ TEST(ConsoleAtTerminal, OutputWhileALineIsEditedGoesAboveIt) {
     console.CommandFromOutside();
     loop.Post([&] { ASSERT_EQ(write(terminal, "MP\r\x04", 4), 4); });
   });
-  console.Run(host, loop);
+  console.Run(host, host, loop);
   Drain(terminal, shown);
   close(terminal);
   close(program);

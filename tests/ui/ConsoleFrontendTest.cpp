@@ -119,7 +119,7 @@ TEST(ConsoleRunTest, PromptsCommandsAndStatusFigures) {
   run.Type("C:\\\xc3\xa9\n:env\n:mode\n:bogus\n");
   run.EndInput();
   testing::PollLoop loop;
-  console.Run(host, loop);
+  console.Run(host, host, loop);
   EXPECT_EQ(host.calls,
             (std::vector<std::string>{"command:C:\\\xe9", "mode", "quit-without-question"}));
   const std::string& out = run.Output();
@@ -148,7 +148,7 @@ TEST(ConsoleRunTest, TheExitQuestionIsAnsweredByTyping) {
   };
   run.Type(":quit\nwhat\nc\n:QUIT\nok\n/NEVER\n");
   testing::PollLoop loop;
-  console.Run(host, loop);
+  console.Run(host, host, loop);
   EXPECT_EQ(answers, (std::vector<int>{IDCANCEL, IDOK}));
   EXPECT_EQ(host.calls, (std::vector<std::string>{"exit", "exit"}));
   std::string out = run.Output();
@@ -166,7 +166,7 @@ TEST(ConsoleRunTest, ASignalEndsTheSessionWhileTheTerminalTakesNothing) {
   ConsoleFrontend console(in[0], output.writeEnd(), &signals);
   raise(SIGTERM);
   testing::PollLoop loop;
-  console.Run(host, loop);
+  console.Run(host, host, loop);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"endsession"}));
   close(in[0]);
   close(in[1]);
@@ -198,7 +198,7 @@ TEST(ConsoleRunTest, LinesThatCannotBeTypedIntoTheEditBoxNeverRun) {
     run.Type(c.line + "\n");
     run.EndInput();
     testing::PollLoop loop;
-    run.console->Run(host, loop);
+    run.console->Run(host, host, loop);
     const std::string& out = run.Output();
     if (c.message.empty()) {
       ASSERT_EQ(host.calls.size(), 2u);
@@ -243,7 +243,7 @@ TEST(ConsoleRunTest, ASignalWhileACommandRunsStopsItsScript) {
     ASSERT_EQ(write(in[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     close(in[1]);
     testing::PollLoop loop;
-    console.Run(host, loop);
+    console.Run(host, host, loop);
     EXPECT_EQ(host.calls, c.calls);
     EXPECT_EQ(asked.size(), c.calls.size());
     EXPECT_EQ(asked[0], false);
@@ -266,7 +266,7 @@ TEST(ConsoleRunTest, ConsoleCommandsAreNamedWithoutRegardToCaseAndTakeNoArgument
   run.Type(":MODE\n:Mode  \n \t:mode\n:mode now\n:help\n");
   run.EndInput();
   testing::PollLoop loop;
-  run.console->Run(host, loop);
+  run.console->Run(host, host, loop);
   EXPECT_EQ(host.calls,
             (std::vector<std::string>{"mode", "mode", "mode", "quit-without-question"}));
   const std::string& out = run.Output();
@@ -289,7 +289,8 @@ TEST(ConsoleRunTest, ConsoleCommandsAreNamedWithoutRegardToCaseAndTakeNoArgument
 TEST(ConsoleRunTest, TabOffersTheConsolesCommandsForAColonWord) {
   ConsoleRun run;
   FakeHost host;
-  run.console->commands().Add(":keys", "press a key", [](FrontendHost&, std::string_view) {});
+  run.console->commands().Add(":keys", "press a key",
+                              [](UserActions&, RunView&, std::string_view) {});
   using Names = std::vector<std::string>;
   EXPECT_EQ(run.console->CompleteTyped(host, ":").candidates,
             (Names{":mode", ":undo", ":env", ":changes", ":which", ":shadows", ":quit", ":help",

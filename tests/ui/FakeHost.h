@@ -1,18 +1,20 @@
 #pragma once
-// A host for front-end tests: records what the front end asked of it and
-// lets a test say what the program does in answer.
+// The run for front-end tests, its actions and its view in one: records
+// what the front end asked of it and lets a test say what the program does
+// in answer.
 
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "ui/FrontendHost.h"
+#include "ui/frontend/RunView.h"
+#include "ui/frontend/UserActions.h"
 #include "ui/main/MainWindow.h"
 
 namespace corvane::testing {
 
-class FakeHost : public FrontendHost {
+class FakeHost : public UserActions, public RunView {
  public:
   std::optional<std::string> EnterCommand(std::string_view text) override {
     calls.push_back("command:" + std::string(text));

@@ -4,7 +4,7 @@
 // Commands run nothing; a test drives the panes through the main window's
 // ports (Append, SetStatusField, MessageBox, ...).
 
-#include "ui/FrontendView.h"
+#include "ui/frontend/FrontendScreen.h"
 #include "ui/main/MainWindow.h"
 #include "ui/window/WindowSystem.h"
 
@@ -12,7 +12,7 @@ namespace corvane::testing {
 
 class TestWindow {
  public:
-  explicit TestWindow(FrontendView& view, MessageLoop* loop = nullptr)
+  explicit TestWindow(FrontendScreen& view, MessageLoop* loop = nullptr)
       : view_(view), windows(view, loop), main(windows) {
     main.RegisterClasses();
     main.SetMessageHandler(WM_CREATE, [this](HWND, UINT, WPARAM, LPARAM) {
@@ -29,7 +29,7 @@ class TestWindow {
   TestWindow& operator=(const TestWindow&) = delete;
 
  private:
-  FrontendView& view_;
+  FrontendScreen& view_;
 
  public:
   WindowSystem windows;

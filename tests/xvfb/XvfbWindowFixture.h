@@ -59,7 +59,7 @@ class XvfbWindowFixture : public ::testing::Test {
   void Start() {
     app = std::make_unique<Application>(
         *frontend, ApplicationOptions{machine.folder(), {}, "corvane", loop.get()});
-    frontend->SetHost(*app);
+    frontend->SetActions(*app);
     ASSERT_EQ(app->Start(), Application::StartOutcome::Running);
     frontend->Repaint();
     QWidget* top = frontend->WidgetOf(Main().hwnd());

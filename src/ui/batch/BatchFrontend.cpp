@@ -103,14 +103,14 @@ void BatchFrontend::ShowModal(WindowSystem& windows, HWND dialog) {
     return;
   }
   // Nobody can answer it outside Run.
-  if (!host_ || !source_) {
+  if (!host_ || !run_ || !source_) {
     modalStopped_ = true;
     EndDialog(windows, dialog, IDCANCEL);
     return;
   }
   // The result of the request that opened the dialog shows it.
-  TakeDdeTransactions(*host_);
-  JsonValue opened = Result(*host_);
+  TakeDdeTransactions(*run_);
+  JsonValue opened = Result(*run_);
   ResetEvents();
   if (!emit_(opened)) {
     modalStopped_ = outputFailed_ = true;
@@ -140,7 +140,8 @@ std::optional<std::string> BatchFrontend::DialogWaits() const {
   return std::string(kBatchDialogWaits) + named + " \"" + windows.GetWindowText(dialog) + "\"";
 }
 
-void BatchFrontend::TakeInputForDialog(FrontendHost& host, const LineReader::Result& next) {
+void BatchFrontend::TakeInputForDialog(UserActions& host, RunView& run,
+                                       const LineReader::Result& next) {
   const HWND dialog = waiting_.back();
   auto waits = [&] {
     DialogModel* model = main_ ? DialogOf(main_->windows(), dialog) : nullptr;
@@ -151,19 +152,19 @@ void BatchFrontend::TakeInputForDialog(FrontendHost& host, const LineReader::Res
       // HandleLine, but the events of a request that closes the dialog
       // stay for the result that comes after it.
       answer_ = IDOK;
-      TakeDdeTransactions(host);
-      JsonValue result = CarryLine(host, next.line);
+      TakeDdeTransactions(run);
+      JsonValue result = CarryLine(host, run, next.line);
       if (modalStopped_ || !waits()) return;
       ResetEvents();
       if (!emit_(result)) {
         outputFailed_ = true;
         return StopDialogs();
       }
-      if (host.Exited()) StopDialogs();
+      if (run.Exited()) StopDialogs();
       return;
     }
     case LineReader::Status::TooLong:
-      if (!emit_(LineTooLongResult(host))) {
+      if (!emit_(LineTooLongResult(run))) {
         outputFailed_ = true;
         StopDialogs();
       }
@@ -178,9 +179,9 @@ void BatchFrontend::TakeInputForDialog(FrontendHost& host, const LineReader::Res
   }
 }
 
-JsonValue BatchFrontend::LineTooLongResult(FrontendHost& host) {
-  TakeDdeTransactions(host);
-  JsonValue refusal = ErrorResult(host, std::string(kBatchLineTooLong));
+JsonValue BatchFrontend::LineTooLongResult(RunView& run) {
+  TakeDdeTransactions(run);
+  JsonValue refusal = ErrorResult(run, std::string(kBatchLineTooLong));
   ResetEvents();
   return refusal;
 }
@@ -253,7 +254,7 @@ std::string BatchFrontend::StatusText(int id, std::string_view initial) const {
   return std::string(initial);
 }
 
-JsonValue BatchFrontend::Result(const FrontendHost& host) const {
+JsonValue BatchFrontend::Result(const RunView& run) const {
   JsonValue result = JsonValue::MakeObject();
   if (fields_.Wants("transcript")) result.Set("transcript", JsonValue(TranscriptText()));
 
@@ -292,11 +293,11 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
     result.AddNew("requests", std::move(requests));
   }
 
-  if (fields_.Wants("mode")) result.AddNew("mode", JsonValue(ModeName(host.CurrentMode())));
+  if (fields_.Wants("mode")) result.AddNew("mode", JsonValue(ModeName(run.CurrentMode())));
 
   if (fields_.Wants("environment")) {
     JsonValue environment = JsonValue::MakeArray();
-    std::vector<std::string> strings = host.EnvironmentStrings();
+    std::vector<std::string> strings = run.EnvironmentStrings();
     environment.Reserve(strings.size());
     for (std::string& text : strings) environment.Push(JsonValue(std::move(text)));
     result.AddNew("environment", std::move(environment));
@@ -304,7 +305,7 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
 
   if (fields_.Wants("undo")) {
     JsonValue undo = JsonValue::MakeArray();
-    std::vector<UndoEntry> entries = host.UndoEntries();
+    std::vector<UndoEntry> entries = run.UndoEntries();
     undo.Reserve(entries.size());
     for (UndoEntry& entry : entries) {
       JsonValue item = JsonValue::MakeObject();
@@ -315,10 +316,10 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
     result.AddNew("undo", std::move(undo));
   }
 
-  if (fields_.Wants("exited")) result.AddNew("exited", JsonValue(host.Exited()));
+  if (fields_.Wants("exited")) result.AddNew("exited", JsonValue(run.Exited()));
   if (fields_.Wants("launches")) {
     JsonValue launches = JsonValue::MakeArray();
-    for (LaunchedProgram& program : host.Launches()) {
+    for (LaunchedProgram& program : run.Launches()) {
       JsonValue item = JsonValue::MakeObject();
       item.Set("commandLine", JsonValue(std::move(program.commandLine)));
       item.Set("directory", JsonValue(std::move(program.directory)));
@@ -344,11 +345,11 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
     if (ddeLeftOut_ > 0) result.Set("ddeLeftOut", JsonValue(static_cast<int>(ddeLeftOut_)));
   }
 
-  if (host.Forwarding() != ForwardState::None && fields_.Wants("forwarded")) {
-    result.Set("forwarded", JsonValue(host.Forwarding() == ForwardState::Forwarded));
-    std::optional<long> pid = host.RunningCopyPid();
+  if (run.Forwarding() != ForwardState::None && fields_.Wants("forwarded")) {
+    result.Set("forwarded", JsonValue(run.Forwarding() == ForwardState::Forwarded));
+    std::optional<long> pid = run.RunningCopyPid();
     result.Set("runningPid", pid ? JsonValue(static_cast<double>(*pid)) : JsonValue(nullptr));
-    result.Set("notice", JsonValue(SecondCopyNotice(host.Forwarding(), pid, true)));
+    result.Set("notice", JsonValue(SecondCopyNotice(run.Forwarding(), pid, true)));
   }
   if (fields_.Wants("window"))
     result.Set("window", main_ ? WindowField(main_->windows(), main_->hwnd()) : JsonValue(nullptr));
@@ -358,9 +359,9 @@ JsonValue BatchFrontend::Result(const FrontendHost& host) const {
   return result;
 }
 
-void BatchFrontend::TakeDdeTransactions(FrontendHost& host) {
+void BatchFrontend::TakeDdeTransactions(RunView& run) {
   std::size_t leftOut = 0;
-  std::vector<DdeTransaction> taken = host.TakeDdeTransactions(leftOut);
+  std::vector<DdeTransaction> taken = run.TakeDdeTransactions(leftOut);
   ddeLeftOut_ += leftOut;
   for (DdeTransaction& transaction : taken) dde_.push_back(std::move(transaction));
   // The last ones are kept, as the server keeps them.
@@ -371,53 +372,53 @@ void BatchFrontend::TakeDdeTransactions(FrontendHost& host) {
   }
 }
 
-JsonValue BatchFrontend::ErrorResult(const FrontendHost& host, std::string message) const {
-  JsonValue result = Result(host);
+JsonValue BatchFrontend::ErrorResult(const RunView& run, std::string message) const {
+  JsonValue result = Result(run);
   result.Set("error", JsonValue(std::move(message)));
   return result;
 }
 
-JsonValue BatchFrontend::HandleLine(FrontendHost& host, std::string_view line) {
+JsonValue BatchFrontend::HandleLine(UserActions& host, RunView& run, std::string_view line) {
   answer_ = IDOK;
   // What the DDE server served since the last result, before this request.
-  TakeDdeTransactions(host);
-  JsonValue result = CarryLine(host, line);
+  TakeDdeTransactions(run);
+  JsonValue result = CarryLine(host, run, line);
   ResetEvents();
   return result;
 }
 
-JsonValue BatchFrontend::CarryLine(FrontendHost& host, std::string_view line) {
+JsonValue BatchFrontend::CarryLine(UserActions& host, RunView& run, std::string_view line) {
   // The request and the reading of its result are one hold of the machine
   // (a box or a dialog gives it up while it waits).
   std::optional<MemoryLock::Hold> hold;
-  if (MemoryLock* lock = host.MachineMemoryLock()) hold.emplace(*lock);
+  if (MemoryLock* lock = run.MachineMemoryLock()) hold.emplace(*lock);
   std::size_t first = 0;
   while (first < line.size() && IsJsonWhiteSpace(line[first])) ++first;
   if (first < line.size() && line[first] == '{') {
     JsonParseResult parsed = ParseJson(line);
-    if (!parsed.value) return ErrorResult(host, std::string(kBatchBadJson) + parsed.error);
+    if (!parsed.value) return ErrorResult(run, std::string(kBatchBadJson) + parsed.error);
     if (const JsonValue* names = parsed.value->Find("fields")) {
       std::optional<ResultFields> wanted = ResultFields::FromRequest(*names);
-      if (!wanted) return ErrorResult(host, std::string(kBatchBadField) + "fields");
+      if (!wanted) return ErrorResult(run, std::string(kBatchBadField) + "fields");
       fields_ = std::move(*wanted);
     }
     // What is drawn is gathered only for a result that shows it.
     if (main_) main_->windows().gdi().SetRecording(fields_.Wants("drawn"));
-    return Carry(host, *parsed.value);
+    return Carry(host, run, *parsed.value);
   }
   std::string error;
   std::optional<std::string> bytes = Utf8ToBytes(line, &error);
-  if (!bytes) return ErrorResult(host, std::string(kBatchNotUtf8) + error);
-  if (std::optional<std::string> waits = DialogWaits()) return ErrorResult(host, *waits);
+  if (!bytes) return ErrorResult(run, std::string(kBatchNotUtf8) + error);
+  if (std::optional<std::string> waits = DialogWaits()) return ErrorResult(run, *waits);
   std::optional<std::string> refused = host.EnterCommand(*bytes);
   host.Settle();
-  if (refused) return ErrorResult(host, *refused);
-  return Result(host);
+  if (refused) return ErrorResult(run, *refused);
+  return Result(run);
 }
 
-JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
+JsonValue BatchFrontend::Carry(UserActions& host, RunView& run, const JsonValue& request) {
   const JsonValue* type = request.Find("type");
-  if (!type || !type->IsString()) return ErrorResult(host, std::string(kBatchNoType));
+  if (!type || !type->IsString()) return ErrorResult(run, std::string(kBatchNoType));
 
   if (const JsonValue* answer = request.Find("answer")) {
     bool known = false;
@@ -427,19 +428,19 @@ JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
         known = true;
       }
     }
-    if (!known) return ErrorResult(host, std::string(kBatchBadField) + "answer");
+    if (!known) return ErrorResult(run, std::string(kBatchBadField) + "answer");
   }
 
   const std::string& name = type->AsString();
   // What the run does itself waits for the dialog, as the main window
   // it belongs to does.
   if (name == "command" || name == "mode" || name == "quit" || name == "endsession") {
-    if (std::optional<std::string> waits = DialogWaits()) return ErrorResult(host, *waits);
+    if (std::optional<std::string> waits = DialogWaits()) return ErrorResult(run, *waits);
   }
   std::optional<std::string> refused;
   if (name == "command") {
     const JsonValue* text = request.Find("text");
-    if (!text || !text->IsString()) return ErrorResult(host, std::string(kBatchBadField) + "text");
+    if (!text || !text->IsString()) return ErrorResult(run, std::string(kBatchBadField) + "text");
     refused = host.EnterCommand(text->AsString());
   } else if (name == "mode") {
     host.ClickMode();
@@ -448,24 +449,23 @@ JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
   } else if (name == "which") {
     const JsonValue* program = request.Find("name");
     if (!program || !program->IsString() || program->AsString().empty())
-      return ErrorResult(host, std::string(kBatchBadField) + "name");
+      return ErrorResult(run, std::string(kBatchBadField) + "name");
     JsonValue found = JsonValue::MakeArray();
-    for (std::string& file : host.Which(program->AsString()))
-      found.Push(JsonValue(std::move(file)));
+    for (std::string& file : run.Which(program->AsString())) found.Push(JsonValue(std::move(file)));
     host.Settle();
-    JsonValue result = Result(host);
+    JsonValue result = Result(run);
     result.Set("which", std::move(found));
     return result;
   } else if (name == "shadows") {
-    std::string report = host.ShadowsReport();
+    std::string report = run.ShadowsReport();
     host.Settle();
-    JsonValue result = Result(host);
+    JsonValue result = Result(run);
     result.Set("shadows", JsonValue(std::move(report)));
     return result;
   } else if (name == "changes") {
-    std::string report = host.ChangesReport();
+    std::string report = run.ChangesReport();
     host.Settle();
-    JsonValue result = Result(host);
+    JsonValue result = Result(run);
     result.Set("changes", JsonValue(std::move(report)));
     return result;
   } else if (name == "quit") {
@@ -473,7 +473,7 @@ JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
   } else if (name == "endsession") {
     bool refusedSession = false;
     if (const JsonValue* field = request.Find("refused")) {
-      if (!field->IsBool()) return ErrorResult(host, std::string(kBatchBadField) + "refused");
+      if (!field->IsBool()) return ErrorResult(run, std::string(kBatchBadField) + "refused");
       refusedSession = field->AsBool();
     }
     host.EndSession(refusedSession);
@@ -481,12 +481,12 @@ JsonValue BatchFrontend::Carry(FrontendHost& host, const JsonValue& request) {
     refused = CarryWindowRequest(host, name, request);
   }
   host.Settle();
-  if (refused) return ErrorResult(host, *refused);
-  return Result(host);
+  if (refused) return ErrorResult(run, *refused);
+  return Result(run);
 }
 
-void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int outputFd,
-                        SignalPipe* signals) {
+void BatchFrontend::Run(UserActions& host, RunView& run, MessageLoop& loop, int inputFd,
+                        int outputFd, SignalPipe* signals) {
   signals_ = signals;
   // A signal that comes while the reader of the results takes nothing is
   // acted on at once: it must not wait for a reader that may never read.
@@ -501,14 +501,14 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
     WriteResult written = WriteAllUnlessSignalled(outputFd, line, signals, kResultPatience);
     if (written.status == WriteResult::Status::Signal) signalWhileWriting = written.signalNumber;
     // The programs reported are not reported again.
-    if (written.status == WriteResult::Status::Written && reportsLaunches) host.ForgetLaunches();
+    if (written.status == WriteResult::Status::Written && reportsLaunches) run.ForgetLaunches();
     return written.status == WriteResult::Status::Written;
   };
   // The reader of the results has gone (or a signal came while it took
   // nothing): nobody can drive the program any more, so it quits and puts
   // the environment back, or does what the signal says.
   auto outputStopped = [&] {
-    if (host.Exited()) return;
+    if (run.Exited()) return;
     if (signalWhileWriting != 0) {
       host.EndBySignal(signalWhileWriting);
     } else {
@@ -516,21 +516,23 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
     }
   };
 
-  JsonValue startup = Result(host);
-  if (std::string error = host.StartupError(); !error.empty())
+  JsonValue startup = Result(run);
+  if (std::string error = run.StartupError(); !error.empty())
     startup.Set("error", JsonValue(std::move(error)));
   ResetEvents();
   if (!emit(startup)) return outputStopped();
 
-  if (host.Exited()) return;
+  if (run.Exited()) return;
   LineReader reader(inputFd, signals);
   host_ = &host;
+  run_ = &run;
   reader_ = &reader;
   emit_ = emit;
   struct Unhook {
     BatchFrontend& batch;
     ~Unhook() {
       batch.host_ = nullptr;
+      batch.run_ = nullptr;
       batch.reader_ = nullptr;
       batch.source_ = nullptr;
       batch.emit_ = nullptr;
@@ -542,10 +544,10 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
     loop.PostQuit(0);
   };
   source.emplace(loop, reader, inputFd, signals, [&](const LineReader::Result& next) {
-    if (!waiting_.empty()) return TakeInputForDialog(host, next);
+    if (!waiting_.empty()) return TakeInputForDialog(host, run, next);
     switch (next.status) {
       case LineReader::Status::Line: {
-        JsonValue result = HandleLine(host, next.line);
+        JsonValue result = HandleLine(host, run, next.line);
         if (std::exchange(modalStopped_, false)) {
           // A dialog of this request met the end: the output that failed,
           // the end of input, or a signal, which the source hands over
@@ -567,7 +569,7 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
         break;
       }
       case LineReader::Status::TooLong:
-        if (!emit(LineTooLongResult(host))) {
+        if (!emit(LineTooLongResult(run))) {
           outputStopped();
           return stop();
         }
@@ -579,7 +581,7 @@ void BatchFrontend::Run(FrontendHost& host, MessageLoop& loop, int inputFd, int 
         host.QuitWithoutQuestion();
         return stop();
     }
-    if (host.Exited()) stop();
+    if (run.Exited()) stop();
   });
   source_ = &*source;
   loop.Run();

@@ -23,9 +23,10 @@
 #include <vector>
 
 #include "platform/io/LineReader.h"
-#include "ui/FrontendHost.h"
-#include "ui/FrontendView.h"
 #include "ui/batch/Json.h"
+#include "ui/frontend/FrontendScreen.h"
+#include "ui/frontend/RunView.h"
+#include "ui/frontend/UserActions.h"
 #include "ui/window/WindowObserver.h"
 
 namespace corvane {
@@ -65,7 +66,7 @@ class ResultFields {
   std::vector<std::string> names_;
 };
 
-class BatchFrontend : public FrontendView, public WindowObserver {
+class BatchFrontend : public FrontendScreen, public WindowObserver {
  public:
   std::string FrontendName() const override { return "batch"; }
   struct BoxRecord {
@@ -93,7 +94,7 @@ class BatchFrontend : public FrontendView, public WindowObserver {
   void HideModal(WindowSystem& windows, HWND dialog) override;
   // Results say what was drawn, never its pixels.
   bool KeepsPixels() const override { return false; }
-  // FrontendView.
+  // FrontendScreen.
   void Attach(MainWindow& main) override;
   void Detach() override;
   void WindowRequested(WindowRequest request) override;
@@ -107,15 +108,16 @@ class BatchFrontend : public FrontendView, public WindowObserver {
   // program has ended, the input ends (the program then quits without the
   // question), a signal ends it, or the output cannot be written. The lines
   // and signals are sources on the loop, which runs meanwhile.
-  void Run(FrontendHost& host, MessageLoop& loop, int inputFd, int outputFd, SignalPipe* signals);
+  void Run(UserActions& host, RunView& run, MessageLoop& loop, int inputFd, int outputFd,
+           SignalPipe* signals);
 
   // One request line carried out: its result, with what happened since the
   // last result (DDE transactions served between the two among it); the
   // events are reset after it.
-  JsonValue HandleLine(FrontendHost& host, std::string_view line);
+  JsonValue HandleLine(UserActions& host, RunView& run, std::string_view line);
   // The result of what happened since the events were last reset: the
   // fields the request asked for, in the documented order.
-  JsonValue Result(const FrontendHost& host) const;
+  JsonValue Result(const RunView& run) const;
   // Forgets the boxes, beeps, requests and drawing recorded so far, and the
   // fields the last request asked for.
   void ResetEvents();
@@ -123,11 +125,11 @@ class BatchFrontend : public FrontendView, public WindowObserver {
   const std::vector<BoxRecord>& boxes() const { return boxes_; }
 
  private:
-  JsonValue CarryLine(FrontendHost& host, std::string_view line);
+  JsonValue CarryLine(UserActions& host, RunView& run, std::string_view line);
   // What the input gives while a dialog waits: each request acts on the
   // dialog and gets its result, except the one that closes it, whose
   // events come with the result of the request that opened it.
-  void TakeInputForDialog(FrontendHost& host, const LineReader::Result& next);
+  void TakeInputForDialog(UserActions& host, RunView& run, const LineReader::Result& next);
   // The dialogs that wait end with IDCANCEL: the input ended, a signal
   // came, the output takes nothing or the program ended.
   void StopDialogs();
@@ -135,13 +137,13 @@ class BatchFrontend : public FrontendView, public WindowObserver {
   // refusal naming the dialog that waits.
   std::optional<std::string> DialogWaits() const;
   // The refusal of a line past the limit, with what happened before it.
-  JsonValue LineTooLongResult(FrontendHost& host);
-  JsonValue Carry(FrontendHost& host, const JsonValue& request);
-  void TakeDdeTransactions(FrontendHost& host);
+  JsonValue LineTooLongResult(RunView& run);
+  JsonValue Carry(UserActions& host, RunView& run, const JsonValue& request);
+  void TakeDdeTransactions(RunView& run);
   // The requests of the window: none, or why it was refused.
-  std::optional<std::string> CarryWindowRequest(FrontendHost& host, std::string_view type,
+  std::optional<std::string> CarryWindowRequest(UserActions& host, std::string_view type,
                                                 const JsonValue& request);
-  JsonValue ErrorResult(const FrontendHost& host, std::string message) const;
+  JsonValue ErrorResult(const RunView& run, std::string message) const;
   std::string TranscriptText() const;
   std::string StatusText(int id, std::string_view initial) const;
 
@@ -161,7 +163,8 @@ class BatchFrontend : public FrontendView, public WindowObserver {
 
   // While Run runs: where a modal dialog's requests come from and their
   // results go (ShowModal).
-  FrontendHost* host_ = nullptr;
+  UserActions* host_ = nullptr;
+  RunView* run_ = nullptr;
   LineReader* reader_ = nullptr;
   LineSource* source_ = nullptr;
   std::function<bool(const JsonValue&)> emit_;

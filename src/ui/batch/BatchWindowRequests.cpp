@@ -68,7 +68,7 @@ constexpr std::string_view kNoFileDialog = "no common Open or Save dialog is ope
 
 // The answer to the open common dialog: a file name typed into its name box
 // and OK, or Cancel.
-std::optional<std::string> CarryFileRequest(FrontendHost& host, const JsonValue& request) {
+std::optional<std::string> CarryFileRequest(UserActions& host, const JsonValue& request) {
   MainWindow* main = host.Window();
   if (!main) return std::string(kBatchNoWindow);
   WindowSystem& windows = main->windows();
@@ -91,7 +91,7 @@ std::optional<std::string> CarryFileRequest(FrontendHost& host, const JsonValue&
 
 }  // namespace
 
-std::optional<std::string> BatchFrontend::CarryWindowRequest(FrontendHost& host,
+std::optional<std::string> BatchFrontend::CarryWindowRequest(UserActions& host,
                                                              std::string_view type,
                                                              const JsonValue& request) {
   static constexpr std::array<std::string_view, 8> kWindowTypes = {

@@ -18,7 +18,7 @@ void ConsoleCommands::Add(std::string_view name, std::string_view help, Action a
   entries_.push_back({std::string(name), std::string(help), std::move(action), takesArguments});
 }
 
-bool ConsoleCommands::Run(FrontendHost& host, std::string_view line) const {
+bool ConsoleCommands::Run(UserActions& host, RunView& run, std::string_view line) const {
   std::string_view text = TrimBlanks(line);
   std::size_t nameEnd = std::min(text.find_first_of(kBlanks), text.size());
   std::string_view name = text.substr(0, nameEnd);
@@ -26,7 +26,7 @@ bool ConsoleCommands::Run(FrontendHost& host, std::string_view line) const {
   for (const Entry& entry : entries_) {
     if (!EqualsIgnoringCase(entry.name, name)) continue;
     if (!arguments.empty() && !entry.takesArguments) return false;
-    entry.action(host, arguments);
+    entry.action(host, run, arguments);
     return true;
   }
   return false;

@@ -9,21 +9,22 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/FrontendHost.h"
+#include "ui/frontend/RunView.h"
+#include "ui/frontend/UserActions.h"
 
 namespace corvane {
 
 class ConsoleCommands {
  public:
   // arguments: the rest of the line after the name, without its blanks.
-  using Action = std::function<void(FrontendHost& host, std::string_view arguments)>;
+  using Action = std::function<void(UserActions& host, RunView& run, std::string_view arguments)>;
 
   // name with its ':' (":mode"); help as :help shows it after the name.
   void Add(std::string_view name, std::string_view help, Action action,
            bool takesArguments = false);
   // Runs the command of a line (blanks around it allowed); false when no
   // command of the table takes it.
-  bool Run(FrontendHost& host, std::string_view line) const;
+  bool Run(UserActions& host, RunView& run, std::string_view line) const;
   // One line per command, in the order added: "  :mode   click ...".
   std::string HelpText() const;
   // The names that begin with prefix, in the order added.

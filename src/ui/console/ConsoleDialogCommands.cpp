@@ -7,9 +7,10 @@
 #include "platform/help/HelpFile.h"
 #include "platform/text/AsciiCase.h"
 #include "settings/SettingsStore.h"
-#include "ui/FrontendHost.h"
 #include "ui/dialogs/AboutDialog.h"
 #include "ui/dialogs/DialogCommands.h"
+#include "ui/frontend/RunView.h"
+#include "ui/frontend/UserActions.h"
 #include "ui/main/MainWindow.h"
 
 namespace corvane {
@@ -97,7 +98,7 @@ bool RunsACommand(std::string_view command) {
          command == ":save";
 }
 
-bool ConsoleDialogCommands::Run(FrontendHost& host, std::string_view command,
+bool ConsoleDialogCommands::Run(UserActions& host, RunView& run, std::string_view command,
                                 std::string_view argument) {
   static constexpr std::string_view kCommands[] = {":undo", ":again", ":restore", ":settings",
                                                    ":open", ":save",  ":about",   ":contents"};
@@ -111,7 +112,7 @@ bool ConsoleDialogCommands::Run(FrontendHost& host, std::string_view command,
   }
   if (command == ":undo" || command == ":again") {
     std::optional<int> number = Number(argument);
-    if (!number || static_cast<std::size_t>(*number) > host.UndoEntries().size()) {
+    if (!number || static_cast<std::size_t>(*number) > run.UndoEntries().size()) {
       out_(std::string(kConsoleNoEntry) + "\n");
     } else if (command == ":undo") {
       dialogs->undo().DoUndoEntry(*number - 1);
@@ -150,7 +151,7 @@ bool ConsoleDialogCommands::Run(FrontendHost& host, std::string_view command,
   return true;
 }
 
-void ConsoleDialogCommands::ShowSettings(FrontendHost& host) {
+void ConsoleDialogCommands::ShowSettings(UserActions& host) {
   const SettingsForm form = FormFromSettings(host.Dialogs()->settingsTarget().settings);
   auto onOff = [](bool on) { return on ? "on" : "off"; };
   std::string text;
@@ -167,7 +168,7 @@ void ConsoleDialogCommands::ShowSettings(FrontendHost& host) {
   out_(text);
 }
 
-void ConsoleDialogCommands::ChangeSettings(FrontendHost& host, std::string_view argument) {
+void ConsoleDialogCommands::ChangeSettings(UserActions& host, std::string_view argument) {
   DialogCommands& dialogs = *host.Dialogs();
   SettingsForm form = FormFromSettings(dialogs.settingsTarget().settings);
   std::optional<std::string> undoNote;
@@ -219,7 +220,7 @@ void ConsoleDialogCommands::ChangeSettings(FrontendHost& host, std::string_view 
   }
 }
 
-void ConsoleDialogCommands::Contents(FrontendHost& host, std::string_view topic) {
+void ConsoleDialogCommands::Contents(UserActions& host, std::string_view topic) {
   const Result<HelpFile> help = ReadHelpFile(host.Dialogs()->helpFile());
   if (!help) {
     const std::string& missing = host.Dialogs()->helpFileMissing();

@@ -10,7 +10,8 @@
 
 namespace corvane {
 
-class FrontendHost;
+class RunView;
+class UserActions;
 
 constexpr std::string_view kConsoleDialogHelp =
     "  :undo N     Do Undo of entry N of the history (1 is the newest)\n"
@@ -43,12 +44,12 @@ class ConsoleDialogCommands {
   // Carries out the command (lower case, its argument as typed) if it is
   // one of these; false when it is not (":undo" without a number lists the
   // history, the console's own).
-  bool Run(FrontendHost& host, std::string_view command, std::string_view argument);
+  bool Run(UserActions& host, RunView& run, std::string_view command, std::string_view argument);
 
  private:
-  void ShowSettings(FrontendHost& host);
-  void ChangeSettings(FrontendHost& host, std::string_view argument);
-  void Contents(FrontendHost& host, std::string_view topic);
+  void ShowSettings(UserActions& host);
+  void ChangeSettings(UserActions& host, std::string_view argument);
+  void Contents(UserActions& host, std::string_view topic);
 
   Output out_;
   Shown shown_;

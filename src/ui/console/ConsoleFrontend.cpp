@@ -150,30 +150,30 @@ ConsoleFrontend::ConsoleFrontend(int inputFd, int outputFd, SignalPipe* signals)
       signals_(signals),
       reader_(inputFd, signals) {
   commands_.Add(":mode", "click the Mode button (PATH <-> SET); Alt+M",
-                [this](FrontendHost& host, auto) {
+                [this](UserActions& host, RunView& run, auto) {
                   host.ClickMode();
                   host.Settle();
                   ShowListIfRefilled();
-                  if (host.CurrentMode() == Mode::Path) ShowStatus();
+                  if (run.CurrentMode() == Mode::Path) ShowStatus();
                 });
   commands_.Add(":undo", "list the undo history, newest first",
-                [this](FrontendHost& host, auto) { ShowUndo(host); });
+                [this](UserActions&, RunView& run, auto) { ShowUndo(run); });
   commands_.Add(":env", "list the strings of the master environment",
-                [this](FrontendHost& host, auto) { ShowEnvironment(host); });
+                [this](UserActions&, RunView& run, auto) { ShowEnvironment(run); });
   commands_.Add(":changes", "the changes since start-up, who made them, and the difference",
-                [this](FrontendHost& host, auto) { Write(host.ChangesReport()); });
+                [this](UserActions&, RunView& run, auto) { Write(run.ChangesReport()); });
   commands_.Add(
       ":which", "NAME: the file DOS runs for NAME, and the files it shadows",
-      [this](FrontendHost& host, std::string_view name) {
+      [this](UserActions&, RunView& run, std::string_view name) {
         if (name.empty()) return Write("which program? :which NAME\n");
-        Write(WhichText(name, host.Which(name)));
+        Write(WhichText(name, run.Which(name)));
       },
       true);
   commands_.Add(":shadows", "the programs found in more than one PATH directory",
-                [this](FrontendHost& host, auto) { Write(host.ShadowsReport()); });
+                [this](UserActions&, RunView& run, auto) { Write(run.ShadowsReport()); });
   commands_.Add(":quit", "the exit command (with the exit question)",
-                [](FrontendHost& host, auto) { host.Exit(); });
-  commands_.Add(":help", "this list", [this](FrontendHost&, auto) {
+                [](UserActions& host, RunView&, auto) { host.Exit(); });
+  commands_.Add(":help", "this list", [this](UserActions&, RunView&, auto) {
     Write(commands_.HelpText());
     Write(kConsoleWindowHelp);
     Write(kConsoleDialogHelp);
@@ -630,8 +630,8 @@ void ConsoleFrontend::ShowStatus() {
   Write(StatusLine());
 }
 
-void ConsoleFrontend::ShowUndo(const FrontendHost& host) {
-  std::vector<UndoEntry> entries = host.UndoEntries();
+void ConsoleFrontend::ShowUndo(const RunView& run) {
+  std::vector<UndoEntry> entries = run.UndoEntries();
   if (entries.empty()) return Write(kEmptyHistory);
   std::string out;
   int number = 1;
@@ -642,14 +642,14 @@ void ConsoleFrontend::ShowUndo(const FrontendHost& host) {
   Write(out);
 }
 
-void ConsoleFrontend::ShowEnvironment(const FrontendHost& host) {
+void ConsoleFrontend::ShowEnvironment(const RunView& run) {
   std::string out;
-  for (const std::string& line : host.EnvironmentStrings())
+  for (const std::string& line : run.EnvironmentStrings())
     out.append("  ").append(ShownLine(line)).append("\n");
   Write(out);
 }
 
-void ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) {
+void ConsoleFrontend::ConsoleCommand(UserActions& host, RunView& run, std::string_view line) {
   // The window's buttons, keys and list first (ConsoleWindowCommands.h),
   // then the console's own table.
   std::string command = LowerAscii(TrimBlanks(line));
@@ -663,7 +663,7 @@ void ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) 
   std::string typedArgument = Trimmed(line);
   const std::size_t blank = typedArgument.find_first_of(kBlanks);
   typedArgument = blank == std::string::npos ? std::string() : Trimmed(typedArgument.substr(blank));
-  if (dialogCommands_.Run(host, command,
+  if (dialogCommands_.Run(host, run, command,
                           Utf8ToBytes(typedArgument, nullptr).value_or(typedArgument))) {
     host.Settle();
     ShowListIfRefilled();
@@ -672,13 +672,13 @@ void ConsoleFrontend::ConsoleCommand(FrontendHost& host, std::string_view line) 
     host.Settle();
     ShowListIfRefilled();
     if (command != ":list" && command != ":select" && command != ":edit") ShowStatus();
-  } else if (!commands_.Run(host, line)) {
+  } else if (!commands_.Run(host, run, line)) {
     Write(std::string(kConsoleUnknown) + ShownLine(Trimmed(line)) + "\n");
   }
   EndLine();
 }
 
-void ConsoleFrontend::EnterLine(FrontendHost& host, std::string_view line) {
+void ConsoleFrontend::EnterLine(UserActions& host, RunView& run, std::string_view line) {
   std::string error;
   std::optional<std::string> bytes = Utf8ToBytes(line, &error);
   if (!bytes) return Write(std::string(kConsoleNotText) + error + "\n");
@@ -686,7 +686,7 @@ void ConsoleFrontend::EnterLine(FrontendHost& host, std::string_view line) {
   // Blanks may come before a console command's name as after it: "  :mode"
   // is the command, never a path list to replace PATH with.
   if (TrimBlanks(*bytes).starts_with(':')) {
-    ConsoleCommand(host, *bytes);
+    ConsoleCommand(host, run, *bytes);
     return;
   }
   // The edit box's text ends at its first zero byte.
@@ -702,7 +702,7 @@ void ConsoleFrontend::EnterLine(FrontendHost& host, std::string_view line) {
   }
   // A person is asked before a line that would leave no PATH; a script or
   // piped input never is.
-  if (host.CurrentMode() == Mode::Path && isatty(inputFd_) == 1 && host.DosFiles()) {
+  if (run.CurrentMode() == Mode::Path && isatty(inputFd_) == 1 && host.DosFiles()) {
     if (std::optional<PathWipe> wipe = FindPathWipe(*host.DosFiles(), *bytes);
         wipe && !Confirm(PathWipeQuestion(*wipe)))
       return Write(std::string(kConsoleNotRunAnswered) + "\n");
@@ -711,7 +711,7 @@ void ConsoleFrontend::EnterLine(FrontendHost& host, std::string_view line) {
     return Write(std::string(kConsoleRefused) + *refused + "\n");
   host.Settle();
   ShowListIfRefilled();
-  if (!host.Exited()) ShowStatus();
+  if (!run.Exited()) ShowStatus();
 }
 
 bool ConsoleFrontend::Confirm(std::string_view question) {
@@ -735,18 +735,18 @@ bool ConsoleFrontend::Confirm(std::string_view question) {
   return yes(next.line);
 }
 
-void ConsoleFrontend::Prompt(FrontendHost& host) {
-  std::string prompt = std::string(ModeName(host.CurrentMode())) + std::string(kPromptSuffix);
+void ConsoleFrontend::Prompt(const RunView& run) {
+  std::string prompt = std::string(ModeName(run.CurrentMode())) + std::string(kPromptSuffix);
   if (editor_) return editor_->Begin(prompt);
   Write(prompt);
 }
 
-bool ConsoleFrontend::TakeInput(FrontendHost& host, const LineReader::Result& next) {
+bool ConsoleFrontend::TakeInput(UserActions& host, RunView& run, const LineReader::Result& next) {
   // The terminal echoed the line end of what was typed.
   atLineStart_ = true;
   switch (next.status) {
     case LineReader::Status::Line:
-      EnterLine(host, next.line);
+      EnterLine(host, run, next.line);
       break;
     case LineReader::Status::TooLong:
       Write(std::string(kConsoleLineTooLong) + "\n");
@@ -760,11 +760,11 @@ bool ConsoleFrontend::TakeInput(FrontendHost& host, const LineReader::Result& ne
       host.QuitWithoutQuestion();
       return false;
   }
-  return PromptAgain(host);
+  return PromptAgain(host, run);
 }
 
-bool ConsoleFrontend::PromptAgain(FrontendHost& host) {
-  if (host.Exited()) {
+bool ConsoleFrontend::PromptAgain(UserActions& host, RunView& run) {
+  if (run.Exited()) {
     EndLine();
     return false;
   }
@@ -772,38 +772,38 @@ bool ConsoleFrontend::PromptAgain(FrontendHost& host) {
     host.QuitWithoutQuestion();
     return false;
   }
-  Prompt(host);
+  Prompt(run);
   return true;
 }
 
-void ConsoleFrontend::Run(FrontendHost& host, MessageLoop& loop) {
-  if (host.Exited()) return EndLine();
+void ConsoleFrontend::Run(UserActions& host, RunView& run, MessageLoop& loop) {
+  if (run.Exited()) return EndLine();
   ShowStatus();
   if (outputFailed_) return host.QuitWithoutQuestion();
   if (isatty(inputFd_) && isatty(outputFd_)) {
     if (std::unique_ptr<LineEditor> editor = OpenEditor(host))
-      return RunAtTerminal(host, loop, *editor);
+      return RunAtTerminal(host, run, loop, *editor);
   }
-  Prompt(host);
-  host_ = &host;
+  Prompt(run);
+  run_ = &run;
   loop_ = &loop;
   std::optional<LineSource> source;
   source.emplace(loop, reader_, inputFd_, signals_, [&](const LineReader::Result& next) {
-    if (TakeInput(host, next)) return;
+    if (TakeInput(host, run, next)) return;
     source->Stop();
     loop.PostQuit(0);
   });
-  InputTaker prompt{[&] { source->Hold(); }, [&] { source->Release(); }, [&] { Prompt(host); }};
+  InputTaker prompt{[&] { source->Hold(); }, [&] { source->Release(); }, [&] { Prompt(run); }};
   {
     TakingInput taking(*this, prompt);
     loop.Run();
   }
-  host_ = nullptr;
+  run_ = nullptr;
   loop_ = nullptr;
 }
 
 void ConsoleFrontend::CommandFromOutside() {
-  if (!host_ || host_->Exited()) return;
+  if (!run_ || run_->Exited()) return;
   ShowStatus();
   // At a terminal the line being edited comes back by itself once the
   // output is out (Write); else the prompt, or the question of the box
@@ -812,7 +812,7 @@ void ConsoleFrontend::CommandFromOutside() {
 }
 
 void ConsoleFrontend::EnvironmentChangedElsewhere(const std::vector<std::string>& notice) {
-  if (!host_ || host_->Exited() || notice.empty()) return;
+  if (!run_ || run_->Exited() || notice.empty()) return;
   EndLine();
   std::string text;
   for (const std::string& line : notice) text.append(line).append("\n");
@@ -915,7 +915,7 @@ std::optional<std::string> ConsoleFrontend::AnswerAtTerminal(std::string_view qu
   return answer;
 }
 
-DosCompletion ConsoleFrontend::CompleteTyped(FrontendHost& host, std::string_view typed) const {
+DosCompletion ConsoleFrontend::CompleteTyped(UserActions& host, std::string_view typed) const {
   DosCompletion completion;
   if (typed.starts_with(':') && typed.find(' ') == std::string_view::npos) {
     completion.candidates = commands_.NamesStartingWith(typed);
@@ -931,7 +931,7 @@ DosCompletion ConsoleFrontend::CompleteTyped(FrontendHost& host, std::string_vie
   return completion;
 }
 
-std::unique_ptr<LineEditor> ConsoleFrontend::OpenEditor(FrontendHost& host) {
+std::unique_ptr<LineEditor> ConsoleFrontend::OpenEditor(UserActions& host) {
   std::string error;
   std::unique_ptr<LineEditor> editor = openEditor_(
       inputFd_, outputFd_, ConsoleHistoryFile(),
@@ -943,10 +943,11 @@ std::unique_ptr<LineEditor> ConsoleFrontend::OpenEditor(FrontendHost& host) {
   return editor;
 }
 
-void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop, LineEditor& editor) {
+void ConsoleFrontend::RunAtTerminal(UserActions& host, RunView& run, MessageLoop& loop,
+                                    LineEditor& editor) {
   editor_ = &editor;
   loop_ = &loop;
-  host_ = &host;
+  run_ = &run;
   // What is posted finds the run gone once it has ended.
   auto running = std::make_shared<bool>(true);
   int inputWatch = -1;
@@ -975,7 +976,7 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop, LineE
       LineReader::Result next;
       next.status = LineReader::Status::Signal;
       next.signalNumber = *signal;
-      TakeInput(host, next);
+      TakeInput(host, run, next);
       return false;
     }
     return true;
@@ -992,7 +993,7 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop, LineE
     std::optional<LineEditor::Accepted> accepted = editor.TakeAccepted();
     if (!accepted) return;
     if (accepted->end) {
-      TakeInput(host, LineReader::Result{});
+      TakeInput(host, run, LineReader::Result{});
       return finish();
     }
     // A paste of several lines runs them one after the other.
@@ -1000,11 +1001,11 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop, LineE
     for (std::string_view line : LinesOf(accepted->line)) {
       editor.Remember(line);
       atLineStart_ = true;
-      EnterLine(host, line);
-      if (host.Exited() || outputFailed_ || reader_.pendingSignal() != 0) break;
+      EnterLine(host, run, line);
+      if (run.Exited() || outputFailed_ || reader_.pendingSignal() != 0) break;
     }
     carrying = false;
-    if (!actOnSignals() || !PromptAgain(host)) return finish();
+    if (!actOnSignals() || !PromptAgain(host, run)) return finish();
     // Keys typed ahead go to the new line, in a turn of their own.
     if (editor.HasKeys()) {
       loop.Post([&, running = std::weak_ptr<bool>(running)] {
@@ -1026,8 +1027,8 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop, LineE
                       watch();
                       // A box of a DDE command took the line being edited:
                       // the prompt comes back.
-                      if (carrying || editor.editing() || host.Exited()) return;
-                      Prompt(host);
+                      if (carrying || editor.editing() || run.Exited()) return;
+                      Prompt(run);
                       if (editor.HasKeys()) {
                         loop.Post([&, running = std::weak_ptr<bool>(running)] {
                           if (!running.expired()) takeKeys(false);
@@ -1037,7 +1038,7 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop, LineE
                     nullptr};
   TakingInput taking(*this, prompt);
   watch();
-  Prompt(host);
+  Prompt(run);
   // A signal handed back before the run is not left waiting.
   loop.Post([&, running = std::weak_ptr<bool>(running)] {
     if (!running.expired() && !actOnSignals()) finish();
@@ -1045,7 +1046,7 @@ void ConsoleFrontend::RunAtTerminal(FrontendHost& host, MessageLoop& loop, LineE
   loop.Run();
   editor_ = nullptr;
   loop_ = nullptr;
-  host_ = nullptr;
+  run_ = nullptr;
 }
 
 }  // namespace corvane

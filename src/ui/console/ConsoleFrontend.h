@@ -28,13 +28,14 @@
 #include <vector>
 
 #include "platform/io/LineReader.h"
-#include "ui/FrontendHost.h"
-#include "ui/FrontendView.h"
 #include "ui/console/ConsoleCommands.h"
 #include "ui/console/ConsoleDialogCommands.h"
 #include "ui/console/ConsoleWindowCommands.h"
 #include "ui/console/DosCompletion.h"
 #include "ui/console/LineEditor.h"
+#include "ui/frontend/FrontendScreen.h"
+#include "ui/frontend/RunView.h"
+#include "ui/frontend/UserActions.h"
 #include "ui/window/WindowObserver.h"
 
 namespace corvane {
@@ -70,7 +71,7 @@ constexpr std::string_view kConsoleNotRunAnswered = "Nothing was run.";
 constexpr std::string_view kConsoleNoHelpFile =
     "(Help: :contents shows the help file here; :help lists the console's commands.)";
 
-class ConsoleFrontend : public FrontendView, public WindowObserver {
+class ConsoleFrontend : public FrontendScreen, public WindowObserver {
  public:
   // Reads answers and lines from inputFd, writes to outputFd; signals may be
   // null.
@@ -90,7 +91,7 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   void HideModal(WindowSystem& windows, HWND dialog) override;
   // A terminal shows texts, never the windows' pixels.
   bool KeepsPixels() const override { return false; }
-  // FrontendView.
+  // FrontendScreen.
   void Attach(MainWindow& main) override;
   void Detach() override;
   void WindowRequested(WindowRequest request) override;
@@ -110,7 +111,7 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   // When input and output are a terminal, lines are edited with the line
   // editor (LineEditor.h); otherwise, or when the editor cannot be had
   // (after a word on standard error), they are read as they come.
-  void Run(FrontendHost& host, MessageLoop& loop);
+  void Run(UserActions& host, RunView& run, MessageLoop& loop);
   // Where Run gets its editor: OpenTerminalLineEditor unless set.
   void SetLineEditorOpener(LineEditorOpener opener) { openEditor_ = opener; }
   // After a DDE execute: its figures, and the prompt again.
@@ -122,7 +123,7 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   ConsoleCommands& commands() { return commands_; }
   // What Tab offers for the line typed up to the cursor (UTF-8): the
   // console's commands for a ':' word, else DOS paths (DosCompletion.h).
-  DosCompletion CompleteTyped(FrontendHost& host, std::string_view typed) const;
+  DosCompletion CompleteTyped(UserActions& host, std::string_view typed) const;
 
   // How a text shows on the terminal: CR LF (or a lone CR or LF) as "\n",
   // tabs kept, other control characters in caret form (80h to 9Fh as M-^@
@@ -136,25 +137,25 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   void ShowVariableList();
 
  private:
-  void Prompt(FrontendHost& host);
+  void Prompt(const RunView& run);
   // One line, end or signal from the input; false once the console is done.
-  bool TakeInput(FrontendHost& host, const LineReader::Result& next);
+  bool TakeInput(UserActions& host, RunView& run, const LineReader::Result& next);
   void Appended(std::string_view text);
   void Cleared();
   // The next prompt, unless the program has ended or its output failed
   // (false).
-  bool PromptAgain(FrontendHost& host);
+  bool PromptAgain(UserActions& host, RunView& run);
   // The editor for the terminal; none after the notice on why.
-  std::unique_ptr<LineEditor> OpenEditor(FrontendHost& host);
-  void RunAtTerminal(FrontendHost& host, MessageLoop& loop, LineEditor& editor);
+  std::unique_ptr<LineEditor> OpenEditor(UserActions& host);
+  void RunAtTerminal(UserActions& host, RunView& run, MessageLoop& loop, LineEditor& editor);
   void Write(std::string_view text);
   void EndLine();
-  void ConsoleCommand(FrontendHost& host, std::string_view line);
-  void ShowUndo(const FrontendHost& host);
-  void ShowEnvironment(const FrontendHost& host);
+  void ConsoleCommand(UserActions& host, RunView& run, std::string_view line);
+  void ShowUndo(const RunView& run);
+  void ShowEnvironment(const RunView& run);
   void ShowStatus();
   // A line typed at the prompt, in the current mode.
-  void EnterLine(FrontendHost& host, std::string_view line);
+  void EnterLine(UserActions& host, RunView& run, std::string_view line);
   // A yes-or-no question typed at; no unless answered "y" or "yes".
   bool Confirm(std::string_view question);
   // The console's own questions wait on a modal run of the loop, as a box
@@ -181,8 +182,8 @@ class ConsoleFrontend : public FrontendView, public WindowObserver {
   class TakingInput;
   class BoxQuestion;
 
-  // The host while Run runs.
-  FrontendHost* host_ = nullptr;
+  // The run while Run runs.
+  RunView* run_ = nullptr;
   MainWindow* main_ = nullptr;
   ConsoleWindowCommands windowCommands_;
   ConsoleDialogCommands dialogCommands_;

@@ -2,7 +2,8 @@
 
 #include <charconv>
 
-#include "ui/FrontendHost.h"
+#include "ui/frontend/RunView.h"
+#include "ui/frontend/UserActions.h"
 #include "ui/main/MainWindow.h"
 #include "ui/window/ListBoxControl.h"
 #include "ui/window/UserInput.h"
@@ -40,7 +41,7 @@ InputError LineOfList(const ListBoxModel& list, int number) {
 
 }  // namespace
 
-void ConsoleWindowCommands::ShowList(FrontendHost& host) {
+void ConsoleWindowCommands::ShowList(UserActions& host) {
   MainWindow* main = host.Window();
   if (!main) return out_(std::string(kConsoleNoWindow) + "\n");
   auto* list = main->windows().ModelOf<ListBoxModel>(main->variableList());
@@ -54,7 +55,7 @@ void ConsoleWindowCommands::ShowList(FrontendHost& host) {
   out_(text);
 }
 
-bool ConsoleWindowCommands::Run(FrontendHost& host, std::string_view command,
+bool ConsoleWindowCommands::Run(UserActions& host, std::string_view command,
                                 std::string_view argument) {
   static constexpr std::string_view kCommands[] = {
       ":del", ":invalid", ":list", ":select", ":pick", ":edit", ":run", ":clear", ":activate"};

@@ -10,7 +10,8 @@
 
 namespace corvane {
 
-class FrontendHost;
+class RunView;
+class UserActions;
 
 constexpr std::string_view kConsoleWindowHelp =
     "  :del        button 2001: Del Redundant (PATH), Del Variable of the selected line (SET);\n"
@@ -48,9 +49,9 @@ class ConsoleWindowCommands {
 
   // Carries out the command (lower case, without its argument) if it is one
   // of these; false when it is not.
-  bool Run(FrontendHost& host, std::string_view command, std::string_view argument);
+  bool Run(UserActions& host, std::string_view command, std::string_view argument);
   // The variable list, numbered from 1, the selected line marked.
-  void ShowList(FrontendHost& host);
+  void ShowList(UserActions& host);
 
  private:
   Output out_;

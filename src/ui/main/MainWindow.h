@@ -22,7 +22,7 @@
 #include "command/CommandBuffer.h"
 #include "platform/machine/image/MemoryLock.h"
 #include "platform/ports/Frontend.h"
-#include "ui/FrontendHost.h"
+#include "ui/main/Mode.h"
 #include "ui/window/Dialog.h"
 #include "ui/window/WindowSystem.h"
 

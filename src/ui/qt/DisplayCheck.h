@@ -4,7 +4,7 @@
 // application can open. Checked in a child process, before anything on the
 // machine changes, because Qt ends a process whose display it cannot reach.
 
-#include "ui/WindowModule.h"
+#include "ui/frontend/WindowModule.h"
 
 namespace corvane {
 

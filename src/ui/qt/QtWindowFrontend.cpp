@@ -23,7 +23,8 @@
 #include "platform/io/SignalPipe.h"
 #include "platform/loop/MessageLoop.h"
 #include "platform/text/AsciiCase.h"
-#include "ui/FrontendHost.h"
+#include "ui/frontend/RunView.h"
+#include "ui/frontend/UserActions.h"
 #include "ui/main/MainWindow.h"
 #include "ui/qt/ControlStyle.h"
 #include "ui/qt/ModelWidgets.h"
@@ -401,7 +402,7 @@ void QtWindowFrontend::Create(HWND window) {
     callbacks.close = [this](HWND hwnd) {
       if (!windows_) return;
       windows_->SendMessage(hwnd, WM_CLOSE, 0, 0);
-      if (host_) host_->Settle();
+      if (actions_) actions_->Settle();
       Repaint();
     };
     auto* top = new TopLevelWidget(*windows_, window, std::move(callbacks));
@@ -776,7 +777,7 @@ void QtWindowFrontend::Input(const std::function<InputError(UserInput&)>& action
   UserInput input(*windows_);
   InputError refused = action(input);
   if (refused) QApplication::beep();
-  if (host_) host_->Settle();
+  if (actions_) actions_->Settle();
   Repaint();
 }
 
@@ -787,24 +788,23 @@ void QtWindowFrontend::FocusFromUser(HWND window) {
     return;
   }
   windows_->SetFocus(window);
-  if (host_) host_->Settle();
+  if (actions_) actions_->Settle();
   Repaint();
 }
 
-void QtWindowFrontend::Run(FrontendHost& host, MessageLoop& loop, SignalPipe* signals) {
-  host_ = &host;
-  if (host.Exited()) return;
+void QtWindowFrontend::Run(UserActions& actions, const RunView& run, MessageLoop& loop,
+                           SignalPipe* signals) {
+  actions_ = &actions;
+  if (run.Exited()) return;
   int watch = -1;
   if (signals) {
     watch = loop.WatchReadable(signals->fd(), [&] {
-      while (std::optional<int> caught = signals->Take()) {
-        host.EndBySignal(*caught);
-      }
-      if (host.Exited()) loop.PostQuit(0);
+      while (std::optional<int> caught = signals->Take()) actions.EndBySignal(*caught);
+      if (run.Exited()) loop.PostQuit(0);
     });
   }
   Repaint();
-  if (!host.Exited()) loop.Run();
+  if (!run.Exited()) loop.Run();
   if (watch >= 0) loop.Unwatch(watch);
 }
 

@@ -20,7 +20,7 @@
 #include <map>
 #include <vector>
 
-#include "ui/WindowFrontend.h"
+#include "ui/frontend/FrontendScreen.h"
 #include "ui/window/Gdi.h"
 #include "ui/window/UserInput.h"
 #include "ui/window/WindowObserver.h"
@@ -30,14 +30,15 @@ class QWidget;
 
 namespace corvane {
 
-class FrontendHost;
+class RunView;
+class UserActions;
 class MessageLoop;
 class SignalPipe;
 class TopLevelWidget;
 class KeyRouter;
 class Clipboard;
 
-class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
+class QtWindowFrontend final : public FrontendScreen, public WindowObserver {
  public:
   QtWindowFrontend();
   ~QtWindowFrontend() override;
@@ -54,7 +55,7 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   int CharWidth(std::string_view faceName, int pointSize, unsigned char c) const override;
   Clipboard* HostClipboard() override;
 
-  // FrontendView.
+  // FrontendScreen.
   void Attach(MainWindow& main) override;
   void Detach() override;
   void WindowRequested(WindowRequest request) override;
@@ -63,12 +64,12 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
   // Changed(Text) shows an edit control's text; TextReplaced is not needed.
   void Changed(HWND window, WindowChange change) override;
 
-  // The input goes to host from now on (before the start-up: the window is
+  // The input goes to actions from now on (before the start-up: the window is
   // made during it).
-  void SetHost(FrontendHost& host) override { host_ = &host; }
+  void SetActions(UserActions& actions) { actions_ = &actions; }
   // The message loop until the run has ended; signals end it as in the
   // other front ends.
-  void Run(FrontendHost& host, MessageLoop& loop, SignalPipe* signals) override;
+  void Run(UserActions& actions, const RunView& run, MessageLoop& loop, SignalPipe* signals);
 
   // For tests and screenshots: the widget of a model window, and a picture
   // of a top-level window as it shows.
@@ -113,7 +114,7 @@ class QtWindowFrontend final : public WindowFrontend, public WindowObserver {
 
   WindowSystem* windows_ = nullptr;
   MainWindow* main_ = nullptr;
-  FrontendHost* host_ = nullptr;
+  UserActions* actions_ = nullptr;
   std::map<HWND, Entry> widgets_;
   std::unique_ptr<KeyRouter> keys_;
   std::unique_ptr<Clipboard> clipboard_;

@@ -1,10 +1,10 @@
-// The window module's entry points (ui/WindowModule.h): the program looks
+// The window module's entry points (ui/frontend/WindowModule.h): the program looks
 // them up by name once it has loaded the module.
 
 #include <QApplication>
 #include <memory>
 
-#include "ui/WindowModule.h"
+#include "ui/frontend/WindowModule.h"
 #include "ui/qt/DesktopIdentity.h"
 #include "ui/qt/DisplayCheck.h"
 #include "ui/qt/QtWindowFrontend.h"
@@ -21,7 +21,12 @@ class QtWindowSession final : public WindowSession {
     frontend_ = std::make_unique<QtWindowFrontend>();
   }
   ~QtWindowSession() override { frontend_.reset(); }
-  WindowFrontend& frontend() override { return *frontend_; }
+  FrontendScreen& screen() override { return *frontend_; }
+  void SetActions(UserActions& actions) override { frontend_->SetActions(actions); }
+  void Run(UserActions& actions, const RunView& run, MessageLoop& loop,
+           SignalPipe* signals) override {
+    frontend_->Run(actions, run, loop, signals);
+  }
 
  private:
   QApplication application_;

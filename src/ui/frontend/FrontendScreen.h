@@ -1,8 +1,9 @@
 #pragma once
-// A front end as the application sees it: the screen of the window layer
-// (fonts, metrics, the speaker, running modal dialogs) and the observer of
-// the main window, which it mirrors; plus the window requests the
-// interpreter made, which the main window has carried out.
+// A front end as the run sees it: the screen of the window layer (fonts,
+// metrics, the speaker, the showing of modal dialogs) and the renderer of
+// the main window, which it observes once attached; told of the window
+// requests the interpreter made, which the main window has carried out, and
+// of the moments of the run it shows.
 
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace corvane {
 
 class MainWindow;
 
-class FrontendView : public Screen {
+class FrontendScreen : public Screen {
  public:
   // The main window's object exists (its window is made later): the front
   // end may observe its window system from now on.

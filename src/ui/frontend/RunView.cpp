@@ -1,12 +1,6 @@
-#include "ui/FrontendHost.h"
-
-#include "platform/io/SignalPipe.h"
+#include "ui/frontend/RunView.h"
 
 namespace corvane {
-
-std::string_view ModeName(Mode mode) {
-  return mode == Mode::Set ? "SET" : "PATH";
-}
 
 std::string SecondCopyNotice(ForwardState state, std::optional<long> runningPid, bool batch) {
   std::string text = "The machine is in use by Corvane (pid " +
@@ -27,14 +21,6 @@ std::string SecondCopyNotice(ForwardState state, std::optional<long> runningPid,
   }
   if (batch) text += "; requests on this copy's input are not run";
   return text + ".";
-}
-
-void FrontendHost::EndBySignal(int signalNumber) {
-  if (ActionOfSignal(signalNumber) == SignalAction::EndSession) {
-    EndSession(false);
-  } else {
-    QuitWithoutQuestion();
-  }
 }
 
 }  // namespace corvane

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "ui/WindowFrontend.h"
+#include "ui/frontend/FrontendScreen.h"
 
 namespace corvane {
 
@@ -30,10 +30,23 @@ std::string NoWindowNotice(DisplayStatus status, const std::string& loaderError 
 std::string NoWindowError(DisplayStatus status, const std::string& loaderError = {});
 
 // The window's application object and front end, for as long as it lives.
+class MessageLoop;
+class RunView;
+class SignalPipe;
+class UserActions;
+
 class WindowSession {
  public:
   virtual ~WindowSession() = default;
-  virtual WindowFrontend& frontend() = 0;
+  // The window's screen: the run's front end.
+  virtual FrontendScreen& screen() = 0;
+  // The window's input goes to actions from now on (the window is made
+  // during the start-up, before Run).
+  virtual void SetActions(UserActions& actions) = 0;
+  // The message loop until the run has ended; signals end it as in the
+  // other front ends.
+  virtual void Run(UserActions& actions, const RunView& run, MessageLoop& loop,
+                   SignalPipe* signals) = 0;
 };
 
 // The module's functions: whether the named display can be opened (a

@@ -1,4 +1,4 @@
-#include "ui/WindowModule.h"
+#include "ui/frontend/WindowModule.h"
 
 #include <dlfcn.h>
 
