@@ -1,11 +1,11 @@
 #pragma once
 // A front end that shows nothing, so that a benchmark pays for no transcript.
 
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 
 namespace corvane {
 
-class NullFrontend : public Frontend {
+class NullFrontend : public EnginePorts {
  public:
   void Append(std::string_view) override {}
   void Clear() override {}

@@ -62,7 +62,7 @@ class Drive {
 
 // One engine on its own block, with the front end given.
 struct Engine {
-  Engine(const Drive& drive, Frontend& frontend)
+  Engine(const Drive& drive, EnginePorts& frontend)
       : dos(DriveMap{{'C', drive.root}}), env{master, settings, frontend, dos} {
     settings.invalid = "ON";
     settings.redundant = "ON";

@@ -8,7 +8,7 @@
 
 #include "app/DdeServer.h"
 #include "platform/dde/Ddeml.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 
 namespace corvane {
 namespace {
@@ -43,7 +43,7 @@ std::string_view ForwardOutcomeText(ForwardOutcome outcome) {
   return "";
 }
 
-ForwardOutcome ForwardCommandLine(Ddeml& ddeml, std::string_view commandLine, Frontend& boxes,
+ForwardOutcome ForwardCommandLine(Ddeml& ddeml, std::string_view commandLine, EnginePorts& boxes,
                                   unsigned waitMs, const std::function<bool()>& machineFree) {
   auto say = [&](std::string_view text) {
     boxes.MessageBox(false, text, kForwardCaption, MB_ICONEXCLAMATION);

@@ -15,7 +15,7 @@
 namespace corvane {
 
 class Ddeml;
-class Frontend;
+class EnginePorts;
 
 constexpr std::string_view kForwardCaption = "Corvane";
 constexpr std::string_view kNoClientText = "Could not initialize client!";
@@ -54,7 +54,7 @@ enum class ForwardOutcome {
 // icon); a time-out or a lost answer ends without one, as the Part says.
 // machineFree is asked while no service answers: true when the copy that
 // held the machine has ended (the caller may take the machine then).
-ForwardOutcome ForwardCommandLine(Ddeml& ddeml, std::string_view commandLine, Frontend& boxes,
+ForwardOutcome ForwardCommandLine(Ddeml& ddeml, std::string_view commandLine, EnginePorts& boxes,
                                   unsigned waitMs = kForwardWaitMs,
                                   const std::function<bool()>& machineFree = {});
 

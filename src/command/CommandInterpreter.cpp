@@ -14,7 +14,7 @@
 #include "path/PathEngine.h"
 #include "platform/dos/DosFileSystem.h"
 #include "platform/dos/TextFile.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Format.h"
 #include "setmode/SetMode.h"
@@ -56,7 +56,7 @@ void UpperCaseInPlace(char* text) {
 // The hourglass for the whole of a dispatch, also when it ends early.
 class BusyCursor {
  public:
-  explicit BusyCursor(Frontend& frontend) : frontend_(frontend) {
+  explicit BusyCursor(EnginePorts& frontend) : frontend_(frontend) {
     frontend_.Request(WindowRequest::BeginBusy);
   }
   ~BusyCursor() { frontend_.Request(WindowRequest::EndBusy); }
@@ -64,7 +64,7 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 
  private:
-  Frontend& frontend_;
+  EnginePorts& frontend_;
 };
 
 // The insert-at-front procedure of the one-text insert forms: the current
@@ -225,7 +225,7 @@ void CommandInterpreter::TokenizeCommand(std::string& commandBuffer) {
 
 uint16_t CommandInterpreter::RunCommandLine(std::size_t count, std::span<char* const> vector) {
   EngineState& state = engine.state;
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   try {
     state.checkInvalid = engine.env.settings.InvalidOn() ? 1 : 0;
     state.checkRedundant = engine.env.settings.RedundantOn() ? 1 : 0;
@@ -333,7 +333,7 @@ void CommandInterpreter::AddOrRemove(std::string_view argument) {
   const bool add = argument[0] == '+';
   const DirectoryOperation operation = add ? DirectoryOperation::Add : DirectoryOperation::Remove;
   ListEditRecord record(*this, argument, add ? '-' : '+');
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   if (argument.size() == 1) {
     frontend.AppendError(add ? kNoDirToAdd : kNoDirToRemove);
     return;
@@ -435,7 +435,7 @@ void CommandInterpreter::Replace(std::string_view argument) {
 }
 
 void CommandInterpreter::Switch(std::string_view argument) {
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   EngineState& state = engine.state;
   if (argument.size() < 2) {
     InvalidSwitch(argument);
@@ -650,7 +650,7 @@ void CommandInterpreter::Stop(std::string_view error) {
 }
 
 void CommandInterpreter::RunScript(std::string_view fileName) {
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   frontend.Append(Wsprintf(kProcessingScript, {fileName}));
   if (scriptDepth >= kScriptDepthLimit) {
     frontend.AppendError(kScriptsTooDeep);

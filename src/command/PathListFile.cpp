@@ -9,7 +9,7 @@
 #include "env/EnvironmentBlock.h"
 #include "path/DirectoryRun.h"
 #include "platform/dos/TextFile.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 #include "platform/text/Format.h"
 
 namespace corvane {
@@ -41,7 +41,7 @@ std::size_t WordEnd(std::string_view line, std::size_t start) {
 
 uint16_t ReadPathFile(PathEngine& engine, std::string_view fileName, DirectoryOperation op) {
   EngineState& state = engine.state;
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   try {
     std::optional<DosTextReader> reader = DosTextReader::Open(engine.env.dos, fileName);
     if (!reader) {
@@ -80,7 +80,7 @@ uint16_t ReadPathFile(PathEngine& engine, std::string_view fileName, DirectoryOp
 }
 
 uint16_t SavePathFile(PathEngine& engine, std::string_view fileName) {
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   try {
     std::optional<DosTextWriter> writer = DosTextWriter::Create(engine.env.dos, fileName);
     bool written = writer.has_value();

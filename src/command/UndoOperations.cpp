@@ -11,7 +11,7 @@
 #include "env/EnvironmentBlock.h"
 #include "env/NoRoom.h"
 #include "path/PathEngine.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 #include "settings/SettingsStore.h"
 
 namespace corvane {

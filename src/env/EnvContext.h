@@ -5,14 +5,14 @@
 namespace corvane {
 
 class EnvironmentBlock;
-class Frontend;
+class EnginePorts;
 class DosFileSystem;
 struct SettingsStore;
 
 struct EnvContext {
   EnvironmentBlock& master;
   SettingsStore& settings;
-  Frontend& frontend;
+  EnginePorts& frontend;
   DosFileSystem& dos;
 };
 

@@ -8,7 +8,7 @@
 #include "platform/machine/guest/GuestPsp.h"
 #include "platform/machine/kernel/Kernel.h"
 #include "platform/ports/Alerts.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 
 namespace corvane {
 

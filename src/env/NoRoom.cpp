@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 
 namespace corvane {
 namespace {
@@ -23,7 +23,7 @@ static_assert(kNoRoomText17.size() <= 255 && kNoRoomText18.size() <= 255);
 
 }  // namespace
 
-void ReportNoRoom(Frontend& frontend) {
+void ReportNoRoom(EnginePorts& frontend) {
   frontend.MessageBeep(Beep::Asterisk);
   std::string text(kNoRoomText17);
   text.append(kNoRoomText18);

@@ -10,7 +10,7 @@
 #include "env/NoRoom.h"
 #include "path/PathEngine.h"
 #include "path/PathInternal.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 #include "platform/text/Format.h"
 
 namespace corvane {
@@ -111,7 +111,7 @@ uint16_t LoadList(PathEngine& engine) {
 void StoreList(PathEngine& engine) {
   EngineState& state = engine.state;
   EnvironmentBlock& block = engine.env.master;
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   // The block kept the variable as it was: the list is not what it holds.
   bool refused = false;
   if (engine.loadIncomplete) {

@@ -10,7 +10,7 @@
 
 #include "path/PathEngine.h"
 #include "path/PathInternal.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 #include "platform/text/Format.h"
 
 namespace corvane {
@@ -61,7 +61,7 @@ AddOutcome AddAt(PathEngine& engine, std::string_view text, Link& link, bool ins
     return outcome;
   }
   EngineState& state = engine.state;
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   try {
     std::unique_ptr<DirNode> node = MakeNode(text);
     VerifyDirNode(engine, *node);
@@ -230,7 +230,7 @@ uint16_t PathReplace(PathEngine& engine, std::string_view newText, std::string_v
 
 void PathRemoveDrive(PathEngine& engine, char drive) {
   EngineState& state = engine.state;
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   try {
     path_detail::Link link = &state.dirList;
     while (*link) {

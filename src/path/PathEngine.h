@@ -119,7 +119,7 @@ void RemoveInvalid(PathEngine& engine);
 void ReportProblems(PathEngine& engine);
 
 // Reports and status figures.
-void ReportMemoryError(Frontend& frontend);
+void ReportMemoryError(EnginePorts& frontend);
 // The same, counted in engine.memoryErrors; the engine's own operations use it.
 void ReportMemoryError(PathEngine& engine);
 void ShowPathDos(PathEngine& engine);

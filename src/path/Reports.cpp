@@ -7,7 +7,7 @@
 
 #include "env/EnvironmentBlock.h"
 #include "path/PathEngine.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 #include "platform/text/Format.h"
 
 namespace corvane {
@@ -27,7 +27,7 @@ constexpr int kColumnBreakEvery = 4;
 
 }  // namespace
 
-void ReportMemoryError(Frontend& frontend) {
+void ReportMemoryError(EnginePorts& frontend) {
   frontend.AppendError(kMemoryError);
 }
 
@@ -52,7 +52,7 @@ void ShowPathDos(PathEngine& engine) {
 }
 
 void ShowPathColumns(PathEngine& engine) {
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   try {
     frontend.Append(kColumnsHeading);
     int counter = 0;
@@ -73,7 +73,7 @@ void ShowPathColumns(PathEngine& engine) {
 }
 
 void ShowPathLines(PathEngine& engine) {
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   try {
     frontend.Append(kLinesHeading);
     for (const DirNode* node = engine.state.dirList.get(); node; node = node->next.get())
@@ -88,7 +88,7 @@ void ShowPathLines(PathEngine& engine) {
 
 void ShowStatusFigures(PathEngine& engine) {
   EnvironmentBlock& block = engine.env.master;
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   const std::optional<uint16_t> position = block.FindVariable(engine.state.targetName);
   // Every figure is a count within the block's capacity (at most 65535), so
   // each fits the field as it is and the sum of the last one cannot wrap.

@@ -10,7 +10,7 @@
 #include "path/PathInternal.h"
 #include "platform/dos/DosErrors.h"
 #include "platform/dos/DosFileSystem.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Format.h"
 
@@ -60,7 +60,7 @@ void MarkPairwise(DirNode* head) {
 // message pieces unless quiet.
 void RemoveMarked(PathEngine& engine, uint16_t DirNode::*mark, std::string_view message) {
   EngineState& state = engine.state;
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   try {
     path_detail::Link link = &state.dirList;
     while (*link) {
@@ -140,7 +140,7 @@ void RemoveInvalid(PathEngine& engine) {
 
 void ReportProblems(PathEngine& engine) {
   const EngineState& state = engine.state;
-  Frontend& frontend = engine.env.frontend;
+  EnginePorts& frontend = engine.env.frontend;
   try {
     bool anyRedundant = false;
     bool anyInvalid = false;

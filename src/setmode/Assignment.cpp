@@ -3,7 +3,7 @@
 
 #include "env/EnvironmentBlock.h"
 #include "env/NoRoom.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 #include "platform/text/Format.h"
 #include "setmode/SetMode.h"
 

@@ -13,7 +13,7 @@
 #include "env/EnvironmentBlock.h"
 #include "env/NoRoom.h"
 #include "platform/dos/TextFile.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 #include "platform/text/Format.h"
 #include "setmode/SetMode.h"
 #include "settings/SettingsStore.h"

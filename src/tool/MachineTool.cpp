@@ -23,7 +23,7 @@
 #include "platform/machine/guest/GuestPsp.h"
 #include "platform/machine/guest/GuestTdb.h"
 #include "platform/machine/kernel/MachineKernel.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 #include "platform/text/Format.h"
 #include "tool/MachineInventory.h"
 #include "tool/MachineReboot.h"

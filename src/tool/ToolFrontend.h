@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 
 namespace corvane {
 
-class ToolFrontend final : public Frontend {
+class ToolFrontend final : public EnginePorts {
  public:
   void Append(std::string_view) override {}
   void Clear() override {}

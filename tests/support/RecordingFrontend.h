@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 
 namespace corvane::testing {
 
@@ -16,7 +16,7 @@ struct RecordedBox {
   unsigned style;
 };
 
-class RecordingFrontend : public Frontend {
+class RecordingFrontend : public EnginePorts {
  public:
   void Append(std::string_view text) override { transcript.append(text); }
   void Clear() override { transcript.clear(); }

@@ -1,8 +1,8 @@
 #pragma once
 // The main window: its classes and menu, its child windows, MAINWNDPROC
 // with the CommandBuffer, the mode and commands 1, 101 and 109, the
-// activation and the keys of the variable list. It is the engine's front
-// end (Frontend): the Transcript is the output pane, the status figures are
+// activation and the keys of the variable list. It holds the engine's ports
+// (EnginePorts): the Transcript is the output pane, the status figures are
 // the status bar's fields, boxes are owned by the main window, and the
 // interpreter's window requests act on the window itself.
 //
@@ -21,7 +21,7 @@
 
 #include "command/CommandBuffer.h"
 #include "platform/machine/image/MemoryLock.h"
-#include "platform/ports/Frontend.h"
+#include "platform/ports/EnginePorts.h"
 #include "ui/main/Mode.h"
 #include "ui/window/Dialog.h"
 #include "ui/window/WindowSystem.h"
@@ -69,7 +69,7 @@ constexpr int CMD_EXIT = 9999;
 // its closing zero.
 constexpr std::size_t kPaneRoom = 65535;
 
-class MainWindow final : public Frontend {
+class MainWindow final : public EnginePorts {
  public:
   // The handling of a whole message, in place of MAINWNDPROC's own.
   using MessageHandler = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
@@ -157,7 +157,7 @@ class MainWindow final : public Frontend {
 
   LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  // Frontend: the engine's ports.
+  // EnginePorts.
   void Append(std::string_view text) override;
   void Clear() override;
   void MessageBeep(Beep beep) override;

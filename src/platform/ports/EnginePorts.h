@@ -1,6 +1,7 @@
 #pragma once
-// Everything the engine needs of a front end, as one object: the
-// Transcript, beeps and boxes, the status figures and the window requests.
+// The engine's ports, as one object: everything the engine needs of what
+// shows its work (the main window, or a tool's terminal), the Transcript,
+// beeps and boxes, the status figures and the window requests.
 // Parts of the engine that need less take the small port they use
 // (Transcript.h, Alerts.h, StatusFigures.h, WindowRequests.h).
 
@@ -13,7 +14,7 @@
 
 namespace corvane {
 
-class Frontend : public Transcript, public Alerts, public StatusFigures, public WindowRequests {
+class EnginePorts : public Transcript, public Alerts, public StatusFigures, public WindowRequests {
  public:
   void AppendError(std::string_view text) override {
     Append(text);
