@@ -48,7 +48,14 @@ function(corvane_layer_tests name)
                        PROPERTIES TIMEOUT 300)
 endfunction()
 
-# Writes the layer rules of every corvane_layer call and adds the test that
+# A room of a layer (a folder under it, "ui/window") and the rooms and
+# layers its files may include: a rule of its own beside the layer's.
+function(corvane_room room)
+  string(JOIN " " allowed ${room} ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY CORVANE_LAYER_RULES "${room}: ${allowed}")
+endfunction()
+
+# Writes the layer rules of every corvane_layer and corvane_room call and adds the test that
 # fails when a file of src/ includes a header of a layer it may not use.
 function(corvane_layer_rule_test)
   get_property(rules GLOBAL PROPERTY CORVANE_LAYER_RULES)
@@ -57,4 +64,9 @@ function(corvane_layer_rule_test)
   add_test(NAME layer_rule
            COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/check-layers.sh
                    ${PROJECT_BINARY_DIR}/layer-rules.txt ${PROJECT_SOURCE_DIR}/src)
+  # The rule sees a breach planted in a tree of its own, inside ui/ too.
+  add_test(NAME layer_rule_sees_breaches
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/layers/check-layers-test.sh
+                   ${PROJECT_SOURCE_DIR}/scripts/check-layers.sh
+                   ${PROJECT_BINARY_DIR}/layer-rules.txt)
 endfunction()
