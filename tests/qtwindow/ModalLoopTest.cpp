@@ -1,12 +1,15 @@
 // The window layer's modal loop in the real window: while a dialog or a box
 // waits for the user, the loop (on Qt's event loop, which serves the widgets
 // too) serves DDE and the launch timer.
+#include <signal.h>
+
 #include <QTimer>
 #include <atomic>
 #include <optional>
 #include <thread>
 
 #include "app/DosSessionProcess.h"
+#include "platform/io/SignalPipe.h"
 #include "qtwindow/WindowFixture.h"
 #include "support/DdeClient.h"
 #include "ui/window/Dialog.h"
@@ -71,6 +74,28 @@ TEST_F(ModalLoopTest, DdeAndLaunchRequestsAreServedWhileADialogOrABoxWaits) {
     EXPECT_TRUE(OpenDialogs(Windows()).empty());
     EXPECT_FALSE(app->Exited());
   }
+}
+
+// A signal while a dialog waits ends the program as at any other time: the
+// window's run serves the signal pipe on the dialog's loop, whose quit ends
+// the dialog and the run around it.
+TEST_F(ModalLoopTest, ASignalWhileADialogWaitsEndsTheRun) {
+  SignalPipe signals;
+  Start();
+  bool dialogShown = false;
+  QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, [&] {
+      dialogShown = !OpenDialogs(Windows()).empty();
+      raise(SIGTERM);
+    });
+    frontend->Input(
+        [&](UserInput& input) { return input.ChooseMenu(Main().hwnd(), CMD_SETTINGS); });
+  });
+  frontend->Run(*app, *app, *loop, &signals);
+  EXPECT_TRUE(dialogShown);
+  EXPECT_TRUE(app->Exited());
+  EXPECT_TRUE(OpenDialogs(app->windows()).empty());
+  machine.ExpectSwitchedOff();
 }
 
 }  // namespace
