@@ -9,7 +9,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   corvane::testing::FakeHost host;
   host.environment = {"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\DOS"};
   corvane::JsonValue result =
-      batch.HandleLine(host, std::string_view(reinterpret_cast<const char*>(data), size));
+      batch.HandleLine(host, host, std::string_view(reinterpret_cast<const char*>(data), size));
   corvane::WriteJson(result);
   return 0;
 }
