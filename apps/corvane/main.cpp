@@ -22,7 +22,12 @@ std::unique_ptr<corvane::WindowSession> OpenWindow(int& argc, char** argv,
   status = corvane::DisplayStatus::None;
   std::unique_ptr<corvane::WindowModule> module;
   if (corvane::DisplayNamed()) {
-    module = corvane::WindowModule::Load(loaderError);
+    auto loaded = corvane::WindowModule::Load();
+    if (loaded) {
+      module = std::move(loaded).value();
+    } else {
+      loaderError = loaded.error();
+    }
     status = module ? module->CheckDisplay() : corvane::DisplayStatus::ModuleMissing;
   }
   if (status != corvane::DisplayStatus::Usable) return nullptr;

@@ -38,11 +38,11 @@ void Drain(int terminal, std::string& shown) {
 }
 
 // The editor of the module, made here in place of the module's.
-std::unique_ptr<LineEditor> LinkedEditor(int inputFd, int outputFd,
-                                         std::optional<std::filesystem::path> historyFile,
-                                         LineEditor::Completer completer, std::string&) {
-  return std::make_unique<TerminalLineEditor>(inputFd, outputFd, std::move(historyFile),
-                                              std::move(completer));
+Result<std::unique_ptr<LineEditor>> LinkedEditor(int inputFd, int outputFd,
+                                                 std::optional<std::filesystem::path> historyFile,
+                                                 LineEditor::Completer completer) {
+  return std::unique_ptr<LineEditor>(std::make_unique<TerminalLineEditor>(
+      inputFd, outputFd, std::move(historyFile), std::move(completer)));
 }
 
 TEST(ConsoleAtTerminal, OutputWhileALineIsEditedGoesAboveIt) {

@@ -18,7 +18,7 @@ TEST(JsonBytes, EveryByteSurvivesTheRoundTrip) {
   std::string text = WriteJson(JsonValue(all));
   // The written text is plain: no raw control byte, valid UTF-8 throughout.
   for (char c : text) EXPECT_GE(static_cast<unsigned char>(c), 0x20u);
-  ASSERT_TRUE(Utf8ToBytes(text).has_value());
+  ASSERT_TRUE(Utf8ToBytes(text).ok());
   JsonParseResult back = ParseJson(text);
   ASSERT_TRUE(back.value) << back.error;
   EXPECT_EQ(back.value->AsString(), all);

@@ -70,18 +70,15 @@ std::string BytesToUtf8(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> Utf8ToBytes(std::string_view text, std::string* error) {
+Result<std::string> Utf8ToBytes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t pos = 0; pos < text.size();) {
     std::optional<Decoded> decoded = DecodeUtf8(text, pos);
     if (!decoded || decoded->codePoint > kLastByteCharacter) {
-      if (error) {
-        *error = decoded ? "character " + CharacterName(decoded->codePoint) +
-                               " is outside U+0000..U+00FF" + AtByte(pos)
-                         : "invalid UTF-8" + AtByte(pos);
-      }
-      return std::nullopt;
+      return Error{decoded ? "character " + CharacterName(decoded->codePoint) +
+                                 " is outside U+0000..U+00FF" + AtByte(pos)
+                           : "invalid UTF-8" + AtByte(pos)};
     }
     out.push_back(static_cast<char>(static_cast<uint8_t>(decoded->codePoint)));
     pos += decoded->length;

@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Result.h"
+
 namespace corvane {
 
 // Bytes to UTF-8 of U+0000..U+00FF.
 std::string BytesToUtf8(std::string_view bytes);
-// And back: none when the text is no valid UTF-8 or holds a character above
-// U+00FF; error then says what and where.
-std::optional<std::string> Utf8ToBytes(std::string_view text, std::string* error = nullptr);
+// And back: an error saying what and where when the text is no valid UTF-8
+// or holds a character above U+00FF.
+Result<std::string> Utf8ToBytes(std::string_view text);
 
 }  // namespace corvane

@@ -406,9 +406,8 @@ JsonValue BatchFrontend::CarryLine(UserActions& host, RunView& run, std::string_
     if (main_) main_->windows().gdi().SetRecording(fields_.Wants("drawn"));
     return Carry(host, run, *parsed.value);
   }
-  std::string error;
-  std::optional<std::string> bytes = Utf8ToBytes(line, &error);
-  if (!bytes) return ErrorResult(run, std::string(kBatchNotUtf8) + error);
+  const auto bytes = Utf8ToBytes(line);
+  if (!bytes) return ErrorResult(run, std::string(kBatchNotUtf8) + bytes.error());
   if (std::optional<std::string> waits = DialogWaits()) return ErrorResult(run, *waits);
   std::optional<std::string> refused = host.EnterCommand(*bytes);
   host.Settle();

@@ -152,10 +152,12 @@ class ValueBuilder {
 
   std::optional<std::string> Bytes(const std::string& text) {
     if (IsAscii(text)) return text;
-    std::string why;
-    std::optional<std::string> bytes = Utf8ToBytes(text, &why);
-    if (!bytes) Fail(why.substr(0, why.find(" at byte")) + " in a string");
-    return bytes;
+    Result<std::string> bytes = Utf8ToBytes(text);
+    if (!bytes) {
+      Fail(bytes.error().substr(0, bytes.error().find(" at byte")) + " in a string");
+      return std::nullopt;
+    }
+    return std::move(bytes).value();
   }
 
   bool Open(JsonValue value) {

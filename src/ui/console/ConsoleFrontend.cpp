@@ -663,8 +663,9 @@ void ConsoleFrontend::ConsoleCommand(UserActions& host, RunView& run, std::strin
   std::string typedArgument = Trimmed(line);
   const std::size_t blank = typedArgument.find_first_of(kBlanks);
   typedArgument = blank == std::string::npos ? std::string() : Trimmed(typedArgument.substr(blank));
+  const Result<std::string> argumentBytes = Utf8ToBytes(typedArgument);
   if (dialogCommands_.Run(host, run, command,
-                          Utf8ToBytes(typedArgument, nullptr).value_or(typedArgument))) {
+                          argumentBytes ? argumentBytes.value() : typedArgument)) {
     host.Settle();
     ShowListIfRefilled();
     if (RunsACommand(command)) ShowStatus();
@@ -679,9 +680,8 @@ void ConsoleFrontend::ConsoleCommand(UserActions& host, RunView& run, std::strin
 }
 
 void ConsoleFrontend::EnterLine(UserActions& host, RunView& run, std::string_view line) {
-  std::string error;
-  std::optional<std::string> bytes = Utf8ToBytes(line, &error);
-  if (!bytes) return Write(std::string(kConsoleNotText) + error + "\n");
+  const Result<std::string> bytes = Utf8ToBytes(line);
+  if (!bytes) return Write(std::string(kConsoleNotText) + bytes.error() + "\n");
   if (HoldsEscapeSequence(*bytes)) return Write(std::string(kConsoleEscapeSequence) + "\n");
   // Blanks may come before a console command's name as after it: "  :mode"
   // is the command, never a path list to replace PATH with.
@@ -922,7 +922,7 @@ DosCompletion ConsoleFrontend::CompleteTyped(UserActions& host, std::string_view
     return completion;
   }
   DosFileSystem* dos = host.DosFiles();
-  std::optional<std::string> bytes = Utf8ToBytes(typed);
+  const Result<std::string> bytes = Utf8ToBytes(typed);
   if (!dos || !bytes) return completion;
   completion = CompleteDosPath(*dos, *bytes);
   // Back from DOS bytes to what the terminal shows.
@@ -932,15 +932,15 @@ DosCompletion ConsoleFrontend::CompleteTyped(UserActions& host, std::string_view
 }
 
 std::unique_ptr<LineEditor> ConsoleFrontend::OpenEditor(UserActions& host) {
-  std::string error;
-  std::unique_ptr<LineEditor> editor = openEditor_(
-      inputFd_, outputFd_, ConsoleHistoryFile(),
-      [this, &host](std::string_view typed) { return CompleteTyped(host, typed); }, error);
-  if (!editor) {
+  auto opened =
+      openEditor_(inputFd_, outputFd_, ConsoleHistoryFile(),
+                  [this, &host](std::string_view typed) { return CompleteTyped(host, typed); });
+  if (!opened) {
     EndLine();
-    std::fputs(NoLineEditorNotice(error).c_str(), stderr);
+    std::fputs(NoLineEditorNotice(opened.error()).c_str(), stderr);
+    return nullptr;
   }
-  return editor;
+  return std::move(opened).value();
 }
 
 void ConsoleFrontend::RunAtTerminal(UserActions& host, RunView& run, MessageLoop& loop,

@@ -28,28 +28,22 @@ std::optional<std::filesystem::path> ConsoleHistoryFile() {
   return base / kHistoryFolder / kHistoryName;
 }
 
-std::unique_ptr<LineEditor> OpenTerminalLineEditor(int inputFd, int outputFd,
-                                                   std::optional<std::filesystem::path> historyFile,
-                                                   LineEditor::Completer completer,
-                                                   std::string& error) {
+Result<std::unique_ptr<LineEditor>> OpenTerminalLineEditor(
+    int inputFd, int outputFd, std::optional<std::filesystem::path> historyFile,
+    LineEditor::Completer completer) {
   static OpenLineEditorEntry open = nullptr;
   if (!open) {
     const Result<void*> loaded = LoadProgramModule(kLineEditorModuleFile);
-    if (!loaded) {
-      error = loaded.error();
-      return nullptr;
-    }
-    void* module = loaded.value();
-    open = reinterpret_cast<OpenLineEditorEntry>(::dlsym(module, kOpenLineEditorEntry));
-    if (!open) {
-      error = std::string(kLineEditorModuleFile) + " lacks the line editor's entry point";
-      return nullptr;
-    }
+    if (!loaded) return loaded.failure();
+    open = reinterpret_cast<OpenLineEditorEntry>(::dlsym(loaded.value(), kOpenLineEditorEntry));
+    if (!open)
+      return Error{std::string(kLineEditorModuleFile) + " lacks the line editor's entry point"};
   }
   std::unique_ptr<LineEditor> editor(
       open(inputFd, outputFd, std::move(historyFile), std::move(completer)));
   if (!editor)
-    error = std::string(kLineEditorModuleFile) + " could not start an editor on this terminal";
+    return Error{std::string(kLineEditorModuleFile) +
+                 " could not start an editor on this terminal"};
   return editor;
 }
 

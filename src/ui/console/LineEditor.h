@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Result.h"
 #include "ui/console/DosCompletion.h"
 
 namespace corvane {
@@ -91,17 +92,16 @@ constexpr const char* kOpenLineEditorEntry = "CorvaneOpenLineEditor";
 constexpr const char* kLineEditorModuleFile = "corvane-line-editor.so";
 
 // An editor from the running program's module, which is loaded
-// on the first call and stays for the rest of the process; none, with the
-// reason in error, when the module cannot be loaded or its editor made.
-std::unique_ptr<LineEditor> OpenTerminalLineEditor(int inputFd, int outputFd,
-                                                   std::optional<std::filesystem::path> historyFile,
-                                                   LineEditor::Completer completer,
-                                                   std::string& error);
+// on the first call and stays for the rest of the process; the reason when
+// the module cannot be loaded or its editor made.
+Result<std::unique_ptr<LineEditor>> OpenTerminalLineEditor(
+    int inputFd, int outputFd, std::optional<std::filesystem::path> historyFile,
+    LineEditor::Completer completer);
 // How the console gets its editor: OpenTerminalLineEditor, or in tests an
 // editor linked in.
-using LineEditorOpener = std::unique_ptr<LineEditor> (*)(
+using LineEditorOpener = Result<std::unique_ptr<LineEditor>> (*)(
     int inputFd, int outputFd, std::optional<std::filesystem::path> historyFile,
-    LineEditor::Completer completer, std::string& error);
+    LineEditor::Completer completer);
 
 // What the console says when it reads lines as they come at a terminal,
 // for want of its editor.

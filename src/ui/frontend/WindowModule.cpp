@@ -61,19 +61,14 @@ std::string NoWindowError(DisplayStatus status, const std::string& loaderError) 
          " Plain corvane starts the console where no window can be had; --console asks for it.\n";
 }
 
-std::unique_ptr<WindowModule> WindowModule::Load(std::string& error) {
+Result<std::unique_ptr<WindowModule>> WindowModule::Load() {
   const Result<void*> loaded = LoadProgramModule(kWindowModuleFile);
-  if (!loaded) {
-    error = loaded.error();
-    return nullptr;
-  }
+  if (!loaded) return loaded.failure();
   void* handle = loaded.value();
   auto check = reinterpret_cast<CheckDisplayEntry>(::dlsym(handle, kCheckDisplayEntry));
   auto open = reinterpret_cast<OpenWindowEntry>(::dlsym(handle, kOpenWindowEntry));
-  if (!check || !open) {
-    error = std::string(kWindowModuleFile) + " lacks the window's entry points";
-    return nullptr;
-  }
+  if (!check || !open)
+    return Error{std::string(kWindowModuleFile) + " lacks the window's entry points"};
   return std::unique_ptr<WindowModule>(new WindowModule(check, open));
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Result.h"
 #include "ui/frontend/FrontendScreen.h"
 
 namespace corvane {
@@ -59,10 +60,9 @@ constexpr const char* kWindowModuleFile = "corvane-window.so";
 
 class WindowModule {
  public:
-  // The running program's module; none, with the loader's reason
-  // in error, when it cannot be loaded. A loaded module stays for the rest
-  // of the process.
-  static std::unique_ptr<WindowModule> Load(std::string& error);
+  // The running program's module, or the loader's reason when it cannot be
+  // loaded. A loaded module stays for the rest of the process.
+  static Result<std::unique_ptr<WindowModule>> Load();
 
   DisplayStatus CheckDisplay() const;
   std::unique_ptr<WindowSession> Open(int& argc, char** argv) const;
