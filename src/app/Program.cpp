@@ -104,7 +104,12 @@ int RunCorvane(const ProgramOptions& options, MessageLoop& loop, WindowSession* 
                const std::string& consoleNotice) {
   // Caught from before anything is changed, so that no signal can end the
   // program while the machine is switched to the master block.
-  SignalPipe signals;
+  auto installed = SignalPipe::Install();
+  if (!installed) {
+    Complain(installed.error());
+    return kExitStartupFailed;
+  }
+  SignalPipe& signals = **installed;
   try {
     if (options.frontend == FrontendKind::Batch) return RunBatch(options, loop, signals);
     if (window) return RunWindow(options, loop, *window, signals);

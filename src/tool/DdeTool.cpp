@@ -108,7 +108,12 @@ int Watch(Ddeml& ddeml, std::uint32_t instance, HCONV conversation, const DdeToo
     }
   }
   // An interrupt ends the watch as its count does.
-  SignalPipe signals;
+  auto installed = SignalPipe::Install();
+  if (!installed) {
+    err << "corvane-dde: " << installed.error() << "\n";
+    return kDdeToolNotDone;
+  }
+  SignalPipe& signals = **installed;
   unsigned long printed = 0;
   for (;;) {
     Ddeml::AdviseDelivery delivery = ddeml.DeliverAdvise(conversation, 0);

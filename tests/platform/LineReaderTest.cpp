@@ -45,7 +45,9 @@ TEST(LineReaderTest, SplitsLinesAndSkipsOnesTooLong) {
 }
 
 TEST(LineReaderTest, ASignalComesBeforeLinesAlreadyWaiting) {
-  SignalPipe signals;
+  auto installed = SignalPipe::Install();
+  ASSERT_TRUE(installed) << installed.error();
+  SignalPipe& signals = **installed;
   Pipe input;
   input.Write("first\n");
   raise(SIGHUP);
@@ -63,7 +65,9 @@ TEST(LineReaderTest, ASignalComesBeforeLinesAlreadyWaiting) {
 // has (here a posted message) is served between two lines read at once; a
 // signal before lines already read; the end of input handed over once.
 TEST(LineSourceTest, HandsOverOneLineATurnSignalsFirstAndTheEndOnce) {
-  SignalPipe signals;
+  auto installed = SignalPipe::Install();
+  ASSERT_TRUE(installed) << installed.error();
+  SignalPipe& signals = **installed;
   Pipe input;
   input.Write("one\ntwo\nthree\n");
   testing::PollLoop loop;
@@ -105,8 +109,10 @@ TEST(SignalPipeTest, SortsSignalsIntoTheirActions) {
   EXPECT_EQ(ActionOfSignal(SIGUSR1), SignalAction::Quit);
   // Only one may live; once it is gone the signal's own disposition is back.
   {
-    SignalPipe signals;
-    EXPECT_THROW(SignalPipe(), std::logic_error);
+    auto installed = SignalPipe::Install();
+    ASSERT_TRUE(installed) << installed.error();
+    SignalPipe& signals = **installed;
+    EXPECT_FALSE(SignalPipe::Install()) << "a second pipe was installed";
     raise(SIGINT);
     EXPECT_EQ(signals.Take(), SIGINT);
     EXPECT_EQ(signals.Take(), std::nullopt);

@@ -80,7 +80,9 @@ TEST_F(ModalLoopTest, DdeAndLaunchRequestsAreServedWhileADialogOrABoxWaits) {
 // window's run serves the signal pipe on the dialog's loop, whose quit ends
 // the dialog and the run around it.
 TEST_F(ModalLoopTest, ASignalWhileADialogWaitsEndsTheRun) {
-  SignalPipe signals;
+  auto installed = SignalPipe::Install();
+  ASSERT_TRUE(installed) << installed.error();
+  SignalPipe& signals = **installed;
   Start();
   bool dialogShown = false;
   QTimer::singleShot(0, [&] {

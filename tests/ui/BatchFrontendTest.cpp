@@ -324,7 +324,9 @@ TEST_F(BatchFrontendTest, ALineTooLongIsRefusedAndTheNextOneRuns) {
 }
 
 TEST_F(BatchFrontendTest, ASignalWhileWaitingEndsTheSessionAtOnce) {
-  SignalPipe signals;
+  auto installed = SignalPipe::Install();
+  ASSERT_TRUE(installed) << installed.error();
+  SignalPipe& signals = **installed;
   std::thread later([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(getpid(), SIGTERM);
@@ -336,7 +338,9 @@ TEST_F(BatchFrontendTest, ASignalWhileWaitingEndsTheSessionAtOnce) {
 }
 
 TEST_F(BatchFrontendTest, AnInterruptQuitsWithoutTheQuestion) {
-  SignalPipe signals;
+  auto installed = SignalPipe::Install();
+  ASSERT_TRUE(installed) << installed.error();
+  SignalPipe& signals = **installed;
   std::thread later([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(getpid(), SIGINT);
@@ -347,7 +351,9 @@ TEST_F(BatchFrontendTest, AnInterruptQuitsWithoutTheQuestion) {
 }
 
 TEST_F(BatchFrontendTest, ASignalEndsTheSessionWhileNobodyReadsTheResults) {
-  SignalPipe signals;
+  auto installed = SignalPipe::Install();
+  ASSERT_TRUE(installed) << installed.error();
+  SignalPipe& signals = **installed;
   testing::StalledOutput output;
   int in[2];
   ASSERT_EQ(pipe(in), 0);
@@ -360,7 +366,9 @@ TEST_F(BatchFrontendTest, ASignalEndsTheSessionWhileNobodyReadsTheResults) {
 }
 
 TEST_F(BatchFrontendTest, AGoneReaderMakesTheProgramQuit) {
-  SignalPipe signals;  // ignores SIGPIPE, as the program does
+  auto installed = SignalPipe::Install();  // ignores SIGPIPE, as the program does
+  ASSERT_TRUE(installed) << installed.error();
+  SignalPipe& signals = **installed;
   int in[2], out[2];
   ASSERT_EQ(pipe(in), 0);
   ASSERT_EQ(pipe(out), 0);

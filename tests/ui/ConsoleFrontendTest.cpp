@@ -158,7 +158,9 @@ TEST(ConsoleRunTest, TheExitQuestionIsAnsweredByTyping) {
 }
 
 TEST(ConsoleRunTest, ASignalEndsTheSessionWhileTheTerminalTakesNothing) {
-  SignalPipe signals;
+  auto installed = SignalPipe::Install();
+  ASSERT_TRUE(installed) << installed.error();
+  SignalPipe& signals = **installed;
   testing::StalledOutput output;
   int in[2];
   ASSERT_EQ(pipe(in), 0);
@@ -225,7 +227,9 @@ TEST(ConsoleRunTest, ASignalWhileACommandRunsStopsItsScript) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.signalNumber);
-    SignalPipe signals;
+    auto installed = SignalPipe::Install();
+    ASSERT_TRUE(installed) << installed.error();
+    SignalPipe& signals = **installed;
     int in[2];
     ASSERT_EQ(pipe(in), 0);
     int sink = open("/dev/null", O_WRONLY);

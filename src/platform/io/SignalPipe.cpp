@@ -8,8 +8,8 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <stdexcept>
-#include <system_error>
+#include <cstring>
+#include <string>
 
 namespace corvane {
 namespace {
@@ -51,12 +51,15 @@ SignalAction ActionOfSignal(int signalNumber) {
              : SignalAction::Quit;
 }
 
-SignalPipe::SignalPipe() {
-  if (liveWriteFd.load() >= 0) throw std::logic_error("a SignalPipe is already installed");
+Result<std::unique_ptr<SignalPipe>> SignalPipe::Install() {
+  if (liveWriteFd.load() >= 0) return Error{"the signals are already caught by another pipe"};
   int fds[2];
-  if (pipe(fds) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-  readFd_ = fds[0];
-  writeFd_ = fds[1];
+  if (pipe(fds) != 0)
+    return Error{std::string("no pipe can be had for the signals: ") + std::strerror(errno)};
+  return std::unique_ptr<SignalPipe>(new SignalPipe(fds[0], fds[1]));
+}
+
+SignalPipe::SignalPipe(int readFd, int writeFd) : readFd_(readFd), writeFd_(writeFd) {
   SetFlags(readFd_);
   SetFlags(writeFd_);
   liveWriteFd.store(writeFd_);

@@ -13,7 +13,10 @@
 #include <signal.h>
 
 #include <array>
+#include <memory>
 #include <optional>
+
+#include "platform/Result.h"
 
 namespace corvane {
 
@@ -32,8 +35,8 @@ class SignalPipe {
 
   // Installs the handlers. Only one SignalPipe may live at a time: the
   // handler reaches the pipe through the one process-wide slot a signal
-  // handler can use; a second one throws std::logic_error.
-  SignalPipe();
+  // handler can use; a second one is refused, as is one without a pipe.
+  static Result<std::unique_ptr<SignalPipe>> Install();
   ~SignalPipe();
   SignalPipe(const SignalPipe&) = delete;
   SignalPipe& operator=(const SignalPipe&) = delete;
@@ -46,6 +49,8 @@ class SignalPipe {
   bool Pending() const;
 
  private:
+  SignalPipe(int readFd, int writeFd);
+
   int readFd_ = -1;
   int writeFd_ = -1;
   // The dispositions the handlers replaced, put back on destruction.
