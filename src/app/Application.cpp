@@ -691,7 +691,8 @@ void Application::EndJournal() {
 std::optional<std::string> Application::EnterCommand(std::string_view text) {
   if (Exited()) return std::nullopt;
   // The edit box's text ends at its first zero byte.
-  if (text.substr(0, text.find('\0')).size() > kCommandRoom) return std::string(kLineTooLongText);
+  // A line longer than the command edit box takes is refused, not cut.
+  if (!FitsCommandBuffer(text)) return std::string(kLineTooLongText);
   MemoryLock::Hold hold(machine_->memoryLock());
   NoticeChanges();
   HWND edit = main_.commandEdit();

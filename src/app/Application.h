@@ -80,9 +80,6 @@ constexpr std::string_view kMasterOutsideText =
 // names them.
 constexpr std::string_view kWordsDroppedText =
     "\r\nCorvane: the command line takes 1023 characters; these start-up words were not run: %s";
-// A line longer than the command edit box takes is refused, not cut.
-constexpr std::string_view kLineTooLongText =
-    "the line is longer than the 1023 characters the command edit box takes; nothing was run";
 
 // The start-up command's forms, by AutowinPth; %s is DefaultDirectory.
 constexpr std::string_view kAutowinInsert = "^@%s\\autowin.pth ";

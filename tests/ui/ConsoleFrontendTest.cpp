@@ -181,6 +181,7 @@ TEST(ConsoleRunTest, LinesThatCannotBeTypedIntoTheEditBoxNeverRun) {
     std::string_view message;  // empty: the line runs
   };
   const std::string room(kCommandRoom, 'x');
+  const std::string tooLong = "Not run: " + std::string(kLineTooLongText);
   const Case cases[] = {
       {"an arrow key's sequence", "\x1b[A", kConsoleEscapeSequence},
       {"a function key inside a line", "+C:\\A\x1b[15~", kConsoleEscapeSequence},
@@ -189,7 +190,7 @@ TEST(ConsoleRunTest, LinesThatCannotBeTypedIntoTheEditBoxNeverRun) {
        "1m",
        kConsoleEscapeSequence},
       {"an escape before a console command", "\x1bO:quit", kConsoleEscapeSequence},
-      {"one past the command buffer", room + "x", kConsoleLineTooLong},
+      {"one past the command buffer", room + "x", tooLong},
       {"the whole command buffer", room, ""},
       {"past the buffer behind a zero byte", std::string("+C:\\A\0", 7) + room, ""},
   };

@@ -41,8 +41,6 @@ constexpr std::string_view kLowSpace = "  (low space)";
 constexpr std::string_view kEmptyHistory = "(The undo history is empty.)\n";
 constexpr std::string_view kUndoLabel = "    undo: ";
 
-static_assert(kCommandRoom == 1023, "kConsoleLineTooLong names the room");
-
 // ESC and its one-byte form CSI: what a terminal's escape sequences begin
 // with.
 constexpr uint8_t kEscape = 0x1B;
@@ -690,8 +688,9 @@ void ConsoleFrontend::EnterLine(UserActions& host, RunView& run, std::string_vie
     return;
   }
   // The edit box's text ends at its first zero byte.
-  if (std::string_view(*bytes).substr(0, bytes->find('\0')).size() > kCommandRoom)
-    return Write(std::string(kConsoleLineTooLong) + "\n");
+  // Refused before any question about it, as the run would refuse it.
+  if (!FitsCommandBuffer(*bytes))
+    return Write(std::string(kConsoleRefused) + std::string(kLineTooLongText) + "\n");
   // Shell habits: "exit" and "quit" would replace the PATH with a
   // directory of that name.
   if (const std::string typed = LowerAscii(TrimBlanks(*bytes));
@@ -749,7 +748,7 @@ bool ConsoleFrontend::TakeInput(UserActions& host, RunView& run, const LineReade
       EnterLine(host, run, next.line);
       break;
     case LineReader::Status::TooLong:
-      Write(std::string(kConsoleLineTooLong) + "\n");
+      Write(std::string(kConsoleRefused) + std::string(kLineTooLongText) + "\n");
       break;
     case LineReader::Status::Signal:
       Write("\n");

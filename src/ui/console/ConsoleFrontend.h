@@ -57,8 +57,6 @@ constexpr std::string_view kConsoleHelpTail =
     "  the start-up environment is put back.\n";
 constexpr std::string_view kConsoleUnknown = "Unknown console command (type :help): ";
 constexpr std::string_view kConsoleNotText = "The line is not text of U+0000..U+00FF: ";
-constexpr std::string_view kConsoleLineTooLong =
-    "The line is longer than the 1023 characters the command edit box takes; nothing was run.";
 constexpr std::string_view kConsoleEscapeSequence =
     "The line holds an escape sequence (a key the console does not know); nothing was run.";
 constexpr std::string_view kConsoleRefused = "Not run: ";
