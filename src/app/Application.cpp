@@ -306,6 +306,7 @@ Application::StartOutcome Application::Start() {
   if (!opened) return Fail(opened.error(), kStartupCaption);
   machine_ = std::make_unique<MachineFolder>(std::move(opened).value());
   machineFolder_ = machine_->folder();
+  view_.UseCodePage(machine_->codePage());
   kernel_ = std::make_unique<MachineKernel>(machine_->image());
 
   if (auto checked = CheckWindowsVersion(*kernel_, main_); !checked) {

@@ -264,3 +264,51 @@ TEST_F(BatchDialogsTest, TheEndOfInputOrASignalWhileADialogWaitsEndsTheProgram) 
 
 }  // namespace
 }  // namespace corvane::testing
+
+namespace corvane::testing {
+namespace {
+
+// Every item of the menu, reached by the keyboard alone: the keys as batch
+// key requests at the command edit box, the dialog each opens, and the
+// request that closes it again.
+TEST_F(BatchDialogsTest, EveryMenuItemIsReachedByKeys) {
+  struct Case {
+    std::vector<std::string> keys;
+    std::string opened;  // a dialog's template, or "help"
+    std::string close;
+  };
+  const std::vector<Case> cases = {
+      {{R"("char":"f","alt":true)", R"("char":"o")"},
+       "CommonOpen",
+       R"({"type":"file","cancel":true})"},
+      {{R"("char":"f","alt":true)", R"("vkey":"DOWN")", R"("vkey":"RETURN")"},
+       "CommonSave",
+       R"({"type":"file","cancel":true})"},
+      {{R"("char":"s","alt":true)"}, "OptionsDlg", R"({"type":"click","id":2})"},
+      {{R"("vkey":"F10")", R"("char":"h")", R"("vkey":"RETURN")"}, "help", ""},
+      {{R"("vkey":"MENU")", R"("vkey":"LEFT")", R"("vkey":"DOWN")", R"("vkey":"UP")",
+        R"("vkey":"RETURN")"},
+       "ABOUTBOX",
+       R"({"type":"click","id":1})"},
+  };
+  for (const Case& c : cases) {
+    JsonValue result;
+    for (const std::string& key : c.keys)
+      result = program->Request(R"({"type":"key","id":122,)" + key + "}");
+    EXPECT_EQ(result.Find("error"), nullptr) << c.opened;
+    EXPECT_TRUE(result.Find("window")->Find("menu")->IsNull()) << c.opened;
+    if (c.opened == "help") {
+      EXPECT_TRUE(result.Find("window")->Find("help")->IsObject());
+      continue;
+    }
+    EXPECT_EQ(DialogTemplateOf(result), c.opened);
+    EXPECT_TRUE(Dialog(program->Request(c.close)).IsNull()) << c.opened;
+  }
+  // E&xit asks the exit question, which the batch answers with OK.
+  program->Request(R"({"type":"key","id":122,"char":"f","alt":true})");
+  JsonValue exited = program->Request(R"({"type":"key","id":122,"char":"x"})");
+  EXPECT_TRUE(exited.Find("exited")->AsBool());
+}
+
+}  // namespace
+}  // namespace corvane::testing

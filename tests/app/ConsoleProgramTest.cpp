@@ -234,6 +234,29 @@ TEST_F(ConsoleProgramTest, TheUndoDialogsChangesWaitForTheMemoryLock) {
   EXPECT_EQ(program->Wait(), 0);
 }
 
+// The menus by keys: :key shows the bar and the open menu with their
+// highlighted items, and an item chosen runs (Exit asks its question).
+TEST_F(ConsoleProgramTest, KeyReachesTheMenusAndShowsWhatIsOpen) {
+  auto program = Start(machine.folder());
+  for (const char* line : {":key f10", ":key right", ":key alt+h down", ":key escape escape",
+                           ":key bogus", ":key alt+f up", ":key return", "y"})
+    program->Send(line);
+  program->CloseInput();
+  EXPECT_EQ(program->Wait(), 0);
+  const std::string out = program->RestOfOutput();
+  auto after = [&](std::size_t from, std::string_view text) {
+    const std::size_t at = out.find(text, from);
+    EXPECT_NE(at, std::string::npos) << text << " in\n" << out;
+    return at == std::string::npos ? from : at;
+  };
+  std::size_t at = after(0, "  Menu: [&File] &Settings... &Help\n");
+  at = after(at, "  Menu: &File [&Settings...] &Help\n");
+  at = after(at, "  Menu: &File &Settings... [&Help]\n    &Contents - [&About...]\n");
+  at = after(at, "Not available: Give keys");
+  at = after(at, "  Menu: [&File] &Settings... &Help\n    &Open &Save - [E&xit]\n");
+  after(at, "Quit Corvane");
+}
+
 // While a box waits for its answer the program goes on serving DDE and the
 // launch timer, as a Windows message box runs a message loop of its own.
 TEST_F(ConsoleProgramTest, DdeIsServedWhileABoxWaitsForItsAnswer) {

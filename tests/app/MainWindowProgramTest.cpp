@@ -159,7 +159,11 @@ TEST_F(MainWindowProgramTest, AnAssignmentSelectsItsLineAndDelVariableRemovesThe
   // With no line selected Del Variable does nothing and says nothing.
   ASSERT_EQ(Selected(), -1);
   std::vector<std::string> before = Environment();
-  Handle(R"({"type":"key","id":122,"char":"r","alt":true})");  // Alt+R in SET mode: nothing
+  // Alt+R in SET mode goes on to the menu, which has no R: a beep, and no
+  // menu opens.
+  Handle(R"({"type":"key","id":122,"char":"r","alt":true})");
+  EXPECT_EQ(WriteJson(*last.Find("beeps")), R"(["ok"])");
+  EXPECT_TRUE(last.Find("window")->Find("menu")->IsNull());
   Handle(R"({"type":"click","id":2001})");
   EXPECT_EQ(Environment(), before);
   EXPECT_TRUE(last.Find("boxes")->Items().empty());
@@ -285,7 +289,7 @@ TEST_F(DroppedWordsTest, StartUpWordsThatDoNotFitAreDroppedWholeAndNamed) {
       transcript.find("these start-up words were not run: " + std::string(1100, 'Y') + " -C:\\A"),
       std::string::npos);
   EXPECT_EQ(Value("PATH"), "C:\\A;C:\\B;C:\\DOS;C:\\TEMP");
-  EXPECT_EQ(WriteJson(*last.Find("beeps")), R"(["standard"])");
+  EXPECT_EQ(WriteJson(*last.Find("beeps")), R"(["ok"])");
 }
 
 }  // namespace

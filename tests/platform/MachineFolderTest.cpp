@@ -347,6 +347,19 @@ struct FolderDamage {
   const char* problem;  // a piece of the message
 };
 
+TEST(MachineFolderCodePageTest, TheCodePageIsWindows1252UnlessMachineIniNamesAnother) {
+  HostTempFolder temp;
+  const auto folder = temp.path() / "m";
+  ASSERT_TRUE(CreateDefaultMachine(folder).ok());
+  auto plain = MachineFolder::Open(folder, MachineAccess::ReadOnly);
+  ASSERT_TRUE(plain.ok()) << plain.error();
+  EXPECT_EQ(plain.value().codePage(), CodePage::Ansi);
+  temp.WriteFile("m/machine.ini", "[Drives]\nC=drive_c\n[Windows]\nCodePage=850\n");
+  auto oem = MachineFolder::Open(folder, MachineAccess::ReadOnly);
+  ASSERT_TRUE(oem.ok()) << oem.error();
+  EXPECT_EQ(oem.value().codePage(), CodePage::Oem850);
+}
+
 class MachineFolderDamageTest : public ::testing::TestWithParam<FolderDamage> {};
 
 TEST_P(MachineFolderDamageTest, RefusesTheFolderNamingTheFileAndTheProblem) {
@@ -398,6 +411,12 @@ INSTANTIATE_TEST_SUITE_P(
                                    "[Drives]\nC=drive_c\n[Windows]\nDirectory=D:\\WIN\n");
                      },
                      "machine.ini", "D:\\WIN"},
+        FolderDamage{"UnknownCodePage",
+                     [](const auto& t, const auto&) {
+                       t.WriteFile("m/machine.ini",
+                                   "[Drives]\nC=drive_c\n[Windows]\nCodePage=866\n");
+                     },
+                     "machine.ini", "code page 866"},
         FolderDamage{"ImageMissing",
                      [](const auto&, const auto& f) { std::filesystem::remove(f / "memory.img"); },
                      "memory.img", "cannot be opened"},

@@ -1,13 +1,16 @@
 // The main window in real Qt widgets: typing, keys, clicks and double
 // clicks reach the model and the model's changes show in the widgets; the
 // pixels the Parts name are where they belong.
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
+#include <filesystem>
+#include <fstream>
 
 #include "qtwindow/WindowFixture.h"
+#include "ui/qt/MenuWidgets.h"
+#include "ui/qt/ModelWidgets.h"
 #include "ui/qt/TextControlWidgets.h"
 #include "ui/window/EditControl.h"
 
@@ -102,34 +105,76 @@ TEST_F(MainWindowWidgetsTest, ADoubleClickOnAVariableCopiesItIntoTheBox) {
 
 TEST_F(MainWindowWidgetsTest, HelpStandsAtTheRightEndOfTheMenuBarAndOpensWithAltH) {
   Start();
-  auto* bar = MainWidget()->findChild<QMenuBar*>();
+  MenuBarWidget* bar = static_cast<TopLevelWidget*>(MainWidget())->menuBar();
   ASSERT_NE(bar, nullptr);
-  QAction* settings = nullptr;
-  QAction* help = nullptr;
-  for (QAction* action : bar->actions()) {
-    if (action->text() == "&Settings...") settings = action;
-    if (action->text() == "&Help") help = action;
-  }
-  ASSERT_NE(settings, nullptr);
-  ASSERT_NE(help, nullptr);
-  const QRect helpRect = bar->actionGeometry(help);
+  const std::vector<QRect> items = bar->ItemRects();
+  ASSERT_EQ(items.size(), 3u);
   // At the right end, with the bar's room between it and the other titles.
-  EXPECT_GE(helpRect.right(), bar->width() - 12) << helpRect.right() << " of " << bar->width();
-  EXPECT_GT(helpRect.left(), bar->actionGeometry(settings).right() + bar->width() / 2);
-  EXPECT_EQ(bar->actionAt(helpRect.center()), help);
+  EXPECT_EQ(items[2].right(), bar->width() - 1);
+  EXPECT_GT(items[2].left(), items[1].right() + bar->width() / 2);
+  EXPECT_EQ(bar->height(), Windows().GetSystemMetrics(SM_CYMENU));
 
-  // Alt+H from the command edit box opens it; Left goes on to the menu
-  // before it, as the bar's own order has it.
+  // Alt+H from the command edit box opens it in the model, and the bar
+  // shows the model's state; Left goes on to the menu before it, as the
+  // bar's own order has it, Right back, Escape twice leaves.
   QWidget* edit = Widget(ID_COMMANDEDIT);
+  const MenuMode& mode = Windows().menuMode();
   QTest::keyClick(edit, Qt::Key_H, Qt::AltModifier);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return help->menu()->isVisible(); }));
-  EXPECT_EQ(bar->activeAction(), help);
-  QTest::keyClick(help->menu(), Qt::Key_Left);
-  EXPECT_EQ(bar->activeAction(), settings);
-  QTest::keyClick(bar, Qt::Key_Right);
-  EXPECT_EQ(bar->activeAction(), help);
-  QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : bar,
-                  Qt::Key_Escape);
+  ASSERT_TRUE(mode.active());
+  EXPECT_EQ(mode.state().bar, 2);
+  EXPECT_TRUE(bar->popup()->isVisible());
+  // The popup lies under its title, inside the window.
+  EXPECT_LE(bar->popup()->geometry().right(), MainWidget()->width() - 1);
+  EXPECT_EQ(bar->popup()->geometry().top(), bar->height() - 1);
+  QTest::keyClick(edit, Qt::Key_Left);
+  EXPECT_EQ(mode.state().bar, 1);
+  EXPECT_FALSE(bar->popup()->isVisible()) << "Settings... has no popup";
+  QTest::keyClick(edit, Qt::Key_Right);
+  EXPECT_EQ(mode.state().bar, 2);
+  EXPECT_TRUE(bar->popup()->isVisible());
+  QTest::keyClick(edit, Qt::Key_Escape);
+  QTest::keyClick(edit, Qt::Key_Escape);
+  EXPECT_FALSE(mode.active());
+  EXPECT_FALSE(bar->popup()->isVisible());
+  // The edit box took none of those keys.
+  EXPECT_EQ(Windows().GetWindowText(Control(ID_COMMANDEDIT)), "");
+}
+
+TEST_F(MainWindowWidgetsTest, AltAloneSelectsTheBarAndAClickChoosesAnItem) {
+  Start();
+  MenuBarWidget* bar = static_cast<TopLevelWidget*>(MainWidget())->menuBar();
+  ASSERT_NE(bar, nullptr);
+  QWidget* edit = Widget(ID_COMMANDEDIT);
+  QTest::keyClick(edit, Qt::Key_Alt);
+  ASSERT_TRUE(Windows().menuMode().active());
+  EXPECT_EQ(Windows().menuMode().state().bar, 0);
+  EXPECT_FALSE(bar->popup()->isVisible());
+  QTest::keyClick(edit, Qt::Key_Alt);
+  EXPECT_FALSE(Windows().menuMode().active());
+  // A click on Help opens it with nothing highlighted, a click on its
+  // separator does nothing, a click beside the menu closes it.
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ItemRects()[2].center());
+  ASSERT_TRUE(bar->popup()->isVisible());
+  EXPECT_EQ(Windows().menuMode().state().item, -1);
+  QTest::mouseClick(bar->popup(), Qt::LeftButton, {}, bar->popup()->ItemRects()[1].center());
+  EXPECT_TRUE(Windows().menuMode().active());
+  // The mouse over an item highlights it; over another title, opens that.
+  QTest::mouseMove(bar->popup(), bar->popup()->ItemRects()[2].center());
+  EXPECT_EQ(Windows().menuMode().state().item, 2);
+  QTest::mouseMove(bar, bar->ItemRects()[0].center());
+  EXPECT_EQ(Windows().menuMode().state().bar, 0);
+  EXPECT_TRUE(bar->popup()->isVisible());
+  QTest::mouseMove(bar, bar->ItemRects()[2].center());
+  QTest::mouseClick(edit, Qt::LeftButton);
+  EXPECT_FALSE(Windows().menuMode().active());
+  EXPECT_FALSE(bar->popup()->isVisible());
+  // So does a click into the output pane's text, and the click is the
+  // menu's.
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->ItemRects()[0].center());
+  ASSERT_TRUE(Windows().menuMode().active());
+  QWidget* pane = frontend->WidgetOf(Main().outputPane());
+  QTest::mouseClick(pane, Qt::LeftButton, {}, QPoint(200, 150));
+  EXPECT_FALSE(Windows().menuMode().active());
 }
 
 TEST_F(MainWindowWidgetsTest, TheFramesLieWhereTheModelDrewThem) {
@@ -147,6 +192,29 @@ TEST_F(MainWindowWidgetsTest, TheFramesLieWhereTheModelDrewThem) {
   // The raised frame inside the client area: white left, grey right.
   EXPECT_EQ(client.pixel(1, 150), kWhite);
   EXPECT_EQ(client.pixel(client.width() - 1, 150), kGrey);
+}
+
+// At a device-pixel ratio of 2 each pixel the model drew becomes a block of
+// 2 by 2 screen pixels of its colour: no blur, nothing shifted.
+TEST_F(MainWindowWidgetsTest, AtTwiceTheScaleEachModelPixelIsASharpBlock) {
+  Start();
+  frontend->Repaint();
+  const Surface* surface = Windows().SurfaceOf(Main().hwnd());
+  ASSERT_NE(surface, nullptr);
+  QWidget* client = static_cast<TopLevelWidget*>(MainWidget())->client();
+  QImage scaled(client->size() * 2, QImage::Format_RGB32);
+  scaled.setDevicePixelRatio(2);
+  client->render(&scaled, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+  int wrong = 0;
+  for (int y = 0; y < surface->height; ++y) {
+    for (int x = 0; x < surface->width; ++x) {
+      const COLORREF c = *surface->At(x, y);
+      const QRgb want = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+      for (int d = 0; d < 4; ++d)
+        wrong += scaled.pixel(2 * x + d % 2, 2 * y + d / 2) != want ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(MainWindowWidgetsTest, TheFreeSpaceFieldIsRedBelow32) {
@@ -205,6 +273,53 @@ TEST_F(MainWindowWidgetsTest, TheEditBoxDrawsTheSelectionAndAClickMovesTheCaret)
   EXPECT_EQ(picture.pixel((home + third) / 2, 1), qRgb(0, 0, 128)) << "the selection";
   EXPECT_EQ(picture.pixel(model->XOf(6), 1), kWhite) << "after it";
 }
+
+// The window shows the machine's text in its code page, and a character
+// typed goes in as the code page's byte for it.
+struct CodePageCase {
+  const char* name;
+  const char* setting;  // machine.ini's [Windows] CodePage=, or none
+  QChar shown;          // byte 82h on screen
+  char typed;           // the byte of a typed U+00E9
+};
+
+class CodePageWindowTest : public WindowFixture,
+                           public ::testing::WithParamInterface<CodePageCase> {};
+
+TEST_P(CodePageWindowTest, BytesShowAsTheCodePageHasThem) {
+  const CodePageCase& c = GetParam();
+  if (*c.setting) {
+    const std::filesystem::path ini = machine.folder() / "machine.ini";
+    std::ifstream in(ini);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.replace(text.find("[Windows]\n"), 10,
+                 std::string("[Windows]\nCodePage=") + c.setting + "\n");
+    AppMachine::WriteHostFile(ini, text);
+  }
+  Start();
+  // SET mode's list shows the variable's byte 82h.
+  app->ClickMode();
+  app->EnterCommand("X=\x82");
+  frontend->Repaint();
+  auto* list = qobject_cast<QListWidget*>(frontend->WidgetOf(Main().variableList()));
+  ASSERT_NE(list, nullptr);
+  bool shown = false;
+  for (int i = 0; i < list->count(); ++i)
+    shown = shown || list->item(i)->text() == QString("X=") + c.shown;
+  EXPECT_TRUE(shown);
+  app->ClickMode();
+  QWidget* edit = Widget(ID_COMMANDEDIT);
+  edit->setFocus();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, QString(QChar(0x00E9)));
+  QApplication::sendEvent(edit, &press);
+  EXPECT_EQ(Windows().GetWindowText(Control(ID_COMMANDEDIT)), std::string(1, c.typed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CodePageWindowTest,
+                         ::testing::Values(CodePageCase{"Ansi", "", QChar(0x201A), '\xE9'},
+                                           CodePageCase{"Oem437", "437", QChar(0x00E9), '\x82'},
+                                           CodePageCase{"Oem850", "850", QChar(0x00E9), '\x82'}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace corvane::testing

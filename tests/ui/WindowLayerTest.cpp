@@ -354,3 +354,172 @@ TEST_F(WindowLayerTest, MessageBoxesAnswerEscapeAsTheirButtonsAllow) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A window with a menu whose popup has a grayed and a disabled item.
+class GrayedMenuTest : public ::testing::Test {
+ protected:
+  GrayedMenuTest() {
+    Menu menu;
+    menu.name = "TestMenu";
+    MenuItem edit{"&Edit", 0, MF_POPUP, {}};
+    edit.items = {{"&Cut", 10, MF_GRAYED, {}},
+                  {"", 0, MF_SEPARATOR, {}},
+                  {"&Paste", 11, 0, {}},
+                  {"&Delete", 12, MF_DISABLED, {}}};
+    menu.items = {edit};
+    windows.RegisterMenu(menu);
+    WNDCLASS frame;
+    frame.lpszClassName = "MenuFrame";
+    frame.lpszMenuName = "TestMenu";
+    frame.lpfnWndProc = [this](HWND h, UINT m, WPARAM w, LPARAM l) {
+      if (m == WM_COMMAND) commands.push_back(w);
+      return windows.DefWindowProc(h, m, w, l);
+    };
+    windows.RegisterClass(frame);
+    top = windows.CreateWindow("MenuFrame", "Top", WS_CAPTION | WS_VISIBLE, 0, 0, 300, 200, 0, 0);
+  }
+
+  HeadlessScreen screen;
+  WindowSystem windows{screen, nullptr};
+  HWND top = 0;
+  std::vector<WPARAM> commands;
+};
+
+TEST_F(GrayedMenuTest, GrayedAndDisabledItemsAreHighlightedButNeverChosen) {
+  UserInput input(windows);
+  MenuMode& mode = windows.menuMode();
+  ASSERT_FALSE(input.Char(top, 'e', true));
+  // The first item is highlighted although it is grayed.
+  EXPECT_EQ(mode.state().item, 0);
+  input.KeyStroke(top, VK_RETURN);
+  EXPECT_TRUE(mode.active());
+  input.Char(top, 'c', false);
+  EXPECT_TRUE(mode.active());
+  input.Char(top, 'd', false);  // disabled
+  EXPECT_TRUE(mode.active());
+  EXPECT_EQ(mode.state().item, 3);
+  EXPECT_TRUE(commands.empty());
+  input.KeyStroke(top, VK_UP);
+  EXPECT_EQ(mode.state().item, 2);
+  input.KeyStroke(top, VK_RETURN);
+  EXPECT_FALSE(mode.active());
+  EXPECT_EQ(commands, std::vector<WPARAM>{11});
+}
+
+TEST_F(GrayedMenuTest, TheMouseOpensAMenuWithNothingHighlightedAndChoosesAnItem) {
+  UserInput input(windows);
+  MenuMode& mode = windows.menuMode();
+  ASSERT_FALSE(input.ClickMenuBar(top, 0));
+  EXPECT_NE(mode.OpenPopup(), nullptr);
+  EXPECT_EQ(mode.state().item, -1);
+  input.PointAtMenuItem(1);  // the separator is passed over
+  EXPECT_EQ(mode.state().item, -1);
+  input.PointAtMenuItem(3);
+  EXPECT_EQ(mode.state().item, 3);
+  input.ClickMenuItem(1);  // the separator
+  input.ClickMenuItem(0);  // grayed
+  EXPECT_TRUE(mode.active());
+  EXPECT_TRUE(commands.empty());
+  input.ClickMenuItem(2);
+  EXPECT_FALSE(mode.active());
+  EXPECT_EQ(commands, std::vector<WPARAM>{11});
+  // A second click on the title of an open menu closes it.
+  input.ClickMenuBar(top, 0);
+  input.ClickMenuBar(top, 0);
+  EXPECT_FALSE(mode.active());
+}
+
+TEST_F(GrayedMenuTest, MenuModeEndsWithItsWindow) {
+  UserInput input(windows);
+  input.KeyStroke(top, VK_F10);
+  ASSERT_TRUE(windows.menuMode().active());
+  windows.DestroyWindow(top);
+  EXPECT_FALSE(windows.menuMode().active());
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Where a dialog appears: its template's x and y in its font's units from
+// its owner's client area, moved inside the 640x480 screen when it would
+// fall off it.
+TEST(DialogPlacementTest, AtItsTemplatePlaceFromTheOwnersClientAreaAndInsideTheScreen) {
+  HeadlessScreen screen;
+  WindowSystem windows{screen, nullptr};
+  WNDCLASS frame;
+  frame.lpszClassName = "Owner";
+  frame.lpfnWndProc = [&](HWND h, UINT m, WPARAM w, LPARAM l) {
+    return windows.DefWindowProc(h, m, w, l);
+  };
+  windows.RegisterClass(frame);
+  // Caption and border: the client area's origin is 1 and 20 pixels in.
+  HWND owner = windows.CreateWindow("Owner", "", WS_CAPTION | WS_VISIBLE, 100, 50, 300, 200, 0, 0);
+  struct Case {
+    int x, y;  // dialog units
+    int left, top;
+  };
+  // 6 by 13 units: 40 units across are 60 pixels, 16 down 26.
+  const Case cases[] = {{40, 16, 101 + 60, 70 + 26},
+                        {400, 16, 640 - 107, 70 + 26},
+                        {40, 300, 101 + 60, 480 - 92},
+                        {-200, -200, 0, 0}};
+  for (const Case& c : cases) {
+    DialogTemplate dialog;
+    dialog.style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    dialog.x = c.x;
+    dialog.y = c.y;
+    dialog.cx = 66;  // 99 pixels and the frames: 107 wide
+    dialog.cy = 40;  // 65 pixels, the frames and the caption: 92 high
+    HWND made = CreateDialogIndirect(windows, dialog, owner, nullptr);
+    ASSERT_NE(made, 0);
+    const RECT rect = windows.GetWindowRect(made);
+    EXPECT_EQ(rect.left, c.left) << c.x << "," << c.y;
+    EXPECT_EQ(rect.top, c.top) << c.x << "," << c.y;
+    windows.DestroyWindow(made);
+  }
+}
+
+}  // namespace
+}  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(DialogPlacementTest, AMessageBoxIsCentredOnTheScreenWhateverItsOwner) {
+  HeadlessScreen screen;
+  WindowSystem windows{screen, nullptr};
+  WNDCLASS frame;
+  frame.lpszClassName = "Owner";
+  frame.lpfnWndProc = [&](HWND h, UINT m, WPARAM w, LPARAM l) {
+    return windows.DefWindowProc(h, m, w, l);
+  };
+  windows.RegisterClass(frame);
+  HWND owner = windows.CreateWindow("Owner", "", WS_CAPTION | WS_VISIBLE, 300, 250, 300, 200, 0, 0);
+  RECT shown;
+  // The box's rectangle when it shows (the headless screen answers it at
+  // once).
+  class Watch : public WindowObserver {
+   public:
+    explicit Watch(WindowSystem& w, RECT& r) : windows(w), rect(r) {}
+    void Changed(HWND window, WindowChange change) override {
+      if (change == WindowChange::Visible && IsMessageBox(windows, window))
+        rect = windows.GetWindowRect(window);
+    }
+    WindowSystem& windows;
+    RECT& rect;
+  } watch(windows, shown);
+  windows.AddObserver(&watch);
+  MessageBox(windows, owner, "Some text", "Caption", MB_OK);
+  windows.RemoveObserver(&watch);
+  EXPECT_EQ(shown.left + shown.right, 640 - (640 - shown.Width()) % 2);
+  EXPECT_EQ(shown.top + shown.bottom, 480 - (480 - shown.Height()) % 2);
+}
+
+}  // namespace
+}  // namespace corvane

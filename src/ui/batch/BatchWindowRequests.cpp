@@ -3,58 +3,17 @@
 // user's input would.
 
 #include <array>
+#include <optional>
 
 #include "ui/batch/BatchFrontend.h"
 #include "ui/dialogs/CommonFileDialog.h"
 #include "ui/main/MainWindow.h"
 #include "ui/window/Dialog.h"
+#include "ui/window/KeyNames.h"
 #include "ui/window/UserInput.h"
 
 namespace corvane {
 namespace {
-
-struct KeyName {
-  std::string_view name;
-  WPARAM key;
-};
-constexpr std::array<KeyName, 16> kKeys = {{
-    {"RETURN", VK_RETURN},
-    {"ESCAPE", VK_ESCAPE},
-    {"TAB", VK_TAB},
-    {"UP", VK_UP},
-    {"DOWN", VK_DOWN},
-    {"LEFT", VK_LEFT},
-    {"RIGHT", VK_RIGHT},
-    {"HOME", VK_HOME},
-    {"END", VK_END},
-    {"PRIOR", VK_PRIOR},
-    {"NEXT", VK_NEXT},
-    {"DELETE", VK_DELETE},
-    {"BACK", VK_BACK},
-    {"INSERT", VK_INSERT},
-    {"SPACE", VK_SPACE},
-    {"MENU", VK_MENU},
-}};
-
-// A Windows virtual-key name without VK_: the names above, F1 to F12, and
-// a letter or digit, which is its own key.
-std::optional<WPARAM> VirtualKeyNamed(std::string_view name) {
-  for (const KeyName& key : kKeys)
-    if (key.name == name) return key.key;
-  if (name.size() == 1 &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= '0' && name[0] <= '9')))
-    return static_cast<WPARAM>(name[0]);
-  if (name.size() >= 2 && name.size() <= 3 && name[0] == 'F') {
-    int number = 0;
-    for (char c : name.substr(1)) {
-      if (c < '0' || c > '9') return std::nullopt;
-      number = number * 10 + (c - '0');
-    }
-    if (number >= 1 && number <= 12 && name[1] != '0')
-      return static_cast<WPARAM>(VK_F1 + number - 1);
-  }
-  return std::nullopt;
-}
 
 std::optional<int> IntegerField(const JsonValue& request, std::string_view name) {
   const JsonValue* field = request.Find(name);
@@ -129,14 +88,13 @@ std::optional<std::string> BatchFrontend::CarryWindowRequest(UserActions& host,
   if (type == "key") {
     const JsonValue* c = request.Find("char");
     const JsonValue* vkey = request.Find("vkey");
-    if (c && c->IsString() && c->AsString().size() == 1 && !vkey) {
-      bool alt = false;
-      if (const JsonValue* field = request.Find("alt")) {
-        if (!field->IsBool()) return std::string(kBatchBadField) + "alt";
-        alt = field->AsBool();
-      }
-      return input.Char(control, c->AsString()[0], alt);
+    bool alt = false;
+    if (const JsonValue* field = request.Find("alt")) {
+      if (!field->IsBool()) return std::string(kBatchBadField) + "alt";
+      alt = field->AsBool();
     }
+    if (c && c->IsString() && c->AsString().size() == 1 && !vkey)
+      return input.Char(control, c->AsString()[0], alt);
     if (vkey && vkey->IsString() && !c) {
       KeyModifiers modifiers;
       for (auto [name, held] : {std::pair<std::string_view, bool*>{"shift", &modifiers.shift},

@@ -157,6 +157,33 @@ JsonValue HelpField(const WindowSystem& windows) {
   return JsonValue(nullptr);
 }
 
+// Menu mode at the window's bar: the highlighted bar item, the popup that
+// shows (its items' texts) and its highlighted item; null when off.
+JsonValue MenuField(const WindowSystem& windows, HWND main) {
+  const MenuMode& mode = windows.menuMode();
+  const Menu* bar = windows.GetMenu(main);
+  if (!mode.active() || mode.state().window != main || !bar || mode.state().bar < 0)
+    return JsonValue(nullptr);
+  const MenuState& state = mode.state();
+  JsonValue menu = JsonValue::MakeObject();
+  menu.Set("bar", JsonValue(state.bar));
+  menu.Set("title", JsonValue(bar->items[static_cast<std::size_t>(state.bar)].text));
+  const MenuItem* popup = mode.OpenPopup();
+  if (popup) {
+    JsonValue items = JsonValue::MakeArray();
+    for (const MenuItem& item : popup->items) items.Push(JsonValue(item.text));
+    menu.Set("popup", std::move(items));
+  } else {
+    menu.Set("popup", JsonValue(nullptr));
+  }
+  const bool highlighted = popup && state.item >= 0;
+  menu.Set("item", highlighted ? JsonValue(state.item) : JsonValue(nullptr));
+  menu.Set("highlighted", highlighted
+                              ? JsonValue(popup->items[static_cast<std::size_t>(state.item)].text)
+                              : JsonValue(nullptr));
+  return menu;
+}
+
 }  // namespace
 
 JsonValue WindowField(const WindowSystem& windows, HWND main) {
@@ -192,6 +219,7 @@ JsonValue WindowField(const WindowSystem& windows, HWND main) {
   window.Set("help", HelpField(windows));
   std::optional<std::string> clipboard = windows.clipboard().Text();
   window.Set("clipboard", clipboard ? JsonValue(*clipboard) : JsonValue(nullptr));
+  window.Set("menu", MenuField(windows, main));
   return window;
 }
 

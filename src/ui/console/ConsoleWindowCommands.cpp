@@ -2,9 +2,11 @@
 
 #include <charconv>
 
+#include "platform/text/AsciiCase.h"
 #include "ui/frontend/RunView.h"
 #include "ui/frontend/UserActions.h"
 #include "ui/main/MainWindow.h"
+#include "ui/window/KeyNames.h"
 #include "ui/window/ListBoxControl.h"
 #include "ui/window/UserInput.h"
 
@@ -13,6 +15,26 @@ namespace {
 
 constexpr std::string_view kNoLine = "Give the number of a line of the list (:list shows them).";
 constexpr std::string_view kEmptyList = "(The variable list is empty.)\n";
+constexpr std::string_view kNoKey =
+    "Give keys: a letter, alt+LETTER, or a key name (F10, MENU, LEFT, RIGHT, UP, DOWN, RETURN, "
+    "ESCAPE, TAB), alt+ before a key name holding Alt.";
+
+// One key of :key at the control: a character (with alt+ as Alt held) or a
+// key by its name.
+InputError GiveKey(UserInput& input, HWND control, std::string_view word) {
+  bool alt = false;
+  if (word.size() > 4 && word.substr(0, 4) == "alt+") {
+    alt = true;
+    word.remove_prefix(4);
+  }
+  if (word.size() == 1) return input.Char(control, word[0], alt);
+  if (std::optional<WPARAM> key = VirtualKeyNamed(UpperAscii(word))) {
+    KeyModifiers modifiers;
+    modifiers.alt = alt;
+    return input.KeyStroke(control, *key, modifiers);
+  }
+  return std::string(kNoKey);
+}
 
 // Why a control takes no input, said as what the person can do about it
 // (the window layer's own reason names the control by its id); the
@@ -55,10 +77,35 @@ void ConsoleWindowCommands::ShowList(UserActions& host) {
   out_(text);
 }
 
+void ConsoleWindowCommands::ShowMenu(UserActions& host) {
+  MainWindow* main = host.Window();
+  if (!main) return;
+  const MenuMode& mode = main->windows().menuMode();
+  const Menu* bar = main->windows().GetMenu(main->hwnd());
+  if (!mode.active() || !bar || mode.state().bar < 0) return;
+  // The bar with its highlighted title in brackets, then the open menu's
+  // items, the highlighted one in brackets.
+  auto shown = [&](const MenuItem& item, bool lit) {
+    std::string text = IsSeparator(item) ? std::string("-") : shown_(item.text);
+    return lit ? "[" + text + "]" : text;
+  };
+  std::string line = "  Menu:";
+  for (std::size_t i = 0; i < bar->items.size(); ++i)
+    line += " " + shown(bar->items[i], static_cast<int>(i) == mode.state().bar);
+  out_(line + "\n");
+  if (const MenuItem* popup = mode.OpenPopup()) {
+    std::string items = "   ";
+    for (std::size_t i = 0; i < popup->items.size(); ++i)
+      items += " " + shown(popup->items[i], static_cast<int>(i) == mode.state().item);
+    out_(items + "\n");
+  }
+}
+
 bool ConsoleWindowCommands::Run(UserActions& host, std::string_view command,
                                 std::string_view argument) {
-  static constexpr std::string_view kCommands[] = {
-      ":del", ":invalid", ":list", ":select", ":pick", ":edit", ":run", ":clear", ":activate"};
+  static constexpr std::string_view kCommands[] = {":del",      ":invalid", ":list", ":select",
+                                                   ":pick",     ":edit",    ":run",  ":clear",
+                                                   ":activate", ":key"};
   bool known = false;
   for (std::string_view name : kCommands) known = known || name == command;
   if (!known) return false;
@@ -99,6 +146,22 @@ bool ConsoleWindowCommands::Run(UserActions& host, std::string_view command,
     error = input.KeyStroke(main->commandEdit(), VK_ESCAPE);
   } else if (command == ":activate") {
     error = input.Activate(main->hwnd());
+  } else if (command == ":key") {
+    // At the control with the focus, the command edit box when the focus
+    // is not in the main window.
+    HWND focus = windows.GetFocus();
+    HWND control = focus && windows.TopLevelOf(focus) == main->hwnd() && focus != main->hwnd()
+                       ? focus
+                       : main->commandEdit();
+    if (argument.empty()) error = std::string(kNoKey);
+    std::size_t at = 0;
+    while (!error && at < argument.size()) {
+      std::size_t end = argument.find(' ', at);
+      if (end == std::string_view::npos) end = argument.size();
+      if (end > at) error = GiveKey(input, control, argument.substr(at, end - at));
+      at = end + 1;
+    }
+    ShowMenu(host);
   }
   if (error) {
     HWND control = command == ":del"       ? windows.FindDescendant(main->hwnd(), ID_BUTTON_DELETE)

@@ -24,7 +24,9 @@ constexpr std::string_view kConsoleWindowHelp =
     "  :run        Enter in the command edit box: run what it holds\n"
     "  :clear      Escape in the command edit box: empty it\n"
     "  :activate   the main window becomes active again (PATH: reruns the edit box,\n"
-    "              SET: refills the list)\n";
+    "              SET: refills the list)\n"
+    "  :key KEY... keys at the window: a letter, alt+LETTER, F10, MENU (Alt alone), LEFT,\n"
+    "              RIGHT, UP, DOWN, RETURN, ESCAPE, TAB; the open menu is shown\n";
 constexpr std::string_view kConsoleNoWindow = "The main window is not there.";
 constexpr std::string_view kConsoleNotAvailable = "Not available: ";
 // Why, in the words of what the person can do about it.
@@ -52,6 +54,9 @@ class ConsoleWindowCommands {
   bool Run(UserActions& host, std::string_view command, std::string_view argument);
   // The variable list, numbered from 1, the selected line marked.
   void ShowList(UserActions& host);
+  // The menu bar and its open menu while menu mode is on, the highlighted
+  // items in brackets.
+  void ShowMenu(UserActions& host);
 
  private:
   Output out_;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ports/WindowRequests.h"
+#include "platform/text/CodePage.h"
 #include "ui/window/Screen.h"
 
 namespace corvane {
@@ -22,6 +23,10 @@ class FrontendScreen : public Screen {
   virtual void Attach(MainWindow& /*main*/) {}
   // The main window's object goes.
   virtual void Detach() {}
+  // The machine's code page ([Windows] CodePage=), told once the machine is
+  // open and before the main window is made: a screen shows the window's
+  // text in it. Batch and console keep their own byte rules.
+  virtual void UseCodePage(CodePage /*page*/) {}
   // A window request, after the main window carried it out.
   virtual void WindowRequested(WindowRequest /*request*/) {}
   // Start-up has passed its checks and switched the machine: the main

@@ -2,10 +2,10 @@
 
 #include <QCloseEvent>
 #include <QEvent>
-#include <QMenuBar>
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "ui/qt/MenuWidgets.h"
 #include "ui/window/WindowSystem.h"
 
 namespace corvane {
@@ -21,6 +21,9 @@ ClientArea::ClientArea(WindowSystem& windows, HWND window, QWidget* parent)
 
 void ClientArea::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
+  // At a device-pixel ratio above 1 each of the model's pixels becomes a
+  // block of the screen's, never a blur.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
   const Surface* surface = windows_.SurfaceOf(window_);
   if (!surface || surface->width <= 0 || surface->height <= 0) {
     painter.fillRect(rect(), QColor(192, 192, 192));
@@ -55,18 +58,24 @@ TopLevelWidget::TopLevelWidget(WindowSystem& windows, HWND window, Callbacks cal
   Relayout();
 }
 
-void TopLevelWidget::SetMenuBar(QMenuBar* menuBar) {
+void TopLevelWidget::SetMenuBar(MenuBarWidget* menuBar) {
   menuBar_ = menuBar;
   menuBar_->setParent(this);
   Relayout();
 }
 
+void TopLevelWidget::ShowMenuState() {
+  if (menuBar_) menuBar_->ShowState();
+}
+
 void TopLevelWidget::Relayout() {
   RECT client = windows_.GetClientRect(window_);
-  const int menuHeight = menuBar_ ? menuBar_->sizeHint().height() : 0;
+  const int menuHeight = menuBar_ ? windows_.GetSystemMetrics(SM_CYMENU) : 0;
   if (menuBar_) menuBar_->setGeometry(0, 0, client.Width(), menuHeight);
   client_->setGeometry(0, menuHeight, client.Width(), client.Height());
   setFixedSize(client.Width(), client.Height() + menuHeight);
+  const POINT origin = windows_.ClientToScreen(window_, {0, 0});
+  setGeometry(origin.x, origin.y - menuHeight, client.Width(), client.Height() + menuHeight);
 }
 
 void TopLevelWidget::changeEvent(QEvent* event) {

@@ -11,11 +11,10 @@
 
 #include "ui/window/WindowTypes.h"
 
-class QMenuBar;
-
 namespace corvane {
 
 class WindowSystem;
+class MenuBarWidget;
 
 // The client area of a top-level window: the model's pixel surface.
 class ClientArea final : public QWidget {
@@ -41,10 +40,14 @@ class TopLevelWidget final : public QWidget {
 
   HWND window() const { return window_; }
   ClientArea* client() const { return client_; }
-  QMenuBar* menuBar() const { return menuBar_; }
-  // Menu bar and client area sized to the model's client rectangle.
+  MenuBarWidget* menuBar() const { return menuBar_; }
+  // Menu bar (SM_CYMENU high) and client area sized to the model's client
+  // rectangle, the whole placed where the model has the window: its menu
+  // bar's and client area's screen position, which a window manager frames.
   void Relayout();
-  void SetMenuBar(QMenuBar* menuBar);
+  void SetMenuBar(MenuBarWidget* menuBar);
+  // The model's menu mode, shown on the bar.
+  void ShowMenuState();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -54,7 +57,7 @@ class TopLevelWidget final : public QWidget {
   WindowSystem& windows_;
   HWND window_;
   Callbacks callbacks_;
-  QMenuBar* menuBar_ = nullptr;
+  MenuBarWidget* menuBar_ = nullptr;
   ClientArea* client_ = nullptr;
 };
 

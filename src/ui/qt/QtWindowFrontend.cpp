@@ -11,14 +11,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenu>
-#include <QMenuBar>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+#include <cctype>
 
 #include "platform/io/SignalPipe.h"
 #include "platform/loop/MessageLoop.h"
@@ -27,8 +26,10 @@
 #include "ui/frontend/UserActions.h"
 #include "ui/main/MainWindow.h"
 #include "ui/qt/ControlStyle.h"
+#include "ui/qt/MenuWidgets.h"
 #include "ui/qt/ModelWidgets.h"
 #include "ui/qt/ProgramIcon.h"
+#include "ui/qt/QtCodePage.h"
 #include "ui/qt/QtFonts.h"
 #include "ui/qt/TextControlWidgets.h"
 #include "ui/window/ButtonControl.h"
@@ -43,15 +44,14 @@
 namespace corvane {
 namespace {
 
-// Model text is DOS bytes; Qt shows each byte as the character of the same
-// number.
+// Model text is DOS bytes, shown in the machine's code page.
 QString FromBytes(std::string_view bytes) {
-  return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  return FromCodePage(bytes);
 }
 
 // The host's clipboard as the window layer's: its text as bytes, each
-// character the byte of its number as the window shows them (others as
-// '?'), lines ended by CR LF as CF_TEXT has them.
+// character the code page's byte for it as the window shows them (others
+// as '?'), lines ended by CR LF as CF_TEXT has them.
 class QtClipboard final : public Clipboard {
  public:
   std::optional<std::string> Text() const override {
@@ -61,7 +61,7 @@ class QtClipboard final : public Clipboard {
     for (qsizetype i = 0; i < text.size(); ++i) {
       const char16_t c = text[i].unicode();
       if (c == '\n' && (i == 0 || text[i - 1] != QLatin1Char('\r'))) bytes.push_back('\r');
-      bytes.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
+      bytes.push_back(ToCodePage(text[i]).value_or('?'));
     }
     return bytes;
   }
@@ -85,14 +85,14 @@ void SetButtonText(QAbstractButton& button, std::string_view text) {
 
 // A label shows the text without the '&' of its mnemonic.
 QString LabelText(std::string_view text) {
-  QString shown;
+  std::string shown;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '&' && i + 1 < text.size()) {
       ++i;
     }
-    shown.append(QChar(static_cast<unsigned char>(text[i])));
+    shown.push_back(text[i]);
   }
-  return shown;
+  return FromCodePage(shown);
 }
 
 std::optional<WPARAM> VirtualKeyOf(int key) {
@@ -133,28 +133,13 @@ std::optional<WPARAM> VirtualKeyOf(int key) {
   }
 }
 
-// Alt with these letters goes to the command edit box's own procedure;
-// Alt with the menu's letters stays with the menu bar.
-bool IsModelAltKey(int key) {
-  return key == Qt::Key_U || key == Qt::Key_R || key == Qt::Key_I || key == Qt::Key_M ||
-         key == Qt::Key_V || key == Qt::Key_P || key == Qt::Key_E || key == Qt::Key_A ||
-         key == Qt::Key_C || key == Qt::Key_N || key == Qt::Key_L || key == Qt::Key_W ||
-         key == Qt::Key_D;
+// The letter and digit keys with Alt are the model's: its edit box's Alt
+// keys and the menu's letters alike.
+std::optional<WPARAM> AltLetterKey(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<WPARAM>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<WPARAM>('0' + (key - Qt::Key_0));
+  return std::nullopt;
 }
-
-// Windows puts the menu bar's items from the one marked MF_HELP on at the
-// bar's right end. Qt's menu bar does so with the items after a separator
-// when its style asks for it; they stay items of the bar, so their Alt
-// letters, F10 and the arrow keys reach them as they reach the others.
-class MenuBarStyle final : public QProxyStyle {
- public:
-  using QProxyStyle::QProxyStyle;
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* returned) const override {
-    if (hint == SH_DrawMenuBarSeparator) return 1;
-    return QProxyStyle::styleHint(hint, option, widget, returned);
-  }
-};
 
 }  // namespace
 
@@ -178,9 +163,10 @@ class KeyRouter final : public QObject {
     switch (event->type()) {
       case QEvent::ShortcutOverride: {
         auto* key = static_cast<QKeyEvent*>(event);
-        // Alt+letter reaches the model's keyboard before any shortcut, and
-        // so do the control's own keys.
-        if ((key->modifiers() & Qt::AltModifier) && IsModelAltKey(key->key())) {
+        // Alt+letter and F10 reach the model's keyboard before any shortcut,
+        // and so do the control's own keys.
+        if (((key->modifiers() & Qt::AltModifier) && AltLetterKey(key->key())) ||
+            key->key() == Qt::Key_F10) {
           event->accept();
           return true;
         }
@@ -193,6 +179,8 @@ class KeyRouter final : public QObject {
       }
       case QEvent::KeyPress:
         return Key(window, *static_cast<QKeyEvent*>(event));
+      case QEvent::KeyRelease:
+        return KeyUp(window, *static_cast<QKeyEvent*>(event));
       case QEvent::FocusIn: {
         auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::MouseFocusReason) frontend_.FocusFromUser(window);
@@ -208,23 +196,53 @@ class KeyRouter final : public QObject {
   }
 
  private:
+  // Alt alone and F10 go down and up as keys of their own: the model makes
+  // menu mode of them when nothing came between.
+  bool KeyUp(HWND window, const QKeyEvent& key) {
+    if (key.isAutoRepeat()) return false;
+    if (key.key() == Qt::Key_Alt || key.key() == Qt::Key_F10) {
+      const WPARAM vkey = key.key() == Qt::Key_Alt ? VK_MENU : VK_F10;
+      frontend_.Input([&](UserInput& input) { return input.KeyUp(window, vkey, false); });
+      return true;
+    }
+    return false;
+  }
+
   bool Key(HWND window, const QKeyEvent& key) {
     KeyModifiers modifiers;
     modifiers.shift = (key.modifiers() & Qt::ShiftModifier) != 0;
     modifiers.control = (key.modifiers() & Qt::ControlModifier) != 0;
     modifiers.alt = (key.modifiers() & Qt::AltModifier) != 0;
-    if (modifiers.alt &&
-        (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Down || key.key() == Qt::Key_Up)) {
-      // Alt+Backspace undoes; Alt+Down and Alt+Up drop a combo box's list.
-      frontend_.Input([&](UserInput& input) {
-        return input.KeyStroke(window, *VirtualKeyOf(key.key()), modifiers);
-      });
+    if (key.key() == Qt::Key_Alt || key.key() == Qt::Key_F10) {
+      if (key.isAutoRepeat()) return true;
+      const WPARAM vkey = key.key() == Qt::Key_Alt ? VK_MENU : VK_F10;
+      frontend_.Input([&](UserInput& input) { return input.KeyDown(window, vkey, modifiers.alt); });
       return true;
     }
-    if (key.modifiers() & Qt::AltModifier) {
-      if (!IsModelAltKey(key.key())) return false;
-      const char letter = static_cast<char>('a' + (key.key() - Qt::Key_A));
-      frontend_.Input([&](UserInput& input) { return input.Char(window, letter, true); });
+    if (modifiers.alt) {
+      if (std::optional<WPARAM> letter = AltLetterKey(key.key())) {
+        // The letter with Alt: the edit box's Alt keys, or the menu's.
+        frontend_.Input([&](UserInput& input) {
+          if (InputError error = input.KeyDown(window, *letter, true)) return error;
+          input.Char(window, static_cast<char>(std::tolower(static_cast<int>(*letter))), true);
+          return input.KeyUp(window, *letter, true);
+        });
+        return true;
+      }
+      // Alt+Backspace undoes; Alt+Down and Alt+Up drop a combo box's list.
+      const std::optional<WPARAM> vkey = VirtualKeyOf(key.key());
+      if (!vkey) return false;
+      frontend_.Input([&](UserInput& input) { return input.KeyStroke(window, *vkey, modifiers); });
+      return true;
+    }
+    if (frontend_.MenuModeOn()) {
+      // Menu mode takes the keys: arrows, Enter, Escape and the letters.
+      if (std::optional<WPARAM> vkey = VirtualKeyOf(key.key())) {
+        frontend_.Input([&](UserInput& input) { return input.KeyStroke(window, *vkey); });
+      } else if (!key.text().isEmpty()) {
+        const std::optional<char> c = ToCodePage(key.text().front());
+        if (c) frontend_.Input([&](UserInput& input) { return input.Char(window, *c, false); });
+      }
       return true;
     }
     if (std::optional<WPARAM> vkey = VirtualKeyOf(key.key())) {
@@ -241,9 +259,10 @@ class KeyRouter final : public QObject {
     const QString text = key.text();
     if (text.isEmpty()) return false;
     for (QChar c : text) {
-      if (c.unicode() > 0xFF || c.unicode() < 0x20 || c.unicode() == 0x7F) continue;
-      const char byte = static_cast<char>(c.unicode());
-      frontend_.Input([&](UserInput& input) { return input.Char(window, byte, false); });
+      if (c.unicode() < 0x20 || c.unicode() == 0x7F) continue;
+      const std::optional<char> byte = ToCodePage(c);
+      if (!byte) continue;
+      frontend_.Input([&](UserInput& input) { return input.Char(window, *byte, false); });
     }
     return true;
   }
@@ -252,9 +271,38 @@ class KeyRouter final : public QObject {
   std::map<QWidget*, HWND> windows_;
 };
 
+// A click anywhere beside the open menu (a control, a list's or the pane's
+// viewport, the client area) closes it, and is taken by it, as Windows'
+// menu takes the mouse while it is open.
+class MenuCloser final : public QObject {
+ public:
+  explicit MenuCloser(QtWindowFrontend& frontend) : frontend_(frontend) {
+    QApplication::instance()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick)
+      return false;
+    if (!frontend_.MenuModeOn()) return false;
+    for (auto* widget = qobject_cast<QWidget*>(object); widget; widget = widget->parentWidget())
+      if (dynamic_cast<MenuBarWidget*>(widget) || dynamic_cast<MenuPopupWidget*>(widget))
+        return false;
+    frontend_.Input([](UserInput& input) {
+      input.CloseMenu();
+      return InputError();
+    });
+    return true;
+  }
+
+ private:
+  QtWindowFrontend& frontend_;
+};
+
 QtWindowFrontend::QtWindowFrontend()
     : keys_(std::make_unique<KeyRouter>(*this)),
       clipboard_(std::make_unique<QtClipboard>()),
+      menuCloser_(std::make_unique<MenuCloser>(*this)),
       systemUnits_(MeasureUnits(SystemFont())) {
   UseControlStyle();
   // The light grey face of Windows 3.1, white fields and black text.
@@ -300,8 +348,8 @@ int QtWindowFrontend::CharWidth(std::string_view faceName, int pointSize, unsign
     const QFontMetrics metrics(faceName.empty() ? SystemFont() : DialogFont(faceName, pointSize));
     std::array<int, 256> widths{};
     for (int i = 0; i < 256; ++i)
-      widths[static_cast<std::size_t>(i)] =
-          metrics.horizontalAdvance(QChar(static_cast<char16_t>(i)));
+      widths[static_cast<std::size_t>(i)] = metrics.horizontalAdvance(
+          QChar(CodePageCharacter(ShownCodePage(), static_cast<uint8_t>(i))));
     found = charWidths_.emplace(std::move(key), widths).first;
   }
   return found->second[c];
@@ -309,6 +357,16 @@ int QtWindowFrontend::CharWidth(std::string_view faceName, int pointSize, unsign
 
 Clipboard* QtWindowFrontend::HostClipboard() {
   return clipboard_.get();
+}
+
+int QtWindowFrontend::SystemMetric(int index) const {
+  if (index == SM_CXSCREEN || index == SM_CYSCREEN) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect desktop = screen->geometry();
+      return index == SM_CXSCREEN ? desktop.width() : desktop.height();
+    }
+  }
+  return FrontendScreen::SystemMetric(index);
 }
 
 void QtWindowFrontend::Beep(unsigned) {
@@ -410,6 +468,9 @@ void QtWindowFrontend::Create(HWND window) {
     top->setWindowIcon(ProgramIcon());
     top->setFont(SystemFont());
     if (windows_->GetMenu(window)) BuildMenu(window, *top);
+    // Keys typed while no control has the focus are the window's.
+    top->setFocusPolicy(Qt::StrongFocus);
+    keys_->Watch(top, window);
     entry.top = top;
     entry.widget = top;
     widgets_[window] = entry;
@@ -529,43 +590,36 @@ void QtWindowFrontend::Create(HWND window) {
 }
 
 void QtWindowFrontend::BuildMenu(HWND window, TopLevelWidget& top) {
-  const Menu* menu = windows_->GetMenu(window);
-  auto* bar = new QMenuBar(&top);
+  MenuBarWidget::Callbacks callbacks;
+  callbacks.clickBar = [this, window](int index) {
+    Input([&](UserInput& input) { return input.ClickMenuBar(window, index); });
+  };
+  callbacks.clickItem = [this](int index) {
+    Input([&](UserInput& input) { return input.ClickMenuItem(index); });
+  };
+  callbacks.pointBar = [this, window](int index) {
+    Input([&](UserInput& input) {
+      input.PointAtMenuBar(window, index);
+      return InputError();
+    });
+  };
+  callbacks.pointItem = [this](int index) {
+    Input([&](UserInput& input) {
+      input.PointAtMenuItem(index);
+      return InputError();
+    });
+  };
+  auto* bar = new MenuBarWidget(*windows_, window, std::move(callbacks), &top);
   bar->setFont(SystemFont());
-  std::function<void(QMenu*, const std::vector<MenuItem>&)> fill =
-      [&](QMenu* into, const std::vector<MenuItem>& items) {
-        for (const MenuItem& item : items) {
-          if (item.flags & MF_SEPARATOR || item.text.empty()) {
-            into->addSeparator();
-          } else if (item.flags & MF_POPUP) {
-            fill(into->addMenu(FromBytes(item.text)), item.items);
-          } else {
-            const int id = item.id;
-            into->addAction(FromBytes(item.text), [this, window, id] {
-              Input([&](UserInput& input) { return input.ChooseMenu(window, id); });
-            });
-          }
-        }
-      };
-  auto* style = new MenuBarStyle(QApplication::style()->name());
-  style->setParent(bar);
-  bar->setStyle(style);
-  bool rightJustified = false;
-  for (const MenuItem& item : menu->items) {
-    if ((item.flags & MF_HELP) && !rightJustified) {
-      bar->addSeparator();
-      rightJustified = true;
-    }
-    if (item.flags & MF_POPUP) {
-      fill(bar->addMenu(FromBytes(item.text)), item.items);
-    } else {
-      const int id = item.id;
-      bar->addAction(FromBytes(item.text), [this, window, id] {
-        Input([&](UserInput& input) { return input.ChooseMenu(window, id); });
-      });
-    }
-  }
   top.SetMenuBar(bar);
+}
+
+bool QtWindowFrontend::MenuModeOn() const {
+  return windows_ && windows_->menuMode().active();
+}
+
+void QtWindowFrontend::UseCodePage(CodePage page) {
+  SetShownCodePage(page);
 }
 
 void QtWindowFrontend::Destroy(HWND window) {
@@ -625,7 +679,6 @@ void QtWindowFrontend::Sync(HWND window, WindowChange change) {
     case WindowChange::Moved:
       if (found->second.top) {
         found->second.top->Relayout();
-        widget->move(info->rect.left, info->rect.top);
       } else {
         widget->setGeometry(info->rect.left, info->rect.top, info->rect.Width(),
                             info->rect.Height());
@@ -649,6 +702,9 @@ void QtWindowFrontend::Sync(HWND window, WindowChange change) {
       break;
     case WindowChange::Invalidated:
       SchedulePaint();
+      break;
+    case WindowChange::Menu:
+      if (found->second.top) found->second.top->ShowMenuState();
       break;
     case WindowChange::Created:
     case WindowChange::Destroyed:

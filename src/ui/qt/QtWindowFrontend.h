@@ -37,6 +37,7 @@ class SignalPipe;
 class TopLevelWidget;
 class KeyRouter;
 class Clipboard;
+class MenuCloser;
 
 class QtWindowFrontend final : public FrontendScreen, public WindowObserver {
  public:
@@ -49,6 +50,9 @@ class QtWindowFrontend final : public FrontendScreen, public WindowObserver {
   DialogUnits SystemFontUnits() const override;
   DialogUnits FontUnits(std::string_view faceName, int pointSize) const override;
   bool ManagesActivation() const override { return true; }
+  // The screen's size is the desktop's (in Qt's device-independent
+  // pixels); the other metrics are Windows 3.1's.
+  int SystemMetric(int index) const override;
   void Beep(unsigned type) override;
   void Flash(HWND window) override;
   void ShowModal(WindowSystem& windows, HWND dialog) override;
@@ -59,6 +63,7 @@ class QtWindowFrontend final : public FrontendScreen, public WindowObserver {
   void Attach(MainWindow& main) override;
   void Detach() override;
   void WindowRequested(WindowRequest request) override;
+  void UseCodePage(CodePage page) override;
 
   // WindowObserver.
   // Changed(Text) shows an edit control's text; TextReplaced is not needed.
@@ -84,6 +89,8 @@ class QtWindowFrontend final : public FrontendScreen, public WindowObserver {
   // these); each ends with the run settled.
   void Input(const std::function<InputError(UserInput&)>& action);
   void FocusFromUser(HWND window);
+  // Whether the model's menu mode is on: keys and clicks go to the menu.
+  bool MenuModeOn() const;
 
  private:
   struct Entry {
@@ -118,6 +125,7 @@ class QtWindowFrontend final : public FrontendScreen, public WindowObserver {
   std::map<HWND, Entry> widgets_;
   std::unique_ptr<KeyRouter> keys_;
   std::unique_ptr<Clipboard> clipboard_;
+  std::unique_ptr<MenuCloser> menuCloser_;
   int syncing_ = 0;  // widget changes made from the model, not by the user
   DialogUnits systemUnits_;
   mutable std::map<std::pair<std::string, int>, DialogUnits> fontUnits_;

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "ui/qt/QtCodePage.h"
 #include "ui/window/ComboBoxControl.h"
 #include "ui/window/EditControl.h"
 #include "ui/window/WindowConstants.h"
@@ -21,8 +22,9 @@ const QColor kGreyText(128, 128, 128);
 const QColor kFace(192, 192, 192);
 const QColor kShadow(128, 128, 128);
 
+// A byte as the machine's code page shows it.
 QChar CharOf(unsigned char byte) {
-  return QChar(static_cast<char16_t>(byte));
+  return QChar(CodePageCharacter(ShownCodePage(), byte));
 }
 
 WPARAM KeysOf(const QMouseEvent& event) {
@@ -277,9 +279,8 @@ class ComboWidget::DroppedList final : public QWidget {
       const bool selected = index == model->selected();
       if (selected) painter.fillRect(row, kHighlight);
       painter.setPen(selected ? Qt::white : Qt::black);
-      painter.drawText(
-          row.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-          QString::fromLatin1(model->lines()[static_cast<std::size_t>(index)].c_str()));
+      painter.drawText(row.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                       FromCodePage(model->lines()[static_cast<std::size_t>(index)]));
     }
   }
   void wheelEvent(QWheelEvent* event) override {
@@ -357,7 +358,7 @@ void ComboWidget::paintEvent(QPaintEvent*) {
     if (focused) painter.fillRect(textBox, kHighlight);
     painter.setPen(focused ? Qt::white : windows_.IsWindowEnabled(window_) ? Qt::black : kGreyText);
     painter.drawText(textBox.adjusted(1, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromLatin1(model->OwnText()->c_str()));
+                     FromCodePage(*model->OwnText()));
   }
   if (button > 0)
     DrawDropButton(painter, QRect(width() - button, 0, button, model->fieldHeight()),

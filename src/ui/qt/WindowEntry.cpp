@@ -12,11 +12,18 @@
 namespace corvane {
 namespace {
 
+// The desktop's scale taken to a whole factor, so that each of the
+// window's pixels is a square block of the screen's: set before the
+// application object is made.
+void RoundTheScale() {
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+}
+
 // One Qt application object per process, made before the message loop,
 // which then runs on it.
 class QtWindowSession final : public WindowSession {
  public:
-  QtWindowSession(int& argc, char** argv) : application_(argc, argv) {
+  QtWindowSession(int& argc, char** argv) : application_((RoundTheScale(), argc), argv) {
     QApplication::setStyle("Fusion");
     frontend_ = std::make_unique<QtWindowFrontend>();
   }

@@ -108,8 +108,16 @@ class DialogWindows {
     uint32_t style = dialog.style & ~WS_VISIBLE;
     RECT frame = windows.AdjustWindowRect(client, style, false, false);
     POINT origin = owner ? windows.ClientToScreen(owner, {0, 0}) : POINT{};
-    int x = origin.x + DialogUnitsToPixelsX(dialog.x, units);
-    int y = origin.y + DialogUnitsToPixelsY(dialog.y, units);
+    const int screenWidth = windows.GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = windows.GetSystemMetrics(SM_CYSCREEN);
+    int x = dialog.centred ? (screenWidth - frame.Width()) / 2
+                           : origin.x + DialogUnitsToPixelsX(dialog.x, units);
+    int y = dialog.centred ? (screenHeight - frame.Height()) / 2
+                           : origin.y + DialogUnitsToPixelsY(dialog.y, units);
+    // A dialog that would fall off the screen is moved inside it, its
+    // top-left corner kept on it first.
+    x = std::max(0, std::min(x, screenWidth - frame.Width()));
+    y = std::max(0, std::min(y, screenHeight - frame.Height()));
     HWND window = windows.CreateWindow(kDialogClass, dialog.caption, style, x, y, frame.Width(),
                                        frame.Height(), 0, 0, 0, owner);
     if (!window) return 0;

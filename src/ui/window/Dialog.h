@@ -46,6 +46,7 @@ struct DialogTemplate {
   int pointSize = 8;
   std::string faceName = "MS Sans Serif";
   std::vector<DialogItemTemplate> items;
+  bool centred = false;  // in the middle of the screen, not at x and y (a message box)
 };
 
 // The state of a dialog window.

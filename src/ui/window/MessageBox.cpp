@@ -136,13 +136,8 @@ int MessageBox(WindowSystem& windows, HWND owner, std::string_view text, std::st
     }
   }
   DialogTemplate box = BoxTemplate(text, caption, style);
-  // Centred on the screen.
-  DialogUnits units = windows.screen().FontUnits(box.faceName, box.pointSize);
-  int screenX = windows.GetSystemMetrics(SM_CXSCREEN) * 4 / std::max(units.x, 1);
-  int screenY = windows.GetSystemMetrics(SM_CYSCREEN) * 8 / std::max(units.y, 1);
-  POINT origin = owner ? windows.ClientToScreen(owner, {0, 0}) : POINT{};
-  box.x = (screenX - box.cx) / 2 - origin.x * 4 / std::max(units.x, 1);
-  box.y = (screenY - box.cy) / 2 - origin.y * 8 / std::max(units.y, 1);
+  // Centred on the screen, frame and caption included.
+  box.centred = true;
   int answer = DialogBoxIndirect(windows, box, owner, proc);
   for (HWND window : disabled)
     if (windows.IsWindow(window)) windows.EnableWindow(window, true);

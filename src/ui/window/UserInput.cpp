@@ -33,6 +33,10 @@ std::optional<char> CharOfKey(WPARAM key, KeyModifiers modifiers) {
   }
 }
 
+// A key message's lParam with Alt held: a repeat count of 1 and the
+// context bit.
+constexpr LPARAM kAltParam = static_cast<LPARAM>(0x20000001u);
+
 }  // namespace
 
 InputError UserInput::CheckReachable(HWND control) const {
@@ -50,6 +54,7 @@ InputError UserInput::CheckReachable(HWND control) const {
 }
 
 InputError UserInput::SetText(HWND edit, std::string_view text) {
+  windows_.menuMode().Cancel();
   if (InputError error = CheckReachable(edit)) return error;
   auto* model = windows_.ModelOf<EditModel>(edit);
   if (!model) return "the control is no edit control";
@@ -63,6 +68,11 @@ InputError UserInput::SetText(HWND edit, std::string_view text) {
 }
 
 InputError UserInput::Char(HWND control, char c, bool alt) {
+  if (windows_.menuMode().active()) {
+    if (!windows_.IsWindow(control)) return "there is no such window";
+    windows_.menuMode().Char(c);
+    return std::nullopt;
+  }
   if (InputError error = CheckReachable(control)) return error;
   if (windows_.GetFocus() != control) windows_.SetFocus(control);
   windows_.SendMessage(control, alt ? WM_SYSCHAR : WM_CHAR, static_cast<unsigned char>(c),
@@ -70,7 +80,36 @@ InputError UserInput::Char(HWND control, char c, bool alt) {
   return std::nullopt;
 }
 
+InputError UserInput::KeyDown(HWND control, WPARAM virtualKey, bool alt) {
+  if (windows_.menuMode().active()) {
+    if (!windows_.IsWindow(control)) return "there is no such window";
+    windows_.menuMode().Key(virtualKey);
+    return std::nullopt;
+  }
+  if (InputError error = CheckReachable(control)) return error;
+  if (windows_.GetFocus() != control) windows_.SetFocus(control);
+  bool system = alt || virtualKey == VK_MENU || virtualKey == VK_F10;
+  // A key other than Alt and F10 between their down and up makes no menu.
+  if (virtualKey != VK_MENU && virtualKey != VK_F10) windows_.menuMode().Arm(false);
+  windows_.SendMessage(control, system ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey,
+                       alt ? kAltParam : 1);
+  return std::nullopt;
+}
+
+InputError UserInput::KeyUp(HWND control, WPARAM virtualKey, bool alt) {
+  // Menu mode takes the keys going up without a word.
+  if (windows_.menuMode().active()) return std::nullopt;
+  if (InputError error = CheckReachable(control)) return error;
+  bool system = alt || virtualKey == VK_MENU || virtualKey == VK_F10;
+  HWND focus = windows_.GetFocus() ? windows_.GetFocus() : control;
+  windows_.SendMessage(focus, system ? WM_SYSKEYUP : WM_KEYUP, virtualKey,
+                       static_cast<LPARAM>(0xC0000001u | (alt ? kAltParam : 0)));
+  return std::nullopt;
+}
+
 InputError UserInput::KeyStroke(HWND control, WPARAM virtualKey, KeyModifiers modifiers) {
+  MenuMode& menu = windows_.menuMode();
+  if (menu.active()) return KeyDown(control, virtualKey, modifiers.alt);
   if (InputError error = CheckReachable(control)) return error;
   if (windows_.GetFocus() != control) windows_.SetFocus(control);
   // The keys go to the focus, which a control may pass on (a combo box to
@@ -93,14 +132,19 @@ InputError UserInput::KeyStroke(HWND control, WPARAM virtualKey, KeyModifiers mo
   if (!modifiers.alt && !modifiers.control && DialogKey(windows_, control, virtualKey))
     return std::nullopt;
   const LPARAM context = modifiers.alt ? MAKELPARAM(1, 0x2000) : 1;
-  windows_.SendMessage(control, modifiers.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, context);
+  // Alt and F10 are system keys of their own: DefWindowProc makes menu
+  // mode of them when nothing came between their down and up.
+  const bool system = modifiers.alt || virtualKey == VK_MENU || virtualKey == VK_F10;
+  if (virtualKey != VK_MENU && virtualKey != VK_F10) menu.Arm(false);
+  windows_.SendMessage(control, system ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey, context);
   // The character goes to the window the key went down in, as
-  // TranslateMessage posts it.
-  if (std::optional<char> c = CharOfKey(virtualKey, modifiers); c && windows_.IsWindow(control))
+  // TranslateMessage posts it; once menu mode has begun it takes the rest.
+  if (std::optional<char> c = CharOfKey(virtualKey, modifiers);
+      c && !menu.active() && windows_.IsWindow(control))
     windows_.SendMessage(control, modifiers.alt ? WM_SYSCHAR : WM_CHAR,
                          static_cast<unsigned char>(*c), context);
-  if (HWND focus = windows_.GetFocus())
-    windows_.SendMessage(focus, modifiers.alt ? WM_SYSKEYUP : WM_KEYUP, virtualKey,
+  if (HWND focus = windows_.GetFocus(); focus && !menu.active())
+    windows_.SendMessage(focus, system ? WM_SYSKEYUP : WM_KEYUP, virtualKey,
                          static_cast<LPARAM>(0xC0000001u));
   return std::nullopt;
 }
@@ -109,6 +153,7 @@ InputError UserInput::Mouse(HWND control, UINT message, POINT point, WPARAM keys
   if (message != WM_LBUTTONDOWN && message != WM_LBUTTONUP && message != WM_LBUTTONDBLCLK &&
       message != WM_MOUSEMOVE)
     return "no such mouse message";
+  if (message != WM_MOUSEMOVE) windows_.menuMode().Cancel();
   if (InputError error = CheckReachable(control)) return error;
   windows_.SendMessage(control, message, keys,
                        MAKELPARAM(static_cast<uint16_t>(point.x), static_cast<uint16_t>(point.y)));
@@ -116,6 +161,7 @@ InputError UserInput::Mouse(HWND control, UINT message, POINT point, WPARAM keys
 }
 
 InputError UserInput::Click(HWND control) {
+  windows_.menuMode().Cancel();
   if (InputError error = CheckReachable(control)) return error;
   windows_.SendMessage(control, WM_LBUTTONDOWN, 0, 0);
   if (windows_.IsWindow(control)) windows_.SendMessage(control, WM_LBUTTONUP, 0, 0);
@@ -123,6 +169,7 @@ InputError UserInput::Click(HWND control) {
 }
 
 InputError UserInput::ChooseMenu(HWND window, int id) {
+  windows_.menuMode().Cancel();
   if (!windows_.IsWindow(window)) return "there is no such window";
   const Menu* menu = windows_.GetMenu(window);
   const MenuItem* item = menu ? menu->FindCommand(id) : nullptr;
@@ -135,6 +182,7 @@ InputError UserInput::ChooseMenu(HWND window, int id) {
 }
 
 InputError UserInput::ScrollTo(HWND control, int line) {
+  windows_.menuMode().Cancel();
   if (InputError error = CheckReachable(control)) return error;
   if (!(windows_.GetStyle(control) & WS_VSCROLL)) return "the control has no scroll bar";
   windows_.SendMessage(control, WM_VSCROLL, SB_THUMBPOSITION,
@@ -143,6 +191,7 @@ InputError UserInput::ScrollTo(HWND control, int line) {
 }
 
 InputError UserInput::ScrollAcross(HWND control, int position) {
+  windows_.menuMode().Cancel();
   if (InputError error = CheckReachable(control)) return error;
   if (!(windows_.GetStyle(control) & WS_HSCROLL)) return "the control has no scroll bar";
   windows_.SendMessage(control, WM_HSCROLL, SB_THUMBPOSITION,
@@ -151,6 +200,7 @@ InputError UserInput::ScrollAcross(HWND control, int position) {
 }
 
 InputError UserInput::Select(HWND list, int index) {
+  windows_.menuMode().Cancel();
   if (InputError error = CheckReachable(list)) return error;
   if (auto* combo = windows_.ModelOf<ComboBoxModel>(list)) {
     if (index < 0 || index >= static_cast<int>(combo->lines().size()))
@@ -185,6 +235,7 @@ InputError UserInput::Select(HWND list, int index) {
 }
 
 InputError UserInput::DoubleClick(HWND list) {
+  windows_.menuMode().Cancel();
   if (InputError error = CheckReachable(list)) return error;
   auto* model = windows_.ModelOf<ListBoxModel>(list);
   if (!model) return "the control is no list box";
@@ -198,6 +249,7 @@ InputError UserInput::DoubleClick(HWND list) {
 }
 
 InputError UserInput::Activate(HWND window) {
+  windows_.menuMode().Cancel();
   if (!windows_.IsWindow(window)) return "there is no such window";
   HWND top = windows_.TopLevelOf(window);
   if (!windows_.IsWindowEnabled(top)) return "the window is covered by a modal dialog";
@@ -207,7 +259,35 @@ InputError UserInput::Activate(HWND window) {
 }
 
 void UserInput::Deactivate() {
+  windows_.menuMode().Cancel();
   windows_.SetActiveWindow(0);
+}
+
+InputError UserInput::ClickMenuBar(HWND window, int index) {
+  if (!windows_.IsWindow(window)) return "there is no such window";
+  HWND top = windows_.TopLevelOf(window);
+  if (!windows_.GetMenu(top)) return "the window has no menu";
+  if (!windows_.TakesInput(top)) return "the window is covered by a modal dialog";
+  windows_.menuMode().ClickBar(top, index);
+  return std::nullopt;
+}
+
+void UserInput::PointAtMenuBar(HWND window, int index) {
+  windows_.menuMode().PointAtBar(window, index);
+}
+
+void UserInput::PointAtMenuItem(int index) {
+  windows_.menuMode().PointAtItem(index);
+}
+
+void UserInput::CloseMenu() {
+  windows_.menuMode().Cancel();
+}
+
+InputError UserInput::ClickMenuItem(int index) {
+  if (!windows_.menuMode().OpenPopup()) return "no menu is open";
+  windows_.menuMode().ClickItem(index);
+  return std::nullopt;
 }
 
 }  // namespace corvane

@@ -8,6 +8,10 @@
 // control that is gone, hidden, disabled or covered by a modal dialog, text
 // longer than an edit control takes, a line a list does not have.
 //
+// While menu mode is on (MenuMode), keys and characters go to the menu,
+// whatever control they are given at, and any other input leaves menu
+// mode first, as a click outside an open menu closes it.
+//
 // The front ends and the Qt renderer inject input only through here.
 
 #include <optional>
@@ -43,10 +47,25 @@ class UserInput {
   InputError Char(HWND control, char c, bool alt);
   // A whole key stroke to the control: WM_KEYDOWN and the character it
   // makes go to it, WM_KEYUP to the window that has the focus then; with
-  // Alt WM_SYSKEYDOWN, WM_SYSCHAR and WM_SYSKEYUP. The shift keys are held
-  // meanwhile (WindowSystem::IsKeyHeld); Ctrl with a letter makes its
-  // control character.
+  // Alt (and for Alt itself, VK_MENU, and F10) WM_SYSKEYDOWN, WM_SYSCHAR
+  // and WM_SYSKEYUP. The shift keys are held meanwhile
+  // (WindowSystem::IsKeyHeld); Ctrl with a letter makes its control
+  // character.
   InputError KeyStroke(HWND control, WPARAM virtualKey, KeyModifiers modifiers = {});
+  // A key going down, or up, alone (a keyboard's Alt, held and let go):
+  // WM_SYSKEYDOWN and WM_SYSKEYUP with Alt or for F10, else WM_KEYDOWN and
+  // WM_KEYUP.
+  InputError KeyDown(HWND control, WPARAM virtualKey, bool alt);
+  InputError KeyUp(HWND control, WPARAM virtualKey, bool alt);
+  // The mouse on a menu bar: a click on item index of the top-level
+  // window's bar, and on item index of the popup that is open.
+  InputError ClickMenuBar(HWND window, int index);
+  InputError ClickMenuItem(int index);
+  // The mouse over item index of the window's bar, and of the open popup.
+  void PointAtMenuBar(HWND window, int index);
+  void PointAtMenuItem(int index);
+  // A click beside the open menu: menu mode ends, nothing chosen.
+  void CloseMenu();
   // The mouse at a point of the control's client area: WM_LBUTTONDOWN,
   // WM_MOUSEMOVE, WM_LBUTTONUP or WM_LBUTTONDBLCLK, with the keys held
   // (MK_LBUTTON, MK_SHIFT, MK_CONTROL).

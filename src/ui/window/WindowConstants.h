@@ -38,7 +38,11 @@ constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT WM_SYSCHAR = 0x0106;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
+constexpr UINT WM_SYSCOMMAND = 0x0112;
 constexpr UINT WM_TIMER = 0x0113;
+constexpr UINT WM_INITMENU = 0x0116;
+constexpr UINT WM_INITMENUPOPUP = 0x0117;
+constexpr UINT WM_MENUSELECT = 0x011F;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
@@ -271,8 +275,16 @@ constexpr WPARAM SB_BOTTOM = 7;
 constexpr uint16_t MF_GRAYED = 0x0001;
 constexpr uint16_t MF_DISABLED = 0x0002;
 constexpr uint16_t MF_POPUP = 0x0010;
+constexpr uint16_t MF_HILITE = 0x0080;
+constexpr uint16_t MF_MOUSESELECT = 0x8000;
 constexpr uint16_t MF_SEPARATOR = 0x0800;
 constexpr uint16_t MF_HELP = 0x4000;
+
+// The keyboard's way into the menu: WM_SYSCOMMAND's SC_KEYMENU, with the
+// letter typed (0: the bar alone) in lParam; the Alt bit of a key
+// message's lParam.
+constexpr WPARAM SC_KEYMENU = 0xF100;
+constexpr uint32_t KF_ALTDOWN_LPARAM = 0x20000000;
 
 // The control id a static without one carries (-1 as a 16-bit word).
 constexpr int IDC_STATIC = -1;

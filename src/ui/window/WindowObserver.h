@@ -24,6 +24,7 @@ enum class WindowChange {
   Focus,  // the window got or lost the focus
   Active,
   Invalidated,
+  Menu,  // menu mode began, moved or ended at the window's bar (MenuMode)
 };
 
 class WindowObserver {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "platform/loop/MessageLoop.h"
@@ -141,7 +142,10 @@ HWND WindowSystem::CreateWindow(std::string_view className, std::string_view tex
   if (windowClass->factory) window->model = windowClass->factory(style);
   if (!(style & WS_CHILD) && !windowClass->wc.lpszMenuName.empty()) {
     auto menu = menus_.find(LowerAscii(windowClass->wc.lpszMenuName));
-    if (menu != menus_.end()) window->menu = menu->second;
+    if (menu != menus_.end()) {
+      window->menu = menu->second;
+      GiveMenuHandles(*window->menu);
+    }
   }
   Window& made = *window;
   windows_[hwnd] = std::move(window);
@@ -164,9 +168,22 @@ HWND WindowSystem::CreateWindow(std::string_view className, std::string_view tex
   return Find(hwnd) ? hwnd : 0;
 }
 
+void WindowSystem::GiveMenuHandles(Menu& menu) {
+  menu.handle = nextMenuHandle_++;
+  std::function<void(std::vector<MenuItem>&)> give = [&](std::vector<MenuItem>& items) {
+    for (MenuItem& item : items) {
+      if (!(item.flags & MF_POPUP)) continue;
+      item.handle = nextMenuHandle_++;
+      give(item.items);
+    }
+  };
+  give(menu.items);
+}
+
 BOOL WindowSystem::DestroyWindow(HWND hwnd) {
   Window* window = Find(hwnd);
   if (!window) return FALSE;
+  menuMode_.Forget(hwnd);
   // The focus goes with the window; then WM_DESTROY to the window, and its
   // children (and the windows it owns) go after it.
   if (focus_ && IsAncestorOrSelf(hwnd, focus_)) {
@@ -276,6 +293,36 @@ LRESULT WindowSystem::DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
       return 0;
     case WM_QUERYENDSESSION:
       return TRUE;
+    // Alt alone or F10 alone, down and up with no key between, selects the
+    // menu bar; Alt with a letter opens the menu of that letter.
+    case WM_SYSKEYDOWN:
+      menuMode_.Arm(wParam == VK_MENU || wParam == VK_F10);
+      return 0;
+    case WM_KEYDOWN:
+      menuMode_.Arm(false);
+      return 0;
+    case WM_SYSKEYUP:
+    case WM_KEYUP:
+      if ((wParam == VK_MENU || wParam == VK_F10) && menuMode_.armed()) {
+        menuMode_.Arm(false);
+        SendMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, SC_KEYMENU, 0);
+      }
+      return 0;
+    case WM_SYSCHAR:
+      if (!(static_cast<uint32_t>(lParam) & KF_ALTDOWN_LPARAM) || wParam == VK_TAB ||
+          wParam == VK_ESCAPE)
+        return 0;
+      if (wParam == VK_SPACE && window->info.parent) {
+        SendMessage(window->info.parent, message, wParam, lParam);
+      } else {
+        SendMessage(hwnd, WM_SYSCOMMAND, SC_KEYMENU, wParam);
+      }
+      return 0;
+    case WM_SYSCOMMAND:
+      // The bar of the top-level window the window is in.
+      if ((wParam & 0xFFF0) == SC_KEYMENU)
+        menuMode_.Begin(hwnd, static_cast<char>(static_cast<uint8_t>(lParam)));
+      return 0;
     case WM_ACTIVATE:
       if (wParam != WA_INACTIVE && HIWORD(lParam) == 0) SetFocus(hwnd);
       return 0;
@@ -357,6 +404,7 @@ BOOL WindowSystem::EnableWindow(HWND hwnd, bool enable) {
   BOOL wasDisabled = window->info.enabled ? FALSE : TRUE;
   if (window->info.enabled == enable) return wasDisabled;
   window->info.enabled = enable;
+  if (!enable && menuMode_.state().window == hwnd) menuMode_.Cancel();
   // A window that is disabled loses the focus, with everything in it.
   if (!enable && focus_ && IsAncestorOrSelf(hwnd, focus_)) SetFocus(0);
   SendMessage(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
@@ -598,6 +646,8 @@ HWND WindowSystem::SetActiveWindow(HWND hwnd, WPARAM how) {
   hwnd = TopLevelOf(hwnd);
   HWND old = active_;
   if (old == hwnd) return old;
+  // Menu mode ends with the activation of its window.
+  if (old && menuMode_.state().window == old) menuMode_.Cancel();
   active_ = hwnd;
   if (old && Find(old)) {
     SendMessage(old, WM_ACTIVATE, WA_INACTIVE, MAKELPARAM(hwnd, IsIconic(old) ? 1 : 0));

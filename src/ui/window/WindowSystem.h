@@ -28,6 +28,7 @@
 #include "ui/window/Clipboard.h"
 #include "ui/window/Gdi.h"
 #include "ui/window/Menu.h"
+#include "ui/window/MenuMode.h"
 #include "ui/window/Screen.h"
 #include "ui/window/WindowConstants.h"
 #include "ui/window/WindowObserver.h"
@@ -166,6 +167,9 @@ class WindowSystem {
   void SetStyle(HWND window, uint32_t style);
   int GetId(HWND window) const;
   const Menu* GetMenu(HWND window) const;
+  // The keyboard's (and the mouse's) menu mode at a window's bar.
+  MenuMode& menuMode() { return menuMode_; }
+  const MenuMode& menuMode() const { return menuMode_; }
   // SetProp and GetProp: a named value kept with the window (0 when none).
   BOOL SetProp(HWND window, std::string_view name, std::intptr_t value);
   std::intptr_t GetProp(HWND window, std::string_view name) const;
@@ -291,6 +295,7 @@ class WindowSystem {
   bool IsAncestorOrSelf(HWND ancestor, HWND window) const;
   void EndOfSend();
   void Paint(HWND window);
+  void GiveMenuHandles(Menu& menu);
 
   Screen& screen_;
   MessageLoop* loop_;
@@ -305,6 +310,8 @@ class WindowSystem {
   std::vector<std::unique_ptr<Window>> graveyard_;  // freed once no procedure runs
   std::map<std::pair<HWND, UINT>, UINT> timers_;
   HWND nextHandle_ = 0x10;
+  HMENU nextMenuHandle_ = 0x10;
+  MenuMode menuMode_{*this};
   int sendDepth_ = 0;
   HWND focus_ = 0;
   HWND active_ = 0;

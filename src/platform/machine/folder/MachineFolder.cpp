@@ -213,6 +213,11 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
   if (!settings) {
     return Problem(ini, "the settings file cannot be placed in " + windows);
   }
+  const std::string pageNumber = profile.GetString(kWindowsSection, kCodePageKey, "1252", kIniRoom);
+  const std::optional<CodePage> codePage = CodePageOfNumber(pageNumber);
+  if (!codePage) {
+    return Problem(ini, "the code page " + pageNumber + " is none of 1252, 437 and 850");
+  }
 
   auto image = MachineImage::Open(folder / kMachineImageName, access);
   if (!image) return MachineError{image.error()};
@@ -223,6 +228,7 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
   MachineFolder machine(folder, std::move(image).value(),
                         memoryLock ? std::move(memoryLock).value() : MemoryLock::None(),
                         std::move(drives), std::move(windows), *settings);
+  machine.codePage_ = *codePage;
   // No listing of the parent folder here: its size is not the machine's to
   // control, and a start pays for every entry beside it. Half-made machines
   // are cleared by the next maker (new, import) and by a reboot.

@@ -3,7 +3,9 @@
 //
 //   machine.ini   [Drives] maps DOS drive letters to host folders relative to
 //                 the machine folder (C=drive_c); [Windows] Directory= names
-//                 the Windows directory as a DOS path (C:\WINDOWS if absent)
+//                 the Windows directory as a DOS path (C:\WINDOWS if absent),
+//                 [Windows] CodePage= the code page the window shows text in
+//                 (1252 if absent, or 437 or 850)
 //   memory.img    the memory image (MachineImage.h), mapped shared
 //   memory.lock   the memory lock's file (MemoryLock.h), made when missing
 //   drive_c/      drive C: WINDOWS, WINDOWS\SYSTEM, DOS, PTH, TEMP, ...
@@ -24,6 +26,7 @@
 #include "platform/machine/folder/MachineResult.h"
 #include "platform/machine/image/MachineImage.h"
 #include "platform/machine/image/MemoryLock.h"
+#include "platform/text/CodePage.h"
 
 namespace corvane {
 
@@ -77,6 +80,8 @@ class MachineFolder {
   const DriveMap& drives() const { return drives_; }
   // The Windows directory as a DOS path, "C:\\WINDOWS".
   const std::string& windowsDirectory() const { return windowsDirectory_; }
+  // The code page of the machine's text on screen ([Windows] CodePage=).
+  CodePage codePage() const { return codePage_; }
   // The host path of the settings file in the Windows directory (it need
   // not exist yet).
   const std::filesystem::path& settingsFile() const { return settingsFile_; }
@@ -96,6 +101,7 @@ class MachineFolder {
   DriveMap drives_;
   std::string windowsDirectory_;
   std::filesystem::path settingsFile_;
+  CodePage codePage_ = CodePage::Ansi;
   std::vector<std::string> notes_;
 };
 
