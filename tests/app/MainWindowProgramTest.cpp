@@ -289,7 +289,7 @@ TEST_F(DroppedWordsTest, StartUpWordsThatDoNotFitAreDroppedWholeAndNamed) {
       transcript.find("these start-up words were not run: " + std::string(1100, 'Y') + " -C:\\A"),
       std::string::npos);
   EXPECT_EQ(Value("PATH"), "C:\\A;C:\\B;C:\\DOS;C:\\TEMP");
-  EXPECT_EQ(WriteJson(*last.Find("beeps")), R"(["ok"])");
+  EXPECT_EQ(WriteJson(*last.Find("beeps")), R"(["standard"])");
 }
 
 }  // namespace
