@@ -99,29 +99,29 @@ TEST_F(ComboBoxTest, KeysAndClicksOfADropDownList) {
   };
   for (const Step& step : steps) {
     codes.clear();
-    ASSERT_FALSE(input.KeyStroke(combo, step.vkey, step.held)) << step.name;
+    ASSERT_TRUE(input.KeyStroke(combo, step.vkey, step.held)) << step.name;
     EXPECT_EQ(Model(combo).selected(), step.selected) << step.name;
     EXPECT_EQ(Model(combo).dropped(), step.dropped) << step.name;
     EXPECT_EQ(codes, step.codes) << step.name;
   }
   // A letter selects the next line that begins with it.
   codes.clear();
-  ASSERT_FALSE(input.Char(combo, 'e', false));
+  ASSERT_TRUE(input.Char(combo, 'e', false));
   EXPECT_EQ(windows.GetWindowText(combo), "E:");
   // A user's select: a click that drops the list, one on the line.
   codes.clear();
-  ASSERT_FALSE(input.Select(combo, 1));
+  ASSERT_TRUE(input.Select(combo, 1));
   EXPECT_EQ(codes, (std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_CLOSEUP}));
   EXPECT_EQ(Model(combo).selected(), 1);
   EXPECT_FALSE(Model(combo).dropped());
-  EXPECT_TRUE(input.Select(combo, 3));
+  EXPECT_FALSE(input.Select(combo, 3));
   // A line below the list's view is scrolled to and chosen.
   for (const char* line : {"F:", "G:", "H:", "I:", "J:", "K:", "L:", "M:"})
     windows.SendMessage(combo, CB_ADDSTRING, 0, TextParam(line));
   ASSERT_LT(Model(combo).visibleLines(), 10);
-  ASSERT_FALSE(input.Select(combo, 10));
+  ASSERT_TRUE(input.Select(combo, 10));
   EXPECT_EQ(windows.GetWindowText(combo), "M:");
-  ASSERT_FALSE(input.Select(combo, 0));
+  ASSERT_TRUE(input.Select(combo, 0));
   EXPECT_EQ(windows.GetWindowText(combo), "C:");
 }
 
@@ -147,12 +147,12 @@ TEST_F(ComboBoxTest, AnOpenListTakesEnterAndEscapeBeforeTheDialog) {
   windows.ShowWindow(window, SW_SHOW);
   HWND combo = windows.GetDlgItem(window, 1136);
   windows.SendMessage(combo, CB_ADDSTRING, 0, TextParam("A"));
-  ASSERT_FALSE(input.KeyStroke(combo, VK_F4));
+  ASSERT_TRUE(input.KeyStroke(combo, VK_F4));
   commands.clear();
-  ASSERT_FALSE(input.KeyStroke(combo, VK_RETURN));
+  ASSERT_TRUE(input.KeyStroke(combo, VK_RETURN));
   EXPECT_FALSE(Model(combo).dropped());
   EXPECT_EQ(commands, (std::vector<int>{1136}));  // CBN_CLOSEUP, not IDOK
-  ASSERT_FALSE(input.KeyStroke(combo, VK_RETURN));
+  ASSERT_TRUE(input.KeyStroke(combo, VK_RETURN));
   EXPECT_EQ(commands.back(), IDOK);
   windows.DestroyWindow(window);
 }
@@ -164,17 +164,17 @@ TEST_F(ComboBoxTest, ADropDownComboEditsInItsFieldAndSelectsFromItsList) {
   EXPECT_EQ(windows.GetId(edit), kComboEditId);
   windows.SetFocus(combo);
   EXPECT_EQ(windows.GetFocus(), edit);
-  ASSERT_FALSE(input.KeyStroke(combo, VK_DOWN));
+  ASSERT_TRUE(input.KeyStroke(combo, VK_DOWN));
   EXPECT_EQ(windows.GetWindowText(combo), "C:");
   EXPECT_EQ(windows.SendMessage(combo, CB_GETEDITSEL, 0, 0), MAKELRESULT(0, 2));
   codes.clear();
-  ASSERT_FALSE(input.Char(edit, 'X', false));
+  ASSERT_TRUE(input.Char(edit, 'X', false));
   EXPECT_EQ(windows.GetWindowText(combo), "X");
   EXPECT_EQ(codes, (std::vector<int>{CBN_EDITUPDATE, CBN_EDITCHANGE}));
   // The button beside the field drops the list; the field does not.
   HWND simple = Combo(CBS_SIMPLE);
   codes.clear();
-  ASSERT_FALSE(input.Select(simple, 2));
+  ASSERT_TRUE(input.Select(simple, 2));
   EXPECT_EQ(codes, (std::vector<int>{CBN_SELCHANGE}));
   EXPECT_EQ(windows.GetWindowText(simple), "E:");
 }

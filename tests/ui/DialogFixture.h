@@ -86,7 +86,7 @@ class DialogTest : public ::testing::Test {
   void Then(ScriptedScreen::Step step) { screen.steps.push_back(std::move(step)); }
   // A click on the control of the dialog, as a user gives it.
   static void Click(WindowSystem& windows, HWND dialog, int id) {
-    ASSERT_FALSE(UserInput(windows).Click(windows.GetDlgItem(dialog, id))) << id;
+    ASSERT_TRUE(UserInput(windows).Click(windows.GetDlgItem(dialog, id))) << id;
   }
   static std::vector<std::string> Lines(WindowSystem& windows, HWND dialog, int id) {
     HWND control = windows.GetDlgItem(dialog, id);

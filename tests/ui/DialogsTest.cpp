@@ -28,7 +28,7 @@ TEST_F(DialogTest, UndoShowsTheHistoryAndUndoesTheSelectedEntry) {
     EXPECT_EQ(w.GetWindowText(dialog), "Undo Corvane Command");
     EXPECT_EQ(Lines(w, dialog, IDC_PREVIOUS_COMMANDS), (Names{"-C:\\X", "+C:\\A"}));
     EXPECT_EQ(w.GetDlgItemText(dialog, IDC_UNDO_COMMAND), "^+C:\\X,C:\\DOS");
-    ASSERT_FALSE(UserInput(w).Select(w.GetDlgItem(dialog, IDC_PREVIOUS_COMMANDS), 1));
+    ASSERT_TRUE(UserInput(w).Select(w.GetDlgItem(dialog, IDC_PREVIOUS_COMMANDS), 1));
     EXPECT_EQ(w.GetDlgItemText(dialog, IDC_UNDO_COMMAND), "-C:\\A");
     Click(w, dialog, IDC_DO_UNDO);
   });
@@ -109,7 +109,7 @@ TEST_F(DialogTest, SettingsShowsTheStoreAndOkStoresEveryKeyInOrder) {
     EXPECT_TRUE(Checked(w, dialog, IDC_AUTOWIN_INSERT));
     Click(w, dialog, IDC_STYLE_LIST);
     Click(w, dialog, IDC_AUTOWIN_OFF);
-    ASSERT_FALSE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_UNDO_COUNT), "3"));
+    ASSERT_TRUE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_UNDO_COUNT), "3"));
     Click(w, dialog, IDOK);
   });
   Choose(CMD_SETTINGS);
@@ -128,7 +128,7 @@ TEST_F(DialogTest, SettingsCancelChangesNothing) {
   const SettingsStore before = settings;
   Then([&](WindowSystem& w, HWND dialog) {
     Click(w, dialog, IDC_STYLE_LIST);
-    ASSERT_FALSE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_EDITOR), "EDIT"));
+    ASSERT_TRUE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_EDITOR), "EDIT"));
     Click(w, dialog, IDCANCEL);
   });
   Choose(CMD_SETTINGS);
@@ -141,16 +141,16 @@ TEST_F(DialogTest, SettingsCancelChangesNothing) {
 TEST_F(DialogTest, SettingsOffersToCreateAMissingDirectory) {
   auto answer = [](int id) { return [id](WindowSystem& w, HWND box) { Click(w, box, id); }; };
   Then([&](WindowSystem& w, HWND dialog) {
-    ASSERT_FALSE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_DEFAULT_DIR), "C:\\NEW"));
+    ASSERT_TRUE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_DEFAULT_DIR), "C:\\NEW"));
     Then(answer(IDNO));
     Click(w, dialog, IDOK);
     EXPECT_EQ(OpenDialogs(w).back(), dialog) << "No keeps the dialog open";
-    ASSERT_FALSE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_DEFAULT_DIR), "C:\\NO\\NEW"));
+    ASSERT_TRUE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_DEFAULT_DIR), "C:\\NO\\NEW"));
     Then(answer(IDYES));
     Then(answer(IDOK));
     Click(w, dialog, IDOK);
     EXPECT_EQ(OpenDialogs(w).back(), dialog) << "a failed creation keeps it open";
-    ASSERT_FALSE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_DEFAULT_DIR), "C:\\NEW"));
+    ASSERT_TRUE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_DEFAULT_DIR), "C:\\NEW"));
     Then(answer(IDYES));
     Click(w, dialog, IDOK);
   });
@@ -169,7 +169,7 @@ TEST_F(DialogTest, OpenInsertsTheFileChosenInTheCommonDialog) {
     EXPECT_EQ(w.GetDlgItemText(dialog, IDC_FOLDER), "C:\\PTH");
     EXPECT_EQ(Lines(w, dialog, IDC_FILE_LIST), Names{"DEV.PTH"});
     EXPECT_EQ(Lines(w, dialog, IDC_TYPE_LIST), (Names{"Path Files (*.pth)", "All Files (*.*)"}));
-    ASSERT_FALSE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_FILE_NAME), "dev"));
+    ASSERT_TRUE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_FILE_NAME), "dev"));
     Click(w, dialog, IDOK);
   });
   Then([&](WindowSystem& w, HWND dialog) {
@@ -190,7 +190,7 @@ TEST_F(DialogTest, OpenInSetModeLoadsTheFileAndStaysInSetMode) {
   main.SetMode(Mode::Set);
   Then([&](WindowSystem& w, HWND dialog) {
     EXPECT_EQ(Lines(w, dialog, IDC_FILE_LIST), Names{"VARS.ENV"});
-    ASSERT_FALSE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_FILE_NAME), "VARS"));
+    ASSERT_TRUE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_FILE_NAME), "VARS"));
     Click(w, dialog, IDOK);
   });
   Then([&](WindowSystem& w, HWND dialog) { Click(w, dialog, IDC_ACTION_ADD); });
@@ -204,7 +204,7 @@ TEST_F(DialogTest, OpenInSetModeLoadsTheFileAndStaysInSetMode) {
 
 TEST_F(DialogTest, EditStartsTheEditorAndLeavesTheActionDialogOpen) {
   Then([&](WindowSystem& w, HWND dialog) {
-    ASSERT_FALSE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_FILE_NAME), "DEV.PTH"));
+    ASSERT_TRUE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_FILE_NAME), "DEV.PTH"));
     Click(w, dialog, IDOK);
   });
   Then([&](WindowSystem& w, HWND dialog) {
@@ -222,7 +222,7 @@ TEST_F(DialogTest, SaveAsksBeforeReplacingAndRefusesAReadOnlyFile) {
   std::filesystem::permissions(drive.root() / "PTH/RO.PTH", std::filesystem::perms::owner_read);
   auto give = [](std::string name) {
     return [name](WindowSystem& w, HWND dialog) {
-      ASSERT_FALSE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_FILE_NAME), name));
+      ASSERT_TRUE(UserInput(w).SetText(w.GetDlgItem(dialog, IDC_FILE_NAME), name));
       Click(w, dialog, IDOK);
     };
   };
@@ -274,7 +274,7 @@ TEST_F(DialogTest, HelpShowsTheFileOrSaysItself) {
   HWND help = dialogs.help().hwnd();
   ASSERT_TRUE(windows.IsWindow(help));
   EXPECT_EQ(windows.GetDlgItemText(help, IDC_HELP_TEXT), "All about it.\r\n");
-  ASSERT_FALSE(UserInput(windows).Select(windows.GetDlgItem(help, IDC_HELP_TOPICS), 1));
+  ASSERT_TRUE(UserInput(windows).Select(windows.GetDlgItem(help, IDC_HELP_TOPICS), 1));
   EXPECT_EQ(windows.GetDlgItemText(help, IDC_HELP_TEXT), "Undoing.\r\n");
   dialogs.QuitHelp();
   EXPECT_FALSE(windows.IsWindow(help));

@@ -179,8 +179,8 @@ TEST_F(EditControlTest, KeysMoveSelectAndEditAsWindowsDoes) {
     HWND edit = Edit(WS_BORDER | ES_AUTOHSCROLL, c.text);
     Select(edit, c.anchor, c.caret);
     for (const Key& key : c.keys) {
-      ASSERT_FALSE(key.c ? input.Char(edit, key.c, false)
-                         : input.KeyStroke(edit, key.vkey, key.held))
+      ASSERT_TRUE(key.c ? input.Char(edit, key.c, false)
+                        : input.KeyStroke(edit, key.vkey, key.held))
           << c.name;
     }
     EXPECT_EQ(windows.GetWindowText(edit), c.after) << c.name;
@@ -209,7 +209,7 @@ TEST_F(EditControlTest, CutCopyAndPasteGoThroughTheClipboard) {
     windows.clipboard().SetText("TMP\r\nX");
     HWND edit = Edit(ES_AUTOHSCROLL, "C:\\DOS;C:\\BIN");
     Select(edit, 3, 6);
-    ASSERT_FALSE(input.KeyStroke(edit, c.key.vkey, c.key.held)) << c.name;
+    ASSERT_TRUE(input.KeyStroke(edit, c.key.vkey, c.key.held)) << c.name;
     EXPECT_EQ(windows.GetWindowText(edit), c.after) << c.name;
     EXPECT_EQ(windows.clipboard().Text().value_or("<none>"), c.clipboard) << c.name;
     windows.DestroyWindow(edit);
@@ -224,13 +224,13 @@ TEST_F(EditControlTest, CutCopyAndPasteGoThroughTheClipboard) {
 TEST_F(EditControlTest, TheLimitHoldsForTypingAndPasteWithABeep) {
   HWND edit = Edit(ES_AUTOHSCROLL, "");
   windows.SendMessage(edit, EM_LIMITTEXT, 4, 0);
-  for (char c : std::string("ABC")) ASSERT_FALSE(input.Char(edit, c, false));
+  for (char c : std::string("ABC")) ASSERT_TRUE(input.Char(edit, c, false));
   windows.clipboard().SetText("XYZ");
   codes.clear();
-  ASSERT_FALSE(input.KeyStroke(edit, 'V', kCtrl));
+  ASSERT_TRUE(input.KeyStroke(edit, 'V', kCtrl));
   EXPECT_EQ(windows.GetWindowText(edit), "ABCX");
   EXPECT_EQ(codes, (std::vector<int>{EN_UPDATE, EN_CHANGE, EN_MAXTEXT}));
-  ASSERT_FALSE(input.Char(edit, 'Q', false));
+  ASSERT_TRUE(input.Char(edit, 'Q', false));
   EXPECT_EQ(windows.GetWindowText(edit), "ABCX");
   EXPECT_EQ(screen.beeps, (std::vector<unsigned>{0, 0}));
   // The program's EM_REPLACESEL is told of the limit but makes no beep.
@@ -247,8 +247,7 @@ TEST_F(EditControlTest, AReadOnlyControlMovesTheCaretAndCopiesOnly) {
                                  {'X', kCtrl}, {'V', kCtrl},     {VK_DELETE},
                                  {VK_BACK},    {'Z', kCtrl},     Typed('a')};
   for (const Key& key : keys)
-    ASSERT_FALSE(key.c ? input.Char(pane, key.c, false)
-                       : input.KeyStroke(pane, key.vkey, key.held));
+    ASSERT_TRUE(key.c ? input.Char(pane, key.c, false) : input.KeyStroke(pane, key.vkey, key.held));
   EXPECT_EQ(windows.GetWindowText(pane), "line one\r\nline two");
   EXPECT_EQ(windows.clipboard().Text(), std::optional<std::string>("line two"));
   EXPECT_TRUE(codes.empty());
@@ -298,45 +297,45 @@ TEST_F(EditControlTest, TheMouseClicksDragsAndSelectsWords) {
   // 8 pixels a character, the text 1 pixel in.
   HWND edit = Edit(ES_AUTOHSCROLL, "one two three");
   auto at = [](int character) { return POINT{1 + character * 8 + 2, 5}; };
-  ASSERT_FALSE(input.Mouse(edit, WM_LBUTTONDOWN, at(5), MK_LBUTTON));
+  ASSERT_TRUE(input.Mouse(edit, WM_LBUTTONDOWN, at(5), MK_LBUTTON));
   EXPECT_EQ(Model(edit).caret(), 5u);
-  ASSERT_FALSE(input.Mouse(edit, WM_MOUSEMOVE, at(9), MK_LBUTTON));
-  ASSERT_FALSE(input.Mouse(edit, WM_LBUTTONUP, at(9), 0));
+  ASSERT_TRUE(input.Mouse(edit, WM_MOUSEMOVE, at(9), MK_LBUTTON));
+  ASSERT_TRUE(input.Mouse(edit, WM_LBUTTONUP, at(9), 0));
   EXPECT_EQ(Model(edit).anchor(), 5u);
   EXPECT_EQ(Model(edit).caret(), 9u);
   // Moving without the button selects nothing more.
-  ASSERT_FALSE(input.Mouse(edit, WM_MOUSEMOVE, at(12), 0));
+  ASSERT_TRUE(input.Mouse(edit, WM_MOUSEMOVE, at(12), 0));
   EXPECT_EQ(Model(edit).caret(), 9u);
-  ASSERT_FALSE(input.Mouse(edit, WM_LBUTTONDOWN, at(2), MK_LBUTTON | MK_SHIFT));
+  ASSERT_TRUE(input.Mouse(edit, WM_LBUTTONDOWN, at(2), MK_LBUTTON | MK_SHIFT));
   EXPECT_EQ(Model(edit).anchor(), 5u);
   EXPECT_EQ(Model(edit).caret(), 2u);
-  ASSERT_FALSE(input.Mouse(edit, WM_LBUTTONDBLCLK, at(10), MK_LBUTTON));
+  ASSERT_TRUE(input.Mouse(edit, WM_LBUTTONDBLCLK, at(10), MK_LBUTTON));
   EXPECT_EQ(Model(edit).selectionStart(), 8u);
   EXPECT_EQ(Model(edit).selectionEnd(), 13u);
   // A click past the end puts the caret at the end.
-  ASSERT_FALSE(input.Mouse(edit, WM_LBUTTONDOWN, at(40), MK_LBUTTON));
+  ASSERT_TRUE(input.Mouse(edit, WM_LBUTTONDOWN, at(40), MK_LBUTTON));
   EXPECT_EQ(Model(edit).caret(), 13u);
 }
 
 TEST_F(EditControlTest, ALineScrollsAcrossOnlyWhereItMay) {
   // 5 characters fit: 8 pixels each, a 1-pixel margin either side.
   HWND fixed = Edit(0, "", 42);
-  for (char c : std::string("ABCDEF")) ASSERT_FALSE(input.Char(fixed, c, false));
+  for (char c : std::string("ABCDEF")) ASSERT_TRUE(input.Char(fixed, c, false));
   EXPECT_EQ(windows.GetWindowText(fixed), "ABCDE") << "without ES_AUTOHSCROLL";
   EXPECT_EQ(screen.beeps, (std::vector<unsigned>{0}));
   HWND scrolling = Edit(ES_AUTOHSCROLL, "", 42);
-  for (char c : std::string("ABCDEFGHIJ")) ASSERT_FALSE(input.Char(scrolling, c, false));
+  for (char c : std::string("ABCDEFGHIJ")) ASSERT_TRUE(input.Char(scrolling, c, false));
   EXPECT_EQ(Model(scrolling).scrollX(), 40) << "the caret kept in view";
-  ASSERT_FALSE(input.KeyStroke(scrolling, VK_HOME));
+  ASSERT_TRUE(input.KeyStroke(scrolling, VK_HOME));
   EXPECT_EQ(Model(scrolling).scrollX(), 0);
   // A multi-line control with a horizontal scroll bar scrolls by it, as far
   // as its widest line reaches.
   HWND box = Edit(ES_MULTILINE | ES_READONLY | WS_HSCROLL, "0123456789\r\nAB", 42, 50);
-  ASSERT_FALSE(input.ScrollAcross(box, 500));
+  ASSERT_TRUE(input.ScrollAcross(box, 500));
   EXPECT_EQ(Model(box).scrollX(), 40);
   windows.SendMessage(box, WM_HSCROLL, SB_LINEUP, 0);
   EXPECT_EQ(Model(box).scrollX(), 32);
-  EXPECT_TRUE(input.ScrollAcross(fixed, 10)) << "no scroll bar";
+  EXPECT_FALSE(input.ScrollAcross(fixed, 10)) << "no scroll bar";
 }
 
 std::vector<std::string> Lines(const EditModel& model) {
@@ -442,17 +441,17 @@ TEST_F(EditControlTest, ADialogSelectsTheTextOfTheEditItGivesTheFocus) {
   EXPECT_EQ(windows.GetFocus(), first);
   EXPECT_EQ(windows.SendMessage(first, EM_GETSEL, 0, 0), MAKELRESULT(0, 5));
   // Typing replaces the pattern.
-  ASSERT_FALSE(input.Char(first, 'N', false));
+  ASSERT_TRUE(input.Char(first, 'N', false));
   EXPECT_EQ(windows.GetWindowText(first), "N");
-  ASSERT_FALSE(input.KeyStroke(first, VK_TAB));
+  ASSERT_TRUE(input.KeyStroke(first, VK_TAB));
   EXPECT_EQ(windows.GetFocus(), second);
   EXPECT_EQ(windows.SendMessage(second, EM_GETSEL, 0, 0), MAKELRESULT(0, 6));
   // Shift+Tab goes back, selecting again.
-  ASSERT_FALSE(input.KeyStroke(second, VK_TAB, kShift));
+  ASSERT_TRUE(input.KeyStroke(second, VK_TAB, kShift));
   EXPECT_EQ(windows.GetFocus(), first);
   EXPECT_EQ(windows.SendMessage(first, EM_GETSEL, 0, 0), MAKELRESULT(0, 1));
   // A click gives the focus without selecting.
-  ASSERT_FALSE(input.Mouse(second, WM_LBUTTONDOWN, {3, 3}, MK_LBUTTON));
+  ASSERT_TRUE(input.Mouse(second, WM_LBUTTONDOWN, {3, 3}, MK_LBUTTON));
   EXPECT_EQ(windows.SendMessage(second, EM_GETSEL, 0, 0), MAKELRESULT(0, 0));
   windows.DestroyWindow(window);
 }

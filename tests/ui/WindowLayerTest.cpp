@@ -131,35 +131,35 @@ TEST_F(WindowLayerTest, TheListBoxAsksItsParentForKeysAndNotifiesUserSelections)
   for (const char* line : {"A", "B", "C"})
     windows.SendMessage(list, LB_ADDSTRING, 0, TextParam(line));
   UserInput input(windows);
-  ASSERT_FALSE(input.Select(list, 1));
+  ASSERT_TRUE(input.Select(list, 1));
   EXPECT_EQ(commands,
             (std::vector<std::pair<int, int>>{{130, LBN_SETFOCUS}, {130, LBN_SELCHANGE}}));
   commands.clear();
   // -1: the list box also does its default action.
-  ASSERT_FALSE(input.KeyStroke(list, VK_DOWN));
+  ASSERT_TRUE(input.KeyStroke(list, VK_DOWN));
   EXPECT_EQ(windows.ModelOf<ListBoxModel>(list)->selected(), 2);
   EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{130, LBN_SELCHANGE}}));
   vkeyAnswer = -2;
-  ASSERT_FALSE(input.KeyStroke(list, VK_UP));
+  ASSERT_TRUE(input.KeyStroke(list, VK_UP));
   EXPECT_EQ(windows.ModelOf<ListBoxModel>(list)->selected(), 2);
   // A double click below the last line still notifies.
   windows.SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   commands.clear();
-  ASSERT_FALSE(input.DoubleClick(list));
+  ASSERT_TRUE(input.DoubleClick(list));
   EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{130, LBN_DBLCLK}}));
   EXPECT_EQ(windows.ModelOf<ListBoxModel>(list)->selected(), -1);
-  EXPECT_TRUE(input.Select(list, 3));
+  EXPECT_FALSE(input.Select(list, 3));
 }
 
 TEST_F(WindowLayerTest, TheEditLimitBindsTypingAndReplaceButNotSetText) {
   HWND edit = Child("edit", ES_AUTOHSCROLL, 122);
   windows.SendMessage(edit, EM_LIMITTEXT, 5, 0);
   UserInput input(windows);
-  EXPECT_TRUE(input.SetText(edit, "abcdef"));
-  EXPECT_FALSE(input.SetText(edit, "abcde"));
+  EXPECT_FALSE(input.SetText(edit, "abcdef"));
+  EXPECT_TRUE(input.SetText(edit, "abcde"));
   // Typing past the limit is refused, with EN_MAXTEXT to the parent.
   commands.clear();
-  ASSERT_FALSE(input.Char(edit, 'x', false));
+  ASSERT_TRUE(input.Char(edit, 'x', false));
   EXPECT_EQ(windows.GetWindowText(edit), "abcde");
   EXPECT_EQ(commands.back(), (std::pair<int, int>{122, EN_MAXTEXT}));
   // The program's own WM_SETTEXT is not bound by it, as on Windows.
@@ -174,8 +174,8 @@ TEST_F(WindowLayerTest, TheEditLimitBindsTypingAndReplaceButNotSetText) {
   windows.SendMessage(edit, EM_REPLACESEL, 0, TextParam("!"));
   EXPECT_EQ(windows.GetWindowText(edit), "01ab!456789");
   HWND pane = Child("edit", ES_MULTILINE | ES_READONLY, 122);
-  EXPECT_TRUE(input.SetText(pane, "x"));
-  ASSERT_FALSE(input.Char(pane, 'x', false));
+  EXPECT_FALSE(input.SetText(pane, "x"));
+  ASSERT_TRUE(input.Char(pane, 'x', false));
   EXPECT_EQ(windows.GetWindowText(pane), "");
 }
 
@@ -186,14 +186,14 @@ TEST_F(WindowLayerTest, ButtonsClickAndRadioGroupsCheckOneAtATime) {
   HWND check = Child("button", BS_AUTOCHECKBOX, 14);
   UserInput input(windows);
   windows.SendMessage(other, BM_SETCHECK, 1, 0);
-  ASSERT_FALSE(input.Click(first));
-  ASSERT_FALSE(input.Click(second));
+  ASSERT_TRUE(input.Click(first));
+  ASSERT_TRUE(input.Click(second));
   auto checked = [&](HWND button) { return windows.SendMessage(button, BM_GETCHECK, 0, 0); };
   EXPECT_EQ(checked(first), 0);
   EXPECT_EQ(checked(second), 1);
   EXPECT_EQ(checked(other), 1);  // another group
-  ASSERT_FALSE(input.Click(check));
-  ASSERT_FALSE(input.Click(check));
+  ASSERT_TRUE(input.Click(check));
+  ASSERT_TRUE(input.Click(check));
   EXPECT_EQ(checked(check), 0);
   EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{
                           {11, BN_CLICKED}, {12, BN_CLICKED}, {14, BN_CLICKED}, {14, BN_CLICKED}}));
@@ -203,17 +203,16 @@ TEST_F(WindowLayerTest, InputIsRefusedWhereAUserCouldNotGiveIt) {
   HWND button = Child("button", BS_PUSHBUTTON, 20);
   UserInput input(windows);
   windows.EnableWindow(button, false);
-  EXPECT_EQ(input.Click(button), std::optional<std::string>("control 20 is disabled"));
+  EXPECT_EQ(input.Click(button).error(), "control 20 is disabled");
   windows.EnableWindow(button, true);
   windows.ShowWindow(button, SW_HIDE);
-  EXPECT_EQ(input.Click(button), std::optional<std::string>("control 20 is hidden"));
+  EXPECT_EQ(input.Click(button).error(), "control 20 is hidden");
   windows.ShowWindow(button, SW_SHOW);
   windows.EnableWindow(top, false);
-  EXPECT_EQ(input.Click(button),
-            std::optional<std::string>("control 20 is covered by a modal dialog"));
+  EXPECT_EQ(input.Click(button).error(), "control 20 is covered by a modal dialog");
   windows.EnableWindow(top, true);
   EXPECT_TRUE(commands.empty());
-  EXPECT_FALSE(input.Click(button));
+  EXPECT_TRUE(input.Click(button));
   EXPECT_EQ(commands.size(), 1u);
 }
 
@@ -298,8 +297,8 @@ TEST_F(WindowLayerTest, AModalDialogRunsNestedAndGivesTheActivationBackAfterItsC
     std::optional<WindowInfo> info = w.Info(edit);
     EXPECT_EQ(info->rect, (RECT{6, 6, 96, 25}));
     UserInput input(w);
-    EXPECT_TRUE(input.Click(w.GetDlgItem(top, 0)));  // nothing of the owner is reachable
-    ASSERT_FALSE(input.KeyStroke(edit, VK_RETURN));  // Enter: the default button
+    EXPECT_FALSE(input.Click(w.GetDlgItem(top, 0)));  // nothing of the owner is reachable
+    ASSERT_TRUE(input.KeyStroke(edit, VK_RETURN));    // Enter: the default button
   };
   DLGPROC proc = [&](HWND box, UINT message, WPARAM wParam, LPARAM) -> BOOL {
     if (message == WM_INITDIALOG) return TRUE;  // the focus to the first control
@@ -341,7 +340,7 @@ TEST_F(WindowLayerTest, MessageBoxesAnswerEscapeAsTheirButtonsAllow) {
     screen.onModal = [&](WindowSystem& w, HWND box) {
       EXPECT_TRUE(IsMessageBox(w, box));
       EXPECT_EQ(MessageBoxText(w, box), "Sure?");
-      EXPECT_FALSE(UserInput(w).KeyStroke(w.GetFocus(), c.key));
+      EXPECT_TRUE(UserInput(w).KeyStroke(w.GetFocus(), c.key));
       if (c.style == MB_YESNO) {
         // Escape does nothing in a box without Cancel or a lone OK.
         HWND yes = w.GetDlgItem(box, IDYES);
@@ -391,7 +390,7 @@ class GrayedMenuTest : public ::testing::Test {
 TEST_F(GrayedMenuTest, GrayedAndDisabledItemsAreHighlightedButNeverChosen) {
   UserInput input(windows);
   MenuMode& mode = windows.menuMode();
-  ASSERT_FALSE(input.Char(top, 'e', true));
+  ASSERT_TRUE(input.Char(top, 'e', true));
   // The first item is highlighted although it is grayed.
   EXPECT_EQ(mode.state().item, 0);
   input.KeyStroke(top, VK_RETURN);
@@ -412,7 +411,7 @@ TEST_F(GrayedMenuTest, GrayedAndDisabledItemsAreHighlightedButNeverChosen) {
 TEST_F(GrayedMenuTest, TheMouseOpensAMenuWithNothingHighlightedAndChoosesAnItem) {
   UserInput input(windows);
   MenuMode& mode = windows.menuMode();
-  ASSERT_FALSE(input.ClickMenuBar(top, 0));
+  ASSERT_TRUE(input.ClickMenuBar(top, 0));
   EXPECT_NE(mode.OpenPopup(), nullptr);
   EXPECT_EQ(mode.state().item, -1);
   input.PointAtMenuItem(1);  // the separator is passed over

@@ -477,7 +477,8 @@ JsonValue BatchFrontend::Carry(UserActions& host, RunView& run, const JsonValue&
     }
     host.EndSession(refusedSession);
   } else {
-    refused = CarryWindowRequest(host, name, request);
+    if (const InputResult given = CarryWindowRequest(host, name, request); !given)
+      refused = given.error();
   }
   host.Settle();
   if (refused) return ErrorResult(run, *refused);

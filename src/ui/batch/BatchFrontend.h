@@ -27,6 +27,7 @@
 #include "ui/frontend/FrontendScreen.h"
 #include "ui/frontend/RunView.h"
 #include "ui/frontend/UserActions.h"
+#include "ui/window/UserInput.h"
 #include "ui/window/WindowObserver.h"
 
 namespace corvane {
@@ -140,9 +141,9 @@ class BatchFrontend : public FrontendScreen, public WindowObserver {
   JsonValue LineTooLongResult(RunView& run);
   JsonValue Carry(UserActions& host, RunView& run, const JsonValue& request);
   void TakeDdeTransactions(RunView& run);
-  // The requests of the window: none, or why it was refused.
-  std::optional<std::string> CarryWindowRequest(UserActions& host, std::string_view type,
-                                                const JsonValue& request);
+  // The requests of the window: done, or why it was refused.
+  InputResult CarryWindowRequest(UserActions& host, std::string_view type,
+                                 const JsonValue& request);
   JsonValue ErrorResult(const RunView& run, std::string message) const;
   std::string TranscriptText() const;
   std::string StatusText(int id, std::string_view initial) const;

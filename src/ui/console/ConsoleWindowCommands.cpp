@@ -21,7 +21,7 @@ constexpr std::string_view kNoKey =
 
 // One key of :key at the control: a character (with alt+ as Alt held) or a
 // key by its name.
-InputError GiveKey(UserInput& input, HWND control, std::string_view word) {
+InputResult GiveKey(UserInput& input, HWND control, std::string_view word) {
   bool alt = false;
   if (word.size() > 4 && word.substr(0, 4) == "alt+") {
     alt = true;
@@ -33,7 +33,7 @@ InputError GiveKey(UserInput& input, HWND control, std::string_view word) {
     modifiers.alt = alt;
     return input.KeyStroke(control, *key, modifiers);
   }
-  return std::string(kNoKey);
+  return Error{std::string(kNoKey)};
 }
 
 // Why a control takes no input, said as what the person can do about it
@@ -51,14 +51,14 @@ std::string WhyNotReachable(MainWindow& main, HWND control, std::string reason) 
   return reason;
 }
 
-// The line of the list that :select N names is there: none, or what the
+// The line of the list that :select N names is there: done, or what the
 // person is told.
-InputError LineOfList(const ListBoxModel& list, int number) {
+InputResult LineOfList(const ListBoxModel& list, int number) {
   const std::size_t lines = list.lines().size();
-  if (lines == 0) return std::string(kConsoleListEmpty);
-  if (number >= 1 && static_cast<std::size_t>(number) <= lines) return std::nullopt;
-  return "the variable list has no line " + std::to_string(number) + "; its lines are 1 to " +
-         std::to_string(lines) + " (:list shows them)";
+  if (lines == 0) return Error{std::string(kConsoleListEmpty)};
+  if (number >= 1 && static_cast<std::size_t>(number) <= lines) return Done{};
+  return Error{"the variable list has no line " + std::to_string(number) + "; its lines are 1 to " +
+               std::to_string(lines) + " (:list shows them)"};
 }
 
 }  // namespace
@@ -116,10 +116,10 @@ bool ConsoleWindowCommands::Run(UserActions& host, std::string_view command,
   }
   WindowSystem& windows = main->windows();
   UserInput input(windows);
-  InputError error;
+  InputResult given = Done{};
   if (command == ":del" || command == ":invalid") {
     int id = command == ":del" ? ID_BUTTON_DELETE : ID_BUTTON_INVALID;
-    error = input.Click(windows.FindDescendant(main->hwnd(), id));
+    given = input.Click(windows.FindDescendant(main->hwnd(), id));
   } else if (command == ":list") {
     ShowList(host);
   } else if (command == ":select") {
@@ -128,24 +128,24 @@ bool ConsoleWindowCommands::Run(UserActions& host, std::string_view command,
         std::from_chars(argument.data(), argument.data() + argument.size(), number);
     auto* list = windows.ModelOf<ListBoxModel>(main->variableList());
     if (failed != std::errc() || end != argument.data() + argument.size()) {
-      error = std::string(kNoLine);
+      given = Error{std::string(kNoLine)};
     } else {
-      error = input.CheckReachable(main->variableList());
+      given = input.CheckReachable(main->variableList());
     }
-    if (!error && list) error = LineOfList(*list, number);
-    if (!error) error = input.Select(main->variableList(), number - 1);
-    if (!error) ShowList(host);
+    if (given && list) given = LineOfList(*list, number);
+    if (given) given = input.Select(main->variableList(), number - 1);
+    if (given) ShowList(host);
   } else if (command == ":pick") {
-    error = input.KeyStroke(main->variableList(), VK_RETURN);
-    if (!error) out_("  " + shown_(windows.GetWindowText(main->commandEdit())) + "\n");
+    given = input.KeyStroke(main->variableList(), VK_RETURN);
+    if (given) out_("  " + shown_(windows.GetWindowText(main->commandEdit())) + "\n");
   } else if (command == ":edit") {
     out_("  " + shown_(windows.GetWindowText(main->commandEdit())) + "\n");
   } else if (command == ":run") {
-    error = input.KeyStroke(main->commandEdit(), VK_RETURN);
+    given = input.KeyStroke(main->commandEdit(), VK_RETURN);
   } else if (command == ":clear") {
-    error = input.KeyStroke(main->commandEdit(), VK_ESCAPE);
+    given = input.KeyStroke(main->commandEdit(), VK_ESCAPE);
   } else if (command == ":activate") {
-    error = input.Activate(main->hwnd());
+    given = input.Activate(main->hwnd());
   } else if (command == ":key") {
     // At the control with the focus, the command edit box when the focus
     // is not in the main window.
@@ -153,26 +153,27 @@ bool ConsoleWindowCommands::Run(UserActions& host, std::string_view command,
     HWND control = focus && windows.TopLevelOf(focus) == main->hwnd() && focus != main->hwnd()
                        ? focus
                        : main->commandEdit();
-    if (argument.empty()) error = std::string(kNoKey);
+    if (argument.empty()) given = Error{std::string(kNoKey)};
     std::size_t at = 0;
-    while (!error && at < argument.size()) {
+    while (given && at < argument.size()) {
       std::size_t end = argument.find(' ', at);
       if (end == std::string_view::npos) end = argument.size();
-      if (end > at) error = GiveKey(input, control, argument.substr(at, end - at));
+      if (end > at) given = GiveKey(input, control, argument.substr(at, end - at));
       at = end + 1;
     }
     ShowMenu(host);
   }
-  if (error) {
+  if (!given) {
     HWND control = command == ":del"       ? windows.FindDescendant(main->hwnd(), ID_BUTTON_DELETE)
                    : command == ":invalid" ? windows.FindDescendant(main->hwnd(), ID_BUTTON_INVALID)
                    : command == ":select" || command == ":pick" ? main->variableList()
                    : command == ":activate"                     ? main->hwnd()
                                                                 : main->commandEdit();
-    if (!input.CheckReachable(control)) {
-      out_(std::string(kConsoleNotAvailable) + *error + "\n");
+    if (input.CheckReachable(control)) {
+      out_(std::string(kConsoleNotAvailable) + given.error() + "\n");
     } else {
-      out_(std::string(kConsoleNotAvailable) + WhyNotReachable(*main, control, *error) + "\n");
+      out_(std::string(kConsoleNotAvailable) + WhyNotReachable(*main, control, given.error()) +
+           "\n");
     }
   }
   return true;

@@ -223,7 +223,7 @@ class KeyRouter final : public QObject {
       if (std::optional<WPARAM> letter = AltLetterKey(key.key())) {
         // The letter with Alt: the edit box's Alt keys, or the menu's.
         frontend_.Input([&](UserInput& input) {
-          if (InputError error = input.KeyDown(window, *letter, true)) return error;
+          if (InputResult given = input.KeyDown(window, *letter, true); !given) return given;
           input.Char(window, static_cast<char>(std::tolower(static_cast<int>(*letter))), true);
           return input.KeyUp(window, *letter, true);
         });
@@ -290,7 +290,7 @@ class MenuCloser final : public QObject {
         return false;
     frontend_.Input([](UserInput& input) {
       input.CloseMenu();
-      return InputError();
+      return InputResult(Done{});
     });
     return true;
   }
@@ -453,7 +453,7 @@ void QtWindowFrontend::Create(HWND window) {
       } else if (!active && !QApplication::activeWindow() && windows_->GetActiveWindow() != 0) {
         Input([&](UserInput& input) {
           input.Deactivate();
-          return InputError();
+          return InputResult(Done{});
         });
       }
     };
@@ -600,13 +600,13 @@ void QtWindowFrontend::BuildMenu(HWND window, TopLevelWidget& top) {
   callbacks.pointBar = [this, window](int index) {
     Input([&](UserInput& input) {
       input.PointAtMenuBar(window, index);
-      return InputError();
+      return InputResult(Done{});
     });
   };
   callbacks.pointItem = [this](int index) {
     Input([&](UserInput& input) {
       input.PointAtMenuItem(index);
-      return InputError();
+      return InputResult(Done{});
     });
   };
   auto* bar = new MenuBarWidget(*windows_, window, std::move(callbacks), &top);
@@ -828,11 +828,10 @@ void QtWindowFrontend::Repaint() {
   --syncing_;
 }
 
-void QtWindowFrontend::Input(const std::function<InputError(UserInput&)>& action) {
+void QtWindowFrontend::Input(const std::function<InputResult(UserInput&)>& action) {
   if (!windows_) return;
   UserInput input(*windows_);
-  InputError refused = action(input);
-  if (refused) QApplication::beep();
+  if (!action(input)) QApplication::beep();
   if (actions_) actions_->Settle();
   Repaint();
 }

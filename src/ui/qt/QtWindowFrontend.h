@@ -87,7 +87,7 @@ class QtWindowFrontend final : public FrontendScreen, public WindowObserver {
 
   // Input from the widgets, as the model's (KeyRouter and the widgets call
   // these); each ends with the run settled.
-  void Input(const std::function<InputError(UserInput&)>& action);
+  void Input(const std::function<InputResult(UserInput&)>& action);
   void FocusFromUser(HWND window);
   // Whether the model's menu mode is on: keys and clicks go to the menu.
   bool MenuModeOn() const;
