@@ -397,7 +397,7 @@ class ConsoleFrontend::BoxQuestion {
     } else {
       console_.Write(ask_);
       source_.emplace(*loop_, console_.reader_, console_.inputFd_, console_.signals_,
-                      [this](LineReader::Result next) { Take(std::move(next)); });
+                      [this](const LineReader::Result& next) { Take(next); });
       taker_ = {[this] { source_->Hold(); }, [this] { source_->Release(); },
                 [this] { console_.Write(ask_); }};
       taking_ = std::make_unique<TakingInput>(console_, taker_);
@@ -420,7 +420,7 @@ class ConsoleFrontend::BoxQuestion {
   }
 
   // The next line, end or signal of the input.
-  void Take(LineReader::Result next) {
+  void Take(const LineReader::Result& next) {
     switch (next.status) {
       case LineReader::Status::Signal:
         console_.reader_.PutBackSignal(next.signalNumber);
