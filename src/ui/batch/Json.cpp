@@ -342,12 +342,35 @@ JsonWriter& JsonWriter::Value(const JsonValue& value) {
   return *this;
 }
 
-// Runs of plain characters are copied whole rather than byte by byte.
+namespace {
+
+// Whether any of the eight bytes of word is one a string cannot hold as it
+// is: a control character, the quote, the backslash, or 80h and above.
+bool HoldsSpecialByte(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  auto zeroByte = [&](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  const uint64_t belowSpace = (word - 0x20 * kOnes) & ~word & kHighs;
+  return ((word & kHighs) | belowSpace | zeroByte(word ^ ('"' * kOnes)) |
+          zeroByte(word ^ ('\\' * kOnes))) != 0;
+}
+
+}  // namespace
+
+// Runs of plain characters are copied whole rather than byte by byte, and
+// looked through eight at a time.
 void JsonWriter::Quoted(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   Put('"');
   std::size_t run = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
+    uint64_t word;
+    while (i + sizeof word <= bytes.size()) {
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if (HoldsSpecialByte(word)) break;
+      i += sizeof word;
+    }
+    if (i == bytes.size()) break;
     const auto byte = static_cast<uint8_t>(bytes[i]);
     const ByteKind kind = kByteKinds[byte];
     if (kind == ByteKind::Plain) continue;
