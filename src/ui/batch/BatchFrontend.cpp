@@ -374,7 +374,7 @@ void BatchFrontend::WriteFields(JsonWriter& writer, const RunView& run) const {
   if (fields_.Wants("window")) {
     writer.Key("window");
     if (main_) {
-      writer.Value(WindowField(main_->windows(), main_->hwnd()));
+      WriteWindowField(writer, main_->windows(), main_->hwnd());
     } else {
       writer.Null();
     }
@@ -382,7 +382,7 @@ void BatchFrontend::WriteFields(JsonWriter& writer, const RunView& run) const {
   if (fields_.Wants("drawn")) {
     writer.Key("drawn");
     if (main_) {
-      writer.Value(DrawnField(main_->windows(), main_->windows().gdi().drawn()));
+      WriteDrawnField(writer, main_->windows(), main_->windows().gdi().drawn());
     } else {
       writer.BeginArray().EndArray();
     }
