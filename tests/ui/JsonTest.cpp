@@ -206,7 +206,11 @@ class ValueMaker {
 TEST(JsonWrite, WritesWhatTheLibraryWrites) {
   std::string every;
   for (int b = 255; b >= 0; --b) every.push_back(static_cast<char>(b));
-  std::vector<JsonValue> values = {JsonValue(every), JsonValue(std::string())};
+  // Short strings and long ones are written apart: a long one of every
+  // byte, and plain runs of every length between specials.
+  std::string long_;
+  for (int i = 0; i < 12; ++i) long_ += every + std::string(static_cast<std::size_t>(i), 'q');
+  std::vector<JsonValue> values = {JsonValue(every), JsonValue(std::string()), JsonValue(long_)};
   ValueMaker maker;
   for (int i = 0; i < 500; ++i) values.push_back(maker.Make(4));
   for (const JsonValue& value : values) {

@@ -346,6 +346,8 @@ namespace {
 
 // Whether any of the eight bytes of word is one a string cannot hold as it
 // is: a control character, the quote, the backslash, or 80h and above.
+constexpr char kHex[] = "0123456789abcdef";
+
 bool HoldsSpecialByte(uint64_t word) {
   constexpr uint64_t kOnes = 0x0101010101010101u;
   constexpr uint64_t kHighs = 0x8080808080808080u;
@@ -357,10 +359,56 @@ bool HoldsSpecialByte(uint64_t word) {
 
 }  // namespace
 
+// A short string (a name, a control's text) is written straight into the
+// chunk, with room made for its longest form first; plain bytes go eight at
+// a time.
+void JsonWriter::Quoted(std::string_view bytes) {
+  if (bytes.size() > kShortString) return QuotedLong(bytes);
+  // The quotes, six bytes a byte at most, and a word's slack.
+  if (kChunk - fill_ < 6 * bytes.size() + 2 + sizeof(uint64_t)) Flush();
+  char* out = chunk_ + fill_;
+  *out++ = '"';
+  const char* in = bytes.data();
+  const char* const end = in + bytes.size();
+  while (in < end) {
+    uint64_t word;
+    if (end - in >= static_cast<std::ptrdiff_t>(sizeof word)) {
+      std::memcpy(&word, in, sizeof word);
+      if (!HoldsSpecialByte(word)) {
+        std::memcpy(out, &word, sizeof word);
+        out += sizeof word;
+        in += sizeof word;
+        continue;
+      }
+    }
+    const auto byte = static_cast<uint8_t>(*in++);
+    switch (kByteKinds[byte]) {
+      case ByteKind::Plain:
+        *out++ = static_cast<char>(byte);
+        break;
+      case ByteKind::Latin1:
+        *out++ = static_cast<char>(0xC0u | (byte >> 6));
+        *out++ = static_cast<char>(0x80u | (byte & 0x3Fu));
+        break;
+      case ByteKind::ShortEscape:
+        *out++ = '\\';
+        *out++ = ShortEscape(static_cast<char>(byte));
+        break;
+      case ByteKind::CodeEscape:
+        std::memcpy(out, "\\u00", 4);
+        out += 4;
+        *out++ = kHex[byte >> 4];
+        *out++ = kHex[byte & 0xF];
+        break;
+    }
+  }
+  *out++ = '"';
+  fill_ = static_cast<std::size_t>(out - chunk_);
+}
+
 // Runs of plain characters are copied whole rather than byte by byte, and
 // looked through eight at a time.
-void JsonWriter::Quoted(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
+void JsonWriter::QuotedLong(std::string_view bytes) {
   Put('"');
   std::size_t run = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -131,6 +131,8 @@ class JsonWriter {
 
  private:
   static constexpr std::size_t kChunk = 4096;
+  // Strings up to this size are written into the chunk at once.
+  static constexpr std::size_t kShortString = 512;
 
   void Separate() {
     if (afterValue_) Put(',');
@@ -141,6 +143,7 @@ class JsonWriter {
   }
   void PutText(std::string_view text);
   void Quoted(std::string_view bytes);
+  void QuotedLong(std::string_view bytes);
 
   std::string& out_;
   char chunk_[kChunk];
