@@ -1,5 +1,6 @@
 #include "ui/batch/Json.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -371,15 +372,15 @@ void JsonWriter::Quoted(std::string_view bytes) {
   const char* in = bytes.data();
   const char* const end = in + bytes.size();
   while (in < end) {
-    uint64_t word;
-    if (end - in >= static_cast<std::ptrdiff_t>(sizeof word)) {
-      std::memcpy(&word, in, sizeof word);
-      if (!HoldsSpecialByte(word)) {
-        std::memcpy(out, &word, sizeof word);
-        out += sizeof word;
-        in += sizeof word;
-        continue;
-      }
+    // Up to eight bytes, a short tail filled out with plain ones.
+    const auto count = std::min(static_cast<std::size_t>(end - in), sizeof(uint64_t));
+    uint64_t word = 0x6161616161616161u;
+    std::memcpy(&word, in, count);
+    if (!HoldsSpecialByte(word)) {
+      std::memcpy(out, &word, sizeof word);
+      out += count;
+      in += count;
+      continue;
     }
     const auto byte = static_cast<uint8_t>(*in++);
     switch (kByteKinds[byte]) {
