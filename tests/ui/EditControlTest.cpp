@@ -13,6 +13,7 @@
 #include "ui/window/Dialog.h"
 #include "ui/window/EditControl.h"
 #include "ui/window/UserInput.h"
+#include "ui/window/WindowObserver.h"
 #include "ui/window/WindowSystem.h"
 
 namespace corvane {
@@ -475,12 +476,35 @@ void AppendByMessages(WindowSystem& windows, HWND pane, std::string_view text, s
   windows.SendMessage(pane, EM_REPLACESEL, 0, TextParam(zeroEnded.c_str()));
 }
 
+// What observers are told of one window, in order.
+class ToldOf : public WindowObserver {
+ public:
+  explicit ToldOf(HWND window) : window_(window) {}
+  void Changed(HWND window, WindowChange change) override {
+    if (window == window_) told.push_back("changed " + std::to_string(static_cast<int>(change)));
+  }
+  void TextReplaced(HWND window, std::size_t from, std::size_t count,
+                    std::string_view inserted) override {
+    if (window == window_) {
+      told.push_back("replaced " + std::to_string(from) + " " + std::to_string(count) + " " +
+                     std::string(inserted));
+    }
+  }
+  std::vector<std::string> told;
+
+ private:
+  HWND window_;
+};
+
 TEST_F(EditControlTest, ThePanesOwnAppendLeavesWhatTheMessagesLeft) {
   constexpr std::size_t kRoom = 150;
   const uint32_t style = ES_MULTILINE | ES_READONLY | WS_VSCROLL;
   HWND reference = Edit(style, "", 98, 48);
   HWND pane = Edit(style, "", 98, 48);
   std::vector<int> referenceCodes, paneCodes;
+  ToldOf referenceTold(reference), paneTold(pane);
+  windows.AddObserver(&referenceTold);
+  windows.AddObserver(&paneTold);
   std::size_t ownWay = 0;  // appends the pane made its own way
   struct Step {
     std::string text;
@@ -519,6 +543,8 @@ TEST_F(EditControlTest, ThePanesOwnAppendLeavesWhatTheMessagesLeft) {
         Select(pane, step.anchor, step.caret);
       }
       codes.clear();
+      referenceTold.told.clear();
+      paneTold.told.clear();
       AppendByMessages(windows, reference, text, kRoom);
       referenceCodes = codes;
       codes.clear();
@@ -529,6 +555,7 @@ TEST_F(EditControlTest, ThePanesOwnAppendLeavesWhatTheMessagesLeft) {
       }
       paneCodes = codes;
       EXPECT_EQ(paneCodes, referenceCodes);
+      EXPECT_EQ(paneTold.told, referenceTold.told);
       EXPECT_EQ(Model(pane).text(), Model(reference).text());
       EXPECT_EQ(Lines(Model(pane)), Lines(Model(reference)));
       EXPECT_EQ(windows.SendMessage(pane, EM_GETSEL, 0, 0),
@@ -538,6 +565,8 @@ TEST_F(EditControlTest, ThePanesOwnAppendLeavesWhatTheMessagesLeft) {
       EXPECT_LE(Model(pane).text().size(), kRoom);
     }
   }
+  windows.RemoveObserver(&referenceTold);
+  windows.RemoveObserver(&paneTold);
   // Most appends went the pane's own way; a selection within the text and
   // a cut in the last line take the messages.
   EXPECT_GE(ownWay, 6 * steps.size() / 2);
