@@ -59,8 +59,8 @@ void BM_ScriptLength(benchmark::State& state) {
       batch.ResetEvents();
     };
     for (auto _ : state) {
-      fastest = FastestRounds(kRounds, {[&] { script("/SCR=C:\\SHORT.TXT"); },
-                                        [&] { script("/SCR=C:\\LONG.TXT"); }});
+      fastest = FastestRounds(
+          kRounds, {[&] { script("/SCR=C:\\SHORT.TXT"); }, [&] { script("/SCR=C:\\LONG.TXT"); }});
     }
     if (app->Window()->PaneText().size() < 60000) std::abort();  // the pane was filled
     app->QuitWithoutQuestion();
