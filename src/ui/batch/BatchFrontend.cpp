@@ -402,7 +402,7 @@ void BatchFrontend::TakeDdeTransactions(RunView& run) {
   }
 }
 
-ResultText BatchFrontend::ErrorResult(const RunView& run, std::string message) const {
+ResultText BatchFrontend::ErrorResult(const RunView& run, std::string_view message) const {
   return Written(run, message);
 }
 

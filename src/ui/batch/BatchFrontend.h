@@ -163,7 +163,7 @@ class BatchFrontend : public FrontendScreen, public WindowObserver {
   // The requests of the window: done, or why it was refused.
   InputResult CarryWindowRequest(UserActions& host, std::string_view type,
                                  const JsonValue& request);
-  ResultText ErrorResult(const RunView& run, std::string message) const;
+  ResultText ErrorResult(const RunView& run, std::string_view message) const;
   std::string TranscriptText() const;
   std::string StatusText(int id, std::string_view initial) const;
 

@@ -396,8 +396,7 @@ void JsonWriter::Quoted(std::string_view bytes) {
         *out++ = ShortEscape(static_cast<char>(byte));
         break;
       case ByteKind::CodeEscape:
-        std::memcpy(out, "\\u00", 4);
-        out += 4;
+        for (char c : {'\\', 'u', '0', '0'}) *out++ = c;
         *out++ = kHex[byte >> 4];
         *out++ = kHex[byte & 0xF];
         break;
