@@ -78,7 +78,7 @@ class Run {
 
   // One request line and its written result.
   std::size_t Handle(const std::string& line) {
-    return WriteJson(batch.HandleLine(*app_, *app_, line)).size();
+    return batch.HandleLineText(*app_, *app_, line).text.size();
   }
 
   BatchFrontend batch;

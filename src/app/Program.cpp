@@ -110,6 +110,7 @@ int RunCorvane(const ProgramOptions& options, MessageLoop& loop, WindowSession* 
     return kExitStartupFailed;
   }
   SignalPipe& signals = **installed;
+  signals.KeepHandlersToExit();
   try {
     if (options.frontend == FrontendKind::Batch) return RunBatch(options, loop, signals);
     if (window) return RunWindow(options, loop, *window, signals);

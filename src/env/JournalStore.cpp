@@ -65,7 +65,10 @@ MachineResult<std::optional<JournalCopy>> JournalStore::ReadCopy(
 }
 
 MachineResult<MachineDone> JournalStore::Write(const JournalRecord& record) const {
-  MachineResult<std::optional<JournalCopy>> found[2] = {ReadCopy(files_[0]), ReadCopy(files_[1])};
+  using Found = MachineResult<std::optional<JournalCopy>>;
+  const bool knownEmpty = std::exchange(knownEmpty_, false);
+  Found found[2] = {knownEmpty ? Found(std::optional<JournalCopy>()) : ReadCopy(files_[0]),
+                    knownEmpty ? Found(std::optional<JournalCopy>()) : ReadCopy(files_[1])};
   auto good = [&](int slot) -> const JournalCopy* {
     return found[slot] && found[slot].value() ? &*found[slot].value() : nullptr;
   };
@@ -113,6 +116,7 @@ MachineResult<std::optional<JournalCopy>> JournalStore::Read() const {
     }
   }
   if (!newest && !problems.empty()) return MachineError{problems};
+  knownEmpty_ = !newest && problems.empty();
   return newest;
 }
 
@@ -125,6 +129,7 @@ bool JournalStore::Remove() const {
     std::filesystem::remove(files_[i], error);
     gone = gone && !error;
   }
+  knownEmpty_ = gone;
   return gone;
 }
 

@@ -52,6 +52,10 @@ class JournalStore {
   static MachineResult<std::optional<JournalCopy>> ReadCopy(const std::filesystem::path& file);
 
   std::filesystem::path files_[2];
+  // Both slots were found empty by the last read or emptied by the last
+  // removal: the next write need not look again. A store is one run's, and
+  // the run's instance lock keeps every other run's writes out meanwhile.
+  mutable bool knownEmpty_ = false;
 };
 
 }  // namespace corvane

@@ -151,6 +151,14 @@ TEST_F(RecoveryJournalTest, ARecordGoesThroughTheFileUnchanged) {
   ASSERT_TRUE(read);
   EXPECT_FALSE(read.value());
   EXPECT_TRUE(journal.Remove());  // nothing there is no failure
+  // The slots found empty are not looked at again by the next write, but
+  // what that write left is seen by the one after it.
+  ASSERT_TRUE(journal.Write(record));
+  ASSERT_TRUE(journal.Write(record));
+  EXPECT_EQ(AppMachine::ReadHostFile(journal.file()), bytes);
+  EXPECT_EQ(AppMachine::ReadHostFile(journal.store().copyFile()),
+            JournalFormat::Encode(record, 2, 2));
+  EXPECT_TRUE(journal.Remove());
 }
 
 // A write costs one file: it goes to the older slot (damaged, else empty,

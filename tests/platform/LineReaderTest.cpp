@@ -122,5 +122,26 @@ TEST(SignalPipeTest, SortsSignalsIntoTheirActions) {
   EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
+// A pipe kept to the exit leaves its handlers behind, and a signal that
+// comes after it has gone still ends the process as its default does.
+TEST(SignalPipeDeathTest, ASignalAfterAPipeKeptToTheExitEndsTheProcess) {
+  for (int signalNumber : {SIGTERM, SIGUSR1}) {
+    EXPECT_EXIT(
+        {
+          {
+            auto installed = SignalPipe::Install();
+            if (!installed) _exit(2);
+            (*installed)->KeepHandlersToExit();
+          }
+          struct sigaction left = {};
+          sigaction(signalNumber, nullptr, &left);
+          if (left.sa_handler == SIG_DFL) _exit(3);
+          raise(signalNumber);
+          _exit(4);
+        },
+        ::testing::KilledBySignal(signalNumber), "");
+  }
+}
+
 }  // namespace
 }  // namespace corvane

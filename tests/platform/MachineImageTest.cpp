@@ -13,11 +13,36 @@
 
 #include "platform/HostTempFolder.h"
 #include "platform/machine/guest/GuestBytes.h"
+#include "platform/machine/image/Crc32.h"
 #include "platform/machine/image/ImageGuard.h"
 #include "platform/machine/image/MachineImage.h"
 
 namespace corvane::testing {
 namespace {
+
+// The checksum that seals the boot state and the journal: the standard
+// CRC-32 (reflected, polynomial EDB88320h), which files written by earlier
+// builds were sealed with.
+TEST(Crc32Test, GivesTheStandardChecksum) {
+  struct Case {
+    std::string bytes;
+    uint32_t crc;
+  };
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  const Case cases[] = {
+      {"", 0x00000000u},
+      {"a", 0xE8B7BE43u},
+      {"123456789", 0xCBF43926u},
+      {std::string(32, '\0'), 0x190A55ADu},
+      {std::string(32, '\xff'), 0xFF6CAB0Bu},
+      {all, 0x29058C73u},
+  };
+  for (const Case& c : cases) {
+    const auto* data = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    EXPECT_EQ(Crc32(std::span(data, c.bytes.size())), c.crc) << c.bytes.size() << " bytes";
+  }
+}
 
 TEST(MachineImageTest, MakesAnImageThatOpensAgainWithItsContents) {
   HostTempFolder temp;

@@ -13,6 +13,7 @@
 #include "ui/window/Dialog.h"
 #include "ui/window/EditControl.h"
 #include "ui/window/UserInput.h"
+#include "ui/window/WindowObserver.h"
 #include "ui/window/WindowSystem.h"
 
 namespace corvane {
@@ -454,6 +455,125 @@ TEST_F(EditControlTest, ADialogSelectsTheTextOfTheEditItGivesTheFocus) {
   ASSERT_TRUE(input.Mouse(second, WM_LBUTTONDOWN, {3, 3}, MK_LBUTTON));
   EXPECT_EQ(windows.SendMessage(second, EM_GETSEL, 0, 0), MAKELRESULT(0, 0));
   windows.DestroyWindow(window);
+}
+
+// What the output pane did before it had a way of its own: the oldest text
+// selected and replaced by nothing, up to the line end in which the cut
+// falls, then the end selected and replaced by the text.
+void AppendByMessages(WindowSystem& windows, HWND pane, std::string_view text, std::size_t room) {
+  auto length = static_cast<std::size_t>(windows.SendMessage(pane, WM_GETTEXTLENGTH, 0, 0));
+  if (length + text.size() > room) {
+    std::size_t drop = length + text.size() - room;
+    std::string kept = windows.GetWindowText(pane, length + 1);
+    std::size_t lineEnd = kept.find("\r\n", drop);
+    if (lineEnd != std::string::npos) drop = lineEnd;
+    windows.SendMessage(pane, EM_SETSEL, 0,
+                        MAKELPARAM(0, static_cast<uint16_t>(std::min<std::size_t>(drop, 0xFFFE))));
+    windows.SendMessage(pane, EM_REPLACESEL, 0, TextParam(""));
+    windows.SendMessage(pane, EM_SETSEL, 0, MAKELPARAM(0xFFFE, 0xFFFE));
+  }
+  std::string zeroEnded(text);
+  windows.SendMessage(pane, EM_REPLACESEL, 0, TextParam(zeroEnded.c_str()));
+}
+
+// What observers are told of one window, in order.
+class ToldOf : public WindowObserver {
+ public:
+  explicit ToldOf(HWND window) : window_(window) {}
+  void Changed(HWND window, WindowChange change) override {
+    if (window == window_) told.push_back("changed " + std::to_string(static_cast<int>(change)));
+  }
+  void TextReplaced(HWND window, std::size_t from, std::size_t count,
+                    std::string_view inserted) override {
+    if (window == window_) {
+      told.push_back("replaced " + std::to_string(from) + " " + std::to_string(count) + " " +
+                     std::string(inserted));
+    }
+  }
+  std::vector<std::string> told;
+
+ private:
+  HWND window_;
+};
+
+TEST_F(EditControlTest, ThePanesOwnAppendLeavesWhatTheMessagesLeft) {
+  constexpr std::size_t kRoom = 150;
+  const uint32_t style = ES_MULTILINE | ES_READONLY | WS_VSCROLL;
+  HWND reference = Edit(style, "", 98, 48);
+  HWND pane = Edit(style, "", 98, 48);
+  std::vector<int> referenceCodes, paneCodes;
+  ToldOf referenceTold(reference), paneTold(pane);
+  windows.AddObserver(&referenceTold);
+  windows.AddObserver(&paneTold);
+  std::size_t ownWay = 0;  // appends the pane made its own way
+  struct Step {
+    std::string text;
+    // Before the append: read the pane, or select within it (anchor, caret).
+    bool read = false;
+    int anchor = -1, caret = -1;
+  };
+  const std::string longLine = "\r\n" + std::string(60, 'W') + " wrapped words at the width";
+  const std::vector<Step> steps = {
+      {"\r\nC:\\DOS added to path."},
+      {""},
+      {longLine},
+      {"\r\nC:\\WINDOWS added to path."},
+      {"\r\nC:\\TEMP removed from path.", true},
+      {longLine},
+      {std::string("\r\nA zero\0 ends the text", 22)},
+      {"\r\nwhile selected", false, 3, 9},
+      {"\r\nline", false, 40, 2},
+      // More than the room at once: the caller keeps its last part.
+      {std::string(300, 'x')},
+      // The cut falls in the last line: no line end after it.
+      {" no line end"},
+      {"\r\none\r\ntwo\r\nthree\r\n"},
+      {""},
+  };
+  for (int round = 0; round < 6; ++round) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.text);
+      std::string_view text = step.text;
+      if (text.size() > kRoom) text = text.substr(text.size() - kRoom);
+      if (step.read) {
+        EXPECT_EQ(windows.GetWindowText(pane), windows.GetWindowText(reference));
+      }
+      if (step.anchor >= 0) {
+        Select(reference, step.anchor, step.caret);
+        Select(pane, step.anchor, step.caret);
+      }
+      codes.clear();
+      referenceTold.told.clear();
+      paneTold.told.clear();
+      AppendByMessages(windows, reference, text, kRoom);
+      referenceCodes = codes;
+      codes.clear();
+      if (Model(pane).AppendKeepingNewest(windows, pane, text, kRoom)) {
+        ++ownWay;
+      } else {
+        AppendByMessages(windows, pane, text, kRoom);
+      }
+      paneCodes = codes;
+      EXPECT_EQ(paneCodes, referenceCodes);
+      EXPECT_EQ(paneTold.told, referenceTold.told);
+      EXPECT_EQ(Model(pane).text(), Model(reference).text());
+      EXPECT_EQ(Lines(Model(pane)), Lines(Model(reference)));
+      EXPECT_EQ(windows.SendMessage(pane, EM_GETSEL, 0, 0),
+                windows.SendMessage(reference, EM_GETSEL, 0, 0));
+      EXPECT_EQ(Model(pane).firstVisibleLine(), Model(reference).firstVisibleLine());
+      EXPECT_EQ(Model(pane).canUndo(), Model(reference).canUndo());
+      EXPECT_LE(Model(pane).text().size(), kRoom);
+    }
+  }
+  windows.RemoveObserver(&referenceTold);
+  windows.RemoveObserver(&paneTold);
+  // Most appends went the pane's own way; a selection within the text and
+  // a cut in the last line take the messages.
+  EXPECT_GE(ownWay, 6 * steps.size() / 2);
+  // The undo of the last change is the same too.
+  windows.SendMessage(pane, EM_UNDO, 0, 0);
+  windows.SendMessage(reference, EM_UNDO, 0, 0);
+  EXPECT_EQ(Model(pane).text(), Model(reference).text());
 }
 
 }  // namespace

@@ -206,7 +206,11 @@ class ValueMaker {
 TEST(JsonWrite, WritesWhatTheLibraryWrites) {
   std::string every;
   for (int b = 255; b >= 0; --b) every.push_back(static_cast<char>(b));
-  std::vector<JsonValue> values = {JsonValue(every), JsonValue(std::string())};
+  // Short strings and long ones are written apart: a long one of every
+  // byte, and plain runs of every length between specials.
+  std::string long_;
+  for (int i = 0; i < 12; ++i) long_ += every + std::string(static_cast<std::size_t>(i), 'q');
+  std::vector<JsonValue> values = {JsonValue(every), JsonValue(std::string()), JsonValue(long_)};
   ValueMaker maker;
   for (int i = 0; i < 500; ++i) values.push_back(maker.Make(4));
   for (const JsonValue& value : values) {
@@ -215,6 +219,76 @@ TEST(JsonWrite, WritesWhatTheLibraryWrites) {
     std::string appended = "x";
     AppendJson(appended, value);
     EXPECT_EQ(appended, "x" + theirs);
+  }
+}
+
+// The value described to the streaming writer call by call, as a result's
+// producer describes it, never handed over whole.
+void Describe(JsonWriter& writer, const JsonValue& value) {
+  switch (value.kind()) {
+    case JsonValue::Kind::Null:
+      writer.Null();
+      break;
+    case JsonValue::Kind::Bool:
+      writer.Bool(value.AsBool());
+      break;
+    case JsonValue::Kind::Number:
+      writer.Number(value.AsNumber());
+      break;
+    case JsonValue::Kind::String:
+      writer.String(value.AsString());
+      break;
+    case JsonValue::Kind::Array:
+      writer.BeginArray();
+      for (const JsonValue& item : value.Items()) Describe(writer, item);
+      writer.EndArray();
+      break;
+    case JsonValue::Kind::Object:
+      writer.BeginObject();
+      for (const auto& [name, member] : value.Members()) {
+        writer.Key(name);
+        Describe(writer, member);
+      }
+      writer.EndObject();
+      break;
+  }
+}
+
+TEST(JsonWrite, TheStreamingWriterWritesTheSameBytes) {
+  // Texts longer than the writer's chunk, with bytes that grow when written
+  // falling across its edges.
+  std::string longPlain(10000, 'p');
+  std::string longMixed;
+  for (int i = 0; i < 3000; ++i) longMixed += i % 7 == 0 ? "\xe9\"" : "ab\r\n";
+  JsonValue big = JsonValue::MakeObject();
+  big.Set(longMixed, JsonValue(longPlain));
+  JsonValue list = JsonValue::MakeArray();
+  for (int i = 0; i < 2000; ++i)
+    list.Push(JsonValue(i % 3 == 0 ? JsonValue(i) : JsonValue("\x01")));
+  big.Set("list", std::move(list));
+  std::vector<JsonValue> values = {big, JsonValue::MakeArray(), JsonValue::MakeObject()};
+  ValueMaker maker;
+  for (int i = 0; i < 500; ++i) values.push_back(maker.Make(4));
+  for (const JsonValue& value : values) {
+    std::string streamed = "x";
+    {
+      JsonWriter writer(streamed);
+      Describe(writer, value);
+    }
+    ASSERT_EQ(streamed, "x" + WriteJson(value));
+  }
+}
+
+TEST(JsonWrite, WholeValuesAndIntegersMixWithTheCalls) {
+  JsonValue inner = JsonValue::MakeObject();
+  inner.Set("a", JsonValue(1));
+  std::string out;
+  {
+    JsonWriter writer(out);
+    writer.BeginObject().Key("n").Int(-32768).Key("v").Value(inner).Key("e");
+    writer.BeginArray().EndArray().Key("s").String("\xff").EndObject();
+    writer.Flush();
+    EXPECT_EQ(out, "{\"n\":-32768,\"v\":{\"a\":1},\"e\":[],\"s\":\"\xc3\xbf\"}");
   }
 }
 

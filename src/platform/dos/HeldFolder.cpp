@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -24,6 +26,60 @@ struct FreeDeleter {
 std::string RealPath(const std::string& path) {
   std::unique_ptr<char, FreeDeleter> real(::realpath(path.c_str(), nullptr));
   return real ? std::string(real.get()) : std::string();
+}
+
+// The path `rest` below an already resolved folder with every link
+// resolved, as realpath resolves it, without the folder's own components
+// looked at again; empty (errno set) when it cannot be.
+std::string RealPathBelow(const std::string& realFolder, std::string_view rest) {
+  constexpr int kMostLinks = 40;  // as the kernel's own walk allows
+  std::string resolved = realFolder;
+  // What is still to be walked, the next component last.
+  std::vector<std::string> pending;
+  auto push = [&](std::string_view text) {
+    std::vector<std::string> parts;
+    for (std::size_t at = 0; at <= text.size();) {
+      std::size_t slash = text.find('/', at);
+      if (slash == std::string_view::npos) slash = text.size();
+      if (slash > at) parts.emplace_back(text.substr(at, slash - at));
+      at = slash + 1;
+    }
+    pending.insert(pending.end(), parts.rbegin(), parts.rend());
+  };
+  push(rest);
+  int links = 0;
+  while (!pending.empty()) {
+    const std::string part = std::move(pending.back());
+    pending.pop_back();
+    if (part == ".") continue;
+    if (part == "..") {
+      const std::size_t slash = resolved.rfind('/');
+      resolved.resize(slash == 0 ? 1 : slash);
+      continue;
+    }
+    std::string next = resolved;
+    if (next.back() != '/') next.push_back('/');
+    next.append(part);
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(next.c_str(), target, sizeof target);
+    if (length < 0) {
+      if (errno != EINVAL) return {};
+      resolved = std::move(next);  // no link
+      continue;
+    }
+    if (static_cast<std::size_t>(length) == sizeof target) {
+      errno = ENAMETOOLONG;
+      return {};
+    }
+    if (++links > kMostLinks) {
+      errno = ELOOP;
+      return {};
+    }
+    const std::string_view link(target, static_cast<std::size_t>(length));
+    if (link.front() == '/') resolved.assign(1, '/');
+    push(link);
+  }
+  return resolved;
 }
 
 // Whether path is folder or lies below it; both are resolved paths.
@@ -56,7 +112,12 @@ int HoldHostFile(const std::filesystem::path& file, bool followLink, HeldFile& h
 int HoldBeneath(const std::string& root, const std::string& path, HeldFile& held) {
   const std::string realRoot = RealPath(root);
   if (realRoot.empty()) return errno;
-  std::string real = RealPath(path);
+  // A path below root is resolved from root's resolved form on: root's own
+  // components are walked once.
+  const bool belowRoot = root.size() < path.size() && path.starts_with(root) &&
+                         (root.ends_with('/') || path[root.size()] == '/');
+  std::string real = belowRoot ? RealPathBelow(realRoot, std::string_view(path).substr(root.size()))
+                               : RealPath(path);
   if (real.empty()) {
     if (errno != ENOENT) return errno;
     // A new entry: its folder must resolve, the name itself is taken as it is.

@@ -26,18 +26,20 @@ std::atomic<int> liveWriteFd{-1};
 extern "C" void OnSignal(int signalNumber) {
   int savedErrno = errno;
   int fd = liveWriteFd.load();
-  if (fd >= 0) {
+  if (fd < 0) {
+    // The pipe has gone but the handler was left for the exit: the signal
+    // does what it does by default.
+    struct sigaction byDefault = {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    sigaction(signalNumber, &byDefault, nullptr);
+    raise(signalNumber);
+  } else {
     auto byte = static_cast<unsigned char>(signalNumber);
     // A full pipe already holds a signal to act on; dropping this one is fine.
     [[maybe_unused]] ssize_t written = write(fd, &byte, 1);
   }
   errno = savedErrno;
-}
-
-void SetFlags(int fd) {
-  int flags = fcntl(fd, F_GETFL);
-  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
 }  // namespace
@@ -54,14 +56,12 @@ SignalAction ActionOfSignal(int signalNumber) {
 Result<std::unique_ptr<SignalPipe>> SignalPipe::Install() {
   if (liveWriteFd.load() >= 0) return Error{"the signals are already caught by another pipe"};
   int fds[2];
-  if (pipe(fds) != 0)
+  if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
     return Error{std::string("no pipe can be had for the signals: ") + std::strerror(errno)};
   return std::unique_ptr<SignalPipe>(new SignalPipe(fds[0], fds[1]));
 }
 
 SignalPipe::SignalPipe(int readFd, int writeFd) : readFd_(readFd), writeFd_(writeFd) {
-  SetFlags(readFd_);
-  SetFlags(writeFd_);
   liveWriteFd.store(writeFd_);
 
   struct sigaction action = {};
@@ -78,10 +78,12 @@ SignalPipe::SignalPipe(int readFd, int writeFd) : readFd_(readFd), writeFd_(writ
 }
 
 SignalPipe::~SignalPipe() {
-  for (std::size_t i = 0; i < kCaughtSignals.size(); ++i)
-    sigaction(kCaughtSignals[i], &savedCaught_[i], nullptr);
-  for (std::size_t i = 0; i < kIgnoredSignals.size(); ++i)
-    sigaction(kIgnoredSignals[i], &savedIgnored_[i], nullptr);
+  if (restoreHandlers_) {
+    for (std::size_t i = 0; i < kCaughtSignals.size(); ++i)
+      sigaction(kCaughtSignals[i], &savedCaught_[i], nullptr);
+    for (std::size_t i = 0; i < kIgnoredSignals.size(); ++i)
+      sigaction(kIgnoredSignals[i], &savedIgnored_[i], nullptr);
+  }
   liveWriteFd.store(-1);
   close(readFd_);
   close(writeFd_);

@@ -47,6 +47,11 @@ class SignalPipe {
   std::optional<int> Take();
   // Whether a caught signal waits to be taken; takes nothing, never blocks.
   bool Pending() const;
+  // For a pipe that lives until the process exits: its going leaves the
+  // handlers in place rather than putting the old dispositions back, which
+  // the exit has no use for. A signal caught after it has gone does what
+  // it does by default; SIGPIPE and SIGXFSZ stay ignored to the end.
+  void KeepHandlersToExit() { restoreHandlers_ = false; }
 
  private:
   SignalPipe(int readFd, int writeFd);
@@ -56,6 +61,7 @@ class SignalPipe {
   // The dispositions the handlers replaced, put back on destruction.
   std::array<struct sigaction, kCaughtCount> savedCaught_{};
   std::array<struct sigaction, kIgnoredCount> savedIgnored_{};
+  bool restoreHandlers_ = true;
 };
 
 }  // namespace corvane

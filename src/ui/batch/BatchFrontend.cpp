@@ -110,9 +110,9 @@ void BatchFrontend::ShowModal(WindowSystem& windows, HWND dialog) {
   }
   // The result of the request that opened the dialog shows it.
   TakeDdeTransactions(*run_);
-  JsonValue opened = Result(*run_);
+  ResultText opened = Written(*run_);
   ResetEvents();
-  if (!emit_(opened)) {
+  if (!emit_(std::move(opened))) {
     modalStopped_ = outputFailed_ = true;
     EndDialog(windows, dialog, IDCANCEL);
     return;
@@ -153,10 +153,10 @@ void BatchFrontend::TakeInputForDialog(UserActions& host, RunView& run,
       // stay for the result that comes after it.
       answer_ = IDOK;
       TakeDdeTransactions(run);
-      JsonValue result = CarryLine(host, run, next.line);
+      ResultText result = CarryLine(host, run, next.line);
       if (modalStopped_ || !waits()) return;
       ResetEvents();
-      if (!emit_(result)) {
+      if (!emit_(std::move(result))) {
         outputFailed_ = true;
         return StopDialogs();
       }
@@ -179,9 +179,9 @@ void BatchFrontend::TakeInputForDialog(UserActions& host, RunView& run,
   }
 }
 
-JsonValue BatchFrontend::LineTooLongResult(RunView& run) {
+ResultText BatchFrontend::LineTooLongResult(RunView& run) {
   TakeDdeTransactions(run);
-  JsonValue refusal = ErrorResult(run, std::string(kBatchLineTooLong));
+  ResultText refusal = ErrorResult(run, std::string(kBatchLineTooLong));
   ResetEvents();
   return refusal;
 }
@@ -255,108 +255,138 @@ std::string BatchFrontend::StatusText(int id, std::string_view initial) const {
 }
 
 JsonValue BatchFrontend::Result(const RunView& run) const {
-  JsonValue result = JsonValue::MakeObject();
-  if (fields_.Wants("transcript")) result.Set("transcript", JsonValue(TranscriptText()));
+  return ParsedResult(Written(run));
+}
+
+JsonValue BatchFrontend::ParsedResult(const ResultText& result) {
+  JsonParseResult parsed = ParseJson(result.text);
+  return parsed.value ? std::move(*parsed.value) : JsonValue(nullptr);
+}
+
+ResultText BatchFrontend::Written(const RunView& run, std::string_view error,
+                                  const std::function<void(JsonWriter&)>& more) const {
+  ResultText result;
+  result.reportsLaunches = fields_.Wants("launches");
+  result.text.reserve(kResultRoom);
+  JsonWriter writer(result.text);
+  WriteFields(writer, run);
+  if (more) more(writer);
+  if (!error.empty()) writer.Key("error").String(error);
+  writer.EndObject();
+  return result;
+}
+
+void BatchFrontend::WriteFields(JsonWriter& writer, const RunView& run) const {
+  writer.BeginObject();
+  if (fields_.Wants("transcript")) writer.Key("transcript").String(TranscriptText());
 
   if (fields_.Wants("status")) {
-    JsonValue status = JsonValue::MakeObject();
+    writer.Key("status").BeginObject();
     for (const StatusFieldInfo& field : kStatusFields)
-      status.Set(field.label, JsonValue(StatusText(field.id, field.initialText)));
-    result.Set("status", std::move(status));
+      writer.Key(field.label).String(StatusText(field.id, field.initialText));
+    writer.EndObject();
   }
 
   if (fields_.Wants("boxes")) {
-    JsonValue boxes = JsonValue::MakeArray();
-    boxes.Reserve(boxes_.size());
+    writer.Key("boxes").BeginArray();
     for (const BoxRecord& box : boxes_) {
-      JsonValue entry = JsonValue::MakeObject();
-      entry.Set("caption", JsonValue(box.caption));
-      entry.Set("text", JsonValue(box.text));
-      entry.Set("answer", JsonValue(NameOfAnswer(box.answer)));
-      boxes.Push(std::move(entry));
+      writer.BeginObject();
+      writer.Key("caption").String(box.caption);
+      writer.Key("text").String(box.text);
+      writer.Key("answer").String(NameOfAnswer(box.answer));
+      writer.EndObject();
     }
-    result.AddNew("boxes", std::move(boxes));
+    writer.EndArray();
   }
 
   if (fields_.Wants("beeps")) {
-    JsonValue beeps = JsonValue::MakeArray();
-    beeps.Reserve(beeps_.size());
-    for (unsigned beep : beeps_) beeps.Push(JsonValue(BeepName(beep)));
-    result.Set("beeps", std::move(beeps));
-    if (beepsLeftOut_ > 0)
-      result.Set("beepsLeftOut", JsonValue(static_cast<double>(beepsLeftOut_)));
+    writer.Key("beeps").BeginArray();
+    for (unsigned beep : beeps_) writer.String(BeepName(beep));
+    writer.EndArray();
+    if (beepsLeftOut_ > 0) writer.Key("beepsLeftOut").Int(static_cast<int64_t>(beepsLeftOut_));
   }
 
   if (fields_.Wants("requests")) {
-    JsonValue requests = JsonValue::MakeArray();
-    for (WindowRequest request : requests_) requests.Push(JsonValue(RequestName(request)));
-    result.AddNew("requests", std::move(requests));
+    writer.Key("requests").BeginArray();
+    for (WindowRequest request : requests_) writer.String(RequestName(request));
+    writer.EndArray();
   }
 
-  if (fields_.Wants("mode")) result.AddNew("mode", JsonValue(ModeName(run.CurrentMode())));
+  if (fields_.Wants("mode")) writer.Key("mode").String(ModeName(run.CurrentMode()));
 
   if (fields_.Wants("environment")) {
-    JsonValue environment = JsonValue::MakeArray();
-    std::vector<std::string> strings = run.EnvironmentStrings();
-    environment.Reserve(strings.size());
-    for (std::string& text : strings) environment.Push(JsonValue(std::move(text)));
-    result.AddNew("environment", std::move(environment));
+    writer.Key("environment").BeginArray();
+    for (const std::string& text : run.EnvironmentStrings()) writer.String(text);
+    writer.EndArray();
   }
 
   if (fields_.Wants("undo")) {
-    JsonValue undo = JsonValue::MakeArray();
-    std::vector<UndoEntry> entries = run.UndoEntries();
-    undo.Reserve(entries.size());
-    for (UndoEntry& entry : entries) {
-      JsonValue item = JsonValue::MakeObject();
-      item.AddNew("command", JsonValue(std::move(entry.command)));
-      item.AddNew("inverse", JsonValue(std::move(entry.inverse)));
-      undo.Push(std::move(item));
+    writer.Key("undo").BeginArray();
+    for (const UndoEntry& entry : run.UndoEntries()) {
+      writer.BeginObject();
+      writer.Key("command").String(entry.command);
+      writer.Key("inverse").String(entry.inverse);
+      writer.EndObject();
     }
-    result.AddNew("undo", std::move(undo));
+    writer.EndArray();
   }
 
-  if (fields_.Wants("exited")) result.AddNew("exited", JsonValue(run.Exited()));
+  if (fields_.Wants("exited")) writer.Key("exited").Bool(run.Exited());
   if (fields_.Wants("launches")) {
-    JsonValue launches = JsonValue::MakeArray();
-    for (LaunchedProgram& program : run.Launches()) {
-      JsonValue item = JsonValue::MakeObject();
-      item.Set("commandLine", JsonValue(std::move(program.commandLine)));
-      item.Set("directory", JsonValue(std::move(program.directory)));
-      item.Set("show", JsonValue(static_cast<int>(program.show)));
-      item.Set("result", JsonValue(static_cast<int>(program.result)));
-      launches.Push(std::move(item));
+    writer.Key("launches").BeginArray();
+    for (const LaunchedProgram& program : run.Launches()) {
+      writer.BeginObject();
+      writer.Key("commandLine").String(program.commandLine);
+      writer.Key("directory").String(program.directory);
+      writer.Key("show").Int(static_cast<int>(program.show));
+      writer.Key("result").Int(static_cast<int>(program.result));
+      writer.EndObject();
     }
-    result.Set("launches", std::move(launches));
+    writer.EndArray();
   }
 
   if (fields_.Wants("dde")) {
-    JsonValue dde = JsonValue::MakeArray();
+    writer.Key("dde").BeginArray();
     for (const DdeTransaction& transaction : dde_) {
-      JsonValue entry = JsonValue::MakeObject();
-      entry.Set("type", JsonValue(transaction.type));
-      entry.Set("topic", JsonValue(transaction.topic));
-      if (transaction.type == "request") entry.Set("item", JsonValue(transaction.item));
-      if (transaction.type == "execute") entry.Set("data", JsonValue(transaction.data));
-      entry.Set("answer", JsonValue(transaction.answer));
-      dde.Push(std::move(entry));
+      writer.BeginObject();
+      writer.Key("type").String(transaction.type);
+      writer.Key("topic").String(transaction.topic);
+      if (transaction.type == "request") writer.Key("item").String(transaction.item);
+      if (transaction.type == "execute") writer.Key("data").String(transaction.data);
+      writer.Key("answer").String(transaction.answer);
+      writer.EndObject();
     }
-    result.Set("dde", std::move(dde));
-    if (ddeLeftOut_ > 0) result.Set("ddeLeftOut", JsonValue(static_cast<int>(ddeLeftOut_)));
+    writer.EndArray();
+    if (ddeLeftOut_ > 0) writer.Key("ddeLeftOut").Int(static_cast<int64_t>(ddeLeftOut_));
   }
 
   if (run.Forwarding() != ForwardState::None && fields_.Wants("forwarded")) {
-    result.Set("forwarded", JsonValue(run.Forwarding() == ForwardState::Forwarded));
+    writer.Key("forwarded").Bool(run.Forwarding() == ForwardState::Forwarded);
     std::optional<long> pid = run.RunningCopyPid();
-    result.Set("runningPid", pid ? JsonValue(static_cast<double>(*pid)) : JsonValue(nullptr));
-    result.Set("notice", JsonValue(SecondCopyNotice(run.Forwarding(), pid, true)));
+    writer.Key("runningPid");
+    if (pid) {
+      writer.Int(*pid);
+    } else {
+      writer.Null();
+    }
+    writer.Key("notice").String(SecondCopyNotice(run.Forwarding(), pid, true));
   }
-  if (fields_.Wants("window"))
-    result.Set("window", main_ ? WindowField(main_->windows(), main_->hwnd()) : JsonValue(nullptr));
-  if (fields_.Wants("drawn"))
-    result.Set("drawn", main_ ? DrawnField(main_->windows(), main_->windows().gdi().drawn())
-                              : JsonValue::MakeArray());
-  return result;
+  if (fields_.Wants("window")) {
+    writer.Key("window");
+    if (main_) {
+      WriteWindowField(writer, main_->windows(), main_->hwnd());
+    } else {
+      writer.Null();
+    }
+  }
+  if (fields_.Wants("drawn")) {
+    writer.Key("drawn");
+    if (main_) {
+      WriteDrawnField(writer, main_->windows(), main_->windows().gdi().drawn());
+    } else {
+      writer.BeginArray().EndArray();
+    }
+  }
 }
 
 void BatchFrontend::TakeDdeTransactions(RunView& run) {
@@ -372,22 +402,24 @@ void BatchFrontend::TakeDdeTransactions(RunView& run) {
   }
 }
 
-JsonValue BatchFrontend::ErrorResult(const RunView& run, std::string message) const {
-  JsonValue result = Result(run);
-  result.Set("error", JsonValue(std::move(message)));
-  return result;
+ResultText BatchFrontend::ErrorResult(const RunView& run, std::string_view message) const {
+  return Written(run, message);
 }
 
 JsonValue BatchFrontend::HandleLine(UserActions& host, RunView& run, std::string_view line) {
+  return ParsedResult(HandleLineText(host, run, line));
+}
+
+ResultText BatchFrontend::HandleLineText(UserActions& host, RunView& run, std::string_view line) {
   answer_ = IDOK;
   // What the DDE server served since the last result, before this request.
   TakeDdeTransactions(run);
-  JsonValue result = CarryLine(host, run, line);
+  ResultText result = CarryLine(host, run, line);
   ResetEvents();
   return result;
 }
 
-JsonValue BatchFrontend::CarryLine(UserActions& host, RunView& run, std::string_view line) {
+ResultText BatchFrontend::CarryLine(UserActions& host, RunView& run, std::string_view line) {
   // The request and the reading of its result are one hold of the machine
   // (a box or a dialog gives it up while it waits).
   std::optional<MemoryLock::Hold> hold;
@@ -412,10 +444,10 @@ JsonValue BatchFrontend::CarryLine(UserActions& host, RunView& run, std::string_
   std::optional<std::string> refused = host.EnterCommand(*bytes);
   host.Settle();
   if (refused) return ErrorResult(run, *refused);
-  return Result(run);
+  return Written(run);
 }
 
-JsonValue BatchFrontend::Carry(UserActions& host, RunView& run, const JsonValue& request) {
+ResultText BatchFrontend::Carry(UserActions& host, RunView& run, const JsonValue& request) {
   const JsonValue* type = request.Find("type");
   if (!type || !type->IsString()) return ErrorResult(run, std::string(kBatchNoType));
 
@@ -449,24 +481,21 @@ JsonValue BatchFrontend::Carry(UserActions& host, RunView& run, const JsonValue&
     const JsonValue* program = request.Find("name");
     if (!program || !program->IsString() || program->AsString().empty())
       return ErrorResult(run, std::string(kBatchBadField) + "name");
-    JsonValue found = JsonValue::MakeArray();
-    for (std::string& file : run.Which(program->AsString())) found.Push(JsonValue(std::move(file)));
+    std::vector<std::string> found = run.Which(program->AsString());
     host.Settle();
-    JsonValue result = Result(run);
-    result.Set("which", std::move(found));
-    return result;
+    return Written(run, {}, [&](JsonWriter& out) {
+      out.Key("which").BeginArray();
+      for (const std::string& file : found) out.String(file);
+      out.EndArray();
+    });
   } else if (name == "shadows") {
     std::string report = run.ShadowsReport();
     host.Settle();
-    JsonValue result = Result(run);
-    result.Set("shadows", JsonValue(std::move(report)));
-    return result;
+    return Written(run, {}, [&](JsonWriter& out) { out.Key("shadows").String(report); });
   } else if (name == "changes") {
     std::string report = run.ChangesReport();
     host.Settle();
-    JsonValue result = Result(run);
-    result.Set("changes", JsonValue(std::move(report)));
-    return result;
+    return Written(run, {}, [&](JsonWriter& out) { out.Key("changes").String(report); });
   } else if (name == "quit") {
     host.Exit();
   } else if (name == "endsession") {
@@ -482,7 +511,7 @@ JsonValue BatchFrontend::Carry(UserActions& host, RunView& run, const JsonValue&
   }
   host.Settle();
   if (refused) return ErrorResult(run, *refused);
-  return Result(run);
+  return Written(run);
 }
 
 void BatchFrontend::Run(UserActions& host, RunView& run, MessageLoop& loop, int inputFd,
@@ -491,17 +520,13 @@ void BatchFrontend::Run(UserActions& host, RunView& run, MessageLoop& loop, int 
   // A signal that comes while the reader of the results takes nothing is
   // acted on at once: it must not wait for a reader that may never read.
   int signalWhileWriting = 0;
-  // One line's room, kept from result to result.
-  std::string line;
-  auto emit = [&](const JsonValue& result) {
-    const bool reportsLaunches = result.Find("launches") != nullptr;
-    line.clear();
-    AppendJson(line, result);
-    line.push_back('\n');
-    WriteResult written = WriteAllUnlessSignalled(outputFd, line, signals, kResultPatience);
+  auto emit = [&](ResultText result) {
+    result.text.push_back('\n');
+    WriteResult written = WriteAllUnlessSignalled(outputFd, result.text, signals, kResultPatience);
     if (written.status == WriteResult::Status::Signal) signalWhileWriting = written.signalNumber;
     // The programs reported are not reported again.
-    if (written.status == WriteResult::Status::Written && reportsLaunches) run.ForgetLaunches();
+    if (written.status == WriteResult::Status::Written && result.reportsLaunches)
+      run.ForgetLaunches();
     return written.status == WriteResult::Status::Written;
   };
   // The reader of the results has gone (or a signal came while it took
@@ -516,11 +541,9 @@ void BatchFrontend::Run(UserActions& host, RunView& run, MessageLoop& loop, int 
     }
   };
 
-  JsonValue startup = Result(run);
-  if (std::string error = run.StartupError(); !error.empty())
-    startup.Set("error", JsonValue(std::move(error)));
+  ResultText startup = Written(run, run.StartupError());
   ResetEvents();
-  if (!emit(startup)) return outputStopped();
+  if (!emit(std::move(startup))) return outputStopped();
 
   if (run.Exited()) return;
   LineReader reader(inputFd, signals);
@@ -547,7 +570,7 @@ void BatchFrontend::Run(UserActions& host, RunView& run, MessageLoop& loop, int 
     if (!waiting_.empty()) return TakeInputForDialog(host, run, next);
     switch (next.status) {
       case LineReader::Status::Line: {
-        JsonValue result = HandleLine(host, run, next.line);
+        ResultText result = HandleLineText(host, run, next.line);
         if (std::exchange(modalStopped_, false)) {
           // A dialog of this request met the end: the output that failed,
           // the end of input, or a signal, which the source hands over
@@ -562,7 +585,7 @@ void BatchFrontend::Run(UserActions& host, RunView& run, MessageLoop& loop, int 
           }
           break;
         }
-        if (!emit(result)) {
+        if (!emit(std::move(result))) {
           outputStopped();
           return stop();
         }

@@ -53,6 +53,13 @@ constexpr std::string_view kBatchNoWindow = "the main window is not there";
 // waits; the dialog's template and caption follow.
 constexpr std::string_view kBatchDialogWaits = "not while a dialog is open: ";
 
+// A result as its line's text, without the line end.
+struct ResultText {
+  std::string text;
+  // It lists the programs launched, which are then not listed again.
+  bool reportsLaunches = false;
+};
+
 // The result fields a request asked for: every one unless it named some.
 class ResultFields {
  public:
@@ -116,6 +123,9 @@ class BatchFrontend : public FrontendScreen, public WindowObserver {
   // last result (DDE transactions served between the two among it); the
   // events are reset after it.
   JsonValue HandleLine(UserActions& host, RunView& run, std::string_view line);
+  // The same written as its line: the result is written straight to text,
+  // with no value built for it.
+  ResultText HandleLineText(UserActions& host, RunView& run, std::string_view line);
   // The result of what happened since the events were last reset: the
   // fields the request asked for, in the documented order.
   JsonValue Result(const RunView& run) const;
@@ -126,7 +136,16 @@ class BatchFrontend : public FrontendScreen, public WindowObserver {
   const std::vector<BoxRecord>& boxes() const { return boxes_; }
 
  private:
-  JsonValue CarryLine(UserActions& host, RunView& run, std::string_view line);
+  // Room a result's text starts with: one with the window and the drawing.
+  static constexpr std::size_t kResultRoom = 16384;
+
+  // The result written, with the members more writes after the fields, and
+  // an "error" member last unless error is empty.
+  ResultText Written(const RunView& run, std::string_view error = {},
+                     const std::function<void(JsonWriter&)>& more = nullptr) const;
+  void WriteFields(JsonWriter& writer, const RunView& run) const;
+  static JsonValue ParsedResult(const ResultText& result);
+  ResultText CarryLine(UserActions& host, RunView& run, std::string_view line);
   // What the input gives while a dialog waits: each request acts on the
   // dialog and gets its result, except the one that closes it, whose
   // events come with the result of the request that opened it.
@@ -138,13 +157,13 @@ class BatchFrontend : public FrontendScreen, public WindowObserver {
   // refusal naming the dialog that waits.
   std::optional<std::string> DialogWaits() const;
   // The refusal of a line past the limit, with what happened before it.
-  JsonValue LineTooLongResult(RunView& run);
-  JsonValue Carry(UserActions& host, RunView& run, const JsonValue& request);
+  ResultText LineTooLongResult(RunView& run);
+  ResultText Carry(UserActions& host, RunView& run, const JsonValue& request);
   void TakeDdeTransactions(RunView& run);
   // The requests of the window: done, or why it was refused.
   InputResult CarryWindowRequest(UserActions& host, std::string_view type,
                                  const JsonValue& request);
-  JsonValue ErrorResult(const RunView& run, std::string message) const;
+  ResultText ErrorResult(const RunView& run, std::string_view message) const;
   std::string TranscriptText() const;
   std::string StatusText(int id, std::string_view initial) const;
 
@@ -168,7 +187,7 @@ class BatchFrontend : public FrontendScreen, public WindowObserver {
   RunView* run_ = nullptr;
   LineReader* reader_ = nullptr;
   LineSource* source_ = nullptr;
-  std::function<bool(const JsonValue&)> emit_;
+  std::function<bool(ResultText)> emit_;
   // The dialogs that wait for requests, the innermost last.
   std::vector<HWND> waiting_;
   // A modal dialog met the end of the input, a signal or an output that

@@ -1,5 +1,6 @@
 #include "ui/batch/Json.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -192,156 +193,258 @@ class ValueBuilder {
 
 namespace {
 
-// The compact text of our values as the library's writer puts it out
-// (strict, ensure_ascii off), written straight from our values: no copy of
-// a text into the library's tree and out of it again, and runs of plain
-// characters copied whole rather than decoded byte by byte.
-class JsonTextWriter {
- public:
-  explicit JsonTextWriter(std::string& out) : out_(out) {}
-  JsonTextWriter(const JsonTextWriter&) = delete;
-  JsonTextWriter& operator=(const JsonTextWriter&) = delete;
-  ~JsonTextWriter() { Flush(); }
+// What a byte of a string becomes.
+enum class ByteKind : uint8_t { Plain, Latin1, ShortEscape, CodeEscape };
 
-  void Value(const JsonValue& value) {
-    switch (value.kind()) {
-      case JsonValue::Kind::Null:
-        return Put("null");
-      case JsonValue::Kind::Bool:
-        return Put(value.AsBool() ? "true" : "false");
-      case JsonValue::Kind::Number:
-        return Number(value.AsNumber());
-      case JsonValue::Kind::String:
-        return String(value.AsString());
-      case JsonValue::Kind::Array: {
-        Put('[');
-        bool first = true;
-        for (const JsonValue& item : value.Items()) {
-          if (!std::exchange(first, false)) Put(',');
-          Value(item);
-        }
-        return Put(']');
-      }
-      case JsonValue::Kind::Object: {
-        Put('{');
-        bool first = true;
-        for (const JsonValue::Member& member : value.Members()) {
-          if (!std::exchange(first, false)) Put(',');
-          String(member.first);
-          Put(':');
-          Value(member.second);
-        }
-        return Put('}');
-      }
-    }
+constexpr std::array<ByteKind, 256> kByteKinds = [] {
+  std::array<ByteKind, 256> bytes{};
+  for (std::size_t b = 0; b < 0x20; ++b) bytes[b] = ByteKind::CodeEscape;
+  for (char c : {'\b', '\t', '\n', '\f', '\r', '"', '\\'})
+    bytes[static_cast<uint8_t>(c)] = ByteKind::ShortEscape;
+  for (std::size_t b = 0x80; b < 0x100; ++b) bytes[b] = ByteKind::Latin1;
+  return bytes;
+}();
+
+char ShortEscape(char c) {
+  switch (c) {
+    case '\b':
+      return 'b';
+    case '\t':
+      return 't';
+    case '\n':
+      return 'n';
+    case '\f':
+      return 'f';
+    case '\r':
+      return 'r';
+    default:
+      return c;  // the quote and the backslash stand for themselves
   }
-
- private:
-  // Text gathers here and goes to out_ a chunk at a time: a character put
-  // is a store, not a call into the string.
-  static constexpr std::size_t kChunk = 4096;
-
-  // What a byte of a string becomes.
-  enum class Byte : uint8_t { Plain, Latin1, ShortEscape, CodeEscape };
-
-  static constexpr std::array<Byte, 256> kBytes = [] {
-    std::array<Byte, 256> bytes{};
-    for (std::size_t b = 0; b < 0x20; ++b) bytes[b] = Byte::CodeEscape;
-    for (char c : {'\b', '\t', '\n', '\f', '\r', '"', '\\'})
-      bytes[static_cast<uint8_t>(c)] = Byte::ShortEscape;
-    for (std::size_t b = 0x80; b < 0x100; ++b) bytes[b] = Byte::Latin1;
-    return bytes;
-  }();
-
-  static char ShortEscape(char c) {
-    switch (c) {
-      case '\b':
-        return 'b';
-      case '\t':
-        return 't';
-      case '\n':
-        return 'n';
-      case '\f':
-        return 'f';
-      case '\r':
-        return 'r';
-      default:
-        return c;  // the quote and the backslash stand for themselves
-    }
-  }
-
-  void Flush() {
-    out_.append(chunk_, fill_);
-    fill_ = 0;
-  }
-
-  void Put(char c) {
-    if (fill_ == kChunk) Flush();
-    chunk_[fill_++] = c;
-  }
-
-  void Put(std::string_view text) {
-    if (text.size() > kChunk - fill_) {
-      Flush();
-      if (text.size() > kChunk) return out_.append(text), void();
-    }
-    std::memcpy(chunk_ + fill_, text.data(), text.size());
-    fill_ += text.size();
-  }
-
-  void String(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    Put('"');
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      const auto byte = static_cast<uint8_t>(bytes[i]);
-      const Byte kind = kBytes[byte];
-      if (kind == Byte::Plain) continue;
-      Put(bytes.substr(run, i - run));
-      run = i + 1;
-      switch (kind) {
-        case Byte::Latin1:
-          Put(static_cast<char>(0xC0u | (byte >> 6)));
-          Put(static_cast<char>(0x80u | (byte & 0x3Fu)));
-          break;
-        case Byte::ShortEscape:
-          Put('\\');
-          Put(ShortEscape(bytes[i]));
-          break;
-        case Byte::CodeEscape:
-          Put("\\u00");
-          Put(kHex[byte >> 4]);
-          Put(kHex[byte & 0xF]);
-          break;
-        case Byte::Plain:
-          break;
-      }
-    }
-    Put(bytes.substr(run));
-    Put('"');
-  }
-
-  void Number(double number) {
-    if (!std::isfinite(number)) {
-      Put("null");
-    } else if (number == std::trunc(number) && std::fabs(number) < kLargestExactInteger) {
-      // Doubles this size hold every integer exactly: written as integers.
-      char digits[24];
-      auto [end, ignored] =
-          std::to_chars(digits, digits + sizeof digits, static_cast<int64_t>(number));
-      Put(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-    } else {
-      // The library's shortest form that reads back the same double.
-      Put(Ordered(number).dump());
-    }
-  }
-
-  std::string& out_;
-  char chunk_[kChunk];
-  std::size_t fill_ = 0;
-};
+}
 
 }  // namespace
+
+JsonWriter::JsonWriter(std::string& out) : out_(out) {}
+
+JsonWriter::~JsonWriter() {
+  Flush();
+}
+
+void JsonWriter::Flush() {
+  out_.append(chunk_, fill_);
+  fill_ = 0;
+}
+
+void JsonWriter::PutText(std::string_view text) {
+  if (text.size() > kChunk - fill_) {
+    Flush();
+    if (text.size() > kChunk) return out_.append(text), void();
+  }
+  std::memcpy(chunk_ + fill_, text.data(), text.size());
+  fill_ += text.size();
+}
+
+JsonWriter& JsonWriter::BeginObject() {
+  Separate();
+  Put('{');
+  afterValue_ = false;
+  return *this;
+}
+
+JsonWriter& JsonWriter::EndObject() {
+  Put('}');
+  afterValue_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::BeginArray() {
+  Separate();
+  Put('[');
+  afterValue_ = false;
+  return *this;
+}
+
+JsonWriter& JsonWriter::EndArray() {
+  Put(']');
+  afterValue_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::Key(std::string_view name) {
+  Separate();
+  Quoted(name);
+  Put(':');
+  afterValue_ = false;
+  return *this;
+}
+
+JsonWriter& JsonWriter::String(std::string_view bytes) {
+  Separate();
+  Quoted(bytes);
+  afterValue_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::Bool(bool value) {
+  Separate();
+  PutText(value ? "true" : "false");
+  afterValue_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::Null() {
+  Separate();
+  PutText("null");
+  afterValue_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::Int(int64_t value) {
+  Separate();
+  char digits[24];
+  auto [end, ignored] = std::to_chars(digits, digits + sizeof digits, value);
+  PutText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  afterValue_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::Number(double number) {
+  if (!std::isfinite(number)) return Null();
+  // Doubles this size hold every integer exactly: written as integers.
+  if (number == std::trunc(number) && std::fabs(number) < kLargestExactInteger)
+    return Int(static_cast<int64_t>(number));
+  Separate();
+  // The library's shortest form that reads back the same double.
+  PutText(Ordered(number).dump());
+  afterValue_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::Value(const JsonValue& value) {
+  switch (value.kind()) {
+    case JsonValue::Kind::Null:
+      return Null();
+    case JsonValue::Kind::Bool:
+      return Bool(value.AsBool());
+    case JsonValue::Kind::Number:
+      return Number(value.AsNumber());
+    case JsonValue::Kind::String:
+      return String(value.AsString());
+    case JsonValue::Kind::Array:
+      BeginArray();
+      for (const JsonValue& item : value.Items()) Value(item);
+      return EndArray();
+    case JsonValue::Kind::Object:
+      BeginObject();
+      for (const JsonValue::Member& member : value.Members())
+        Key(member.first).Value(member.second);
+      return EndObject();
+  }
+  return *this;
+}
+
+namespace {
+
+// Whether any of the eight bytes of word is one a string cannot hold as it
+// is: a control character, the quote, the backslash, or 80h and above.
+constexpr char kHex[] = "0123456789abcdef";
+
+bool HoldsSpecialByte(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHighs = 0x8080808080808080u;
+  auto zeroByte = [&](uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+  const uint64_t belowSpace = (word - 0x20 * kOnes) & ~word & kHighs;
+  return ((word & kHighs) | belowSpace | zeroByte(word ^ ('"' * kOnes)) |
+          zeroByte(word ^ ('\\' * kOnes))) != 0;
+}
+
+}  // namespace
+
+// A short string (a name, a control's text) is written straight into the
+// chunk, with room made for its longest form first; plain bytes go eight at
+// a time.
+void JsonWriter::Quoted(std::string_view bytes) {
+  if (bytes.size() > kShortString) return QuotedLong(bytes);
+  // The quotes, six bytes a byte at most, and a word's slack.
+  if (kChunk - fill_ < 6 * bytes.size() + 2 + sizeof(uint64_t)) Flush();
+  char* out = chunk_ + fill_;
+  *out++ = '"';
+  const char* in = bytes.data();
+  const char* const end = in + bytes.size();
+  while (in < end) {
+    // Up to eight bytes, a short tail filled out with plain ones.
+    const auto count = std::min(static_cast<std::size_t>(end - in), sizeof(uint64_t));
+    uint64_t word = 0x6161616161616161u;
+    std::memcpy(&word, in, count);
+    if (!HoldsSpecialByte(word)) {
+      std::memcpy(out, &word, sizeof word);
+      out += count;
+      in += count;
+      continue;
+    }
+    const auto byte = static_cast<uint8_t>(*in++);
+    switch (kByteKinds[byte]) {
+      case ByteKind::Plain:
+        *out++ = static_cast<char>(byte);
+        break;
+      case ByteKind::Latin1:
+        *out++ = static_cast<char>(0xC0u | (byte >> 6));
+        *out++ = static_cast<char>(0x80u | (byte & 0x3Fu));
+        break;
+      case ByteKind::ShortEscape:
+        *out++ = '\\';
+        *out++ = ShortEscape(static_cast<char>(byte));
+        break;
+      case ByteKind::CodeEscape:
+        for (char c : {'\\', 'u', '0', '0'}) *out++ = c;
+        *out++ = kHex[byte >> 4];
+        *out++ = kHex[byte & 0xF];
+        break;
+    }
+  }
+  *out++ = '"';
+  fill_ = static_cast<std::size_t>(out - chunk_);
+}
+
+// Runs of plain characters are copied whole rather than byte by byte, and
+// looked through eight at a time.
+void JsonWriter::QuotedLong(std::string_view bytes) {
+  Put('"');
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    uint64_t word;
+    while (i + sizeof word <= bytes.size()) {
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if (HoldsSpecialByte(word)) break;
+      i += sizeof word;
+    }
+    if (i == bytes.size()) break;
+    const auto byte = static_cast<uint8_t>(bytes[i]);
+    const ByteKind kind = kByteKinds[byte];
+    if (kind == ByteKind::Plain) continue;
+    PutText(bytes.substr(run, i - run));
+    run = i + 1;
+    switch (kind) {
+      case ByteKind::Latin1:
+        Put(static_cast<char>(0xC0u | (byte >> 6)));
+        Put(static_cast<char>(0x80u | (byte & 0x3Fu)));
+        break;
+      case ByteKind::ShortEscape:
+        Put('\\');
+        Put(ShortEscape(bytes[i]));
+        break;
+      case ByteKind::CodeEscape:
+        PutText("\\u00");
+        Put(kHex[byte >> 4]);
+        Put(kHex[byte & 0xF]);
+        break;
+      case ByteKind::Plain:
+        break;
+    }
+  }
+  PutText(bytes.substr(run));
+  Put('"');
+}
 
 bool JsonValue::AsBool() const {
   const bool* value = std::get_if<bool>(&data_);
@@ -425,8 +528,7 @@ JsonParseResult ParseJson(std::string_view text) {
 }
 
 void AppendJson(std::string& out, const JsonValue& value) {
-  JsonTextWriter writer(out);
-  writer.Value(value);
+  JsonWriter(out).Value(value);
 }
 
 std::string WriteJson(const JsonValue& value) {

@@ -12,6 +12,7 @@
 // an object that names a member twice.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,5 +97,59 @@ JsonParseResult ParseJson(std::string_view text);
 std::string WriteJson(const JsonValue& value);
 // The same appended to out, whose room a caller may keep from line to line.
 void AppendJson(std::string& out, const JsonValue& value);
+
+// Writes JSON text as it goes, the same bytes WriteJson writes for the
+// value the calls describe: a result goes out without a tree of values
+// built and freed first. The calls must describe one well-formed value
+// (each Key inside an object followed by its value); the writer puts the
+// commas and colons between. Text gathers in a chunk of the writer's own
+// and reaches out at Flush and when the writer goes.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out);
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+  ~JsonWriter();
+
+  JsonWriter& BeginObject();
+  JsonWriter& EndObject();
+  JsonWriter& BeginArray();
+  JsonWriter& EndArray();
+  // An object's member name; its value is the next call.
+  JsonWriter& Key(std::string_view name);
+  // The bytes of a string, mapped as above.
+  JsonWriter& String(std::string_view bytes);
+  JsonWriter& Bool(bool value);
+  JsonWriter& Null();
+  JsonWriter& Int(int64_t value);
+  JsonWriter& Number(double value);
+  // A whole value.
+  JsonWriter& Value(const JsonValue& value);
+
+  // What has been written so far, moved to out.
+  void Flush();
+
+ private:
+  static constexpr std::size_t kChunk = 4096;
+  // Strings up to this size are written into the chunk at once.
+  static constexpr std::size_t kShortString = 512;
+
+  void Separate() {
+    if (afterValue_) Put(',');
+  }
+  void Put(char c) {
+    if (fill_ == kChunk) Flush();
+    chunk_[fill_++] = c;
+  }
+  void PutText(std::string_view text);
+  void Quoted(std::string_view bytes);
+  void QuotedLong(std::string_view bytes);
+
+  std::string& out_;
+  char chunk_[kChunk];
+  std::size_t fill_ = 0;
+  // A value was just finished: the next item or member needs a comma.
+  bool afterValue_ = false;
+};
 
 }  // namespace corvane

@@ -17,262 +17,330 @@ int IdOf(int id) {
   return static_cast<int16_t>(id);
 }
 
-JsonValue ControlsOf(const WindowSystem& windows, HWND root) {
-  JsonValue controls = JsonValue::MakeArray();
+// The text a window shows: an edit control keeps its own.
+std::string_view ShownText(const WindowSystem& windows, HWND hwnd, const WindowInfo& info) {
+  ControlModel* model = windows.Model(hwnd);
+  const std::string* ownText = model ? model->OwnText() : nullptr;
+  return ownText ? std::string_view(*ownText) : std::string_view(info.text);
+}
+
+void WriteLines(JsonWriter& out, const std::vector<std::string>& lines) {
+  out.BeginArray();
+  for (const std::string& line : lines) out.String(line);
+  out.EndArray();
+}
+
+void WriteColor(JsonWriter& out, COLORREF color) {
+  char text[8];
+  out.String(ColorText(color, text));
+}
+
+void WriteGeometry(JsonWriter& out, const RECT& rect) {
+  out.Key("x").Int(rect.left);
+  out.Key("y").Int(rect.top);
+  out.Key("width").Int(rect.Width());
+  out.Key("height").Int(rect.Height());
+}
+
+void WriteControls(JsonWriter& out, const WindowSystem& windows, HWND root) {
+  out.BeginArray();
   for (HWND hwnd : windows.Windows()) {
     if (hwnd == root || windows.TopLevelOf(hwnd) != root) continue;
     const WindowInfo* info = windows.InfoOf(hwnd);
-    ControlModel* model = windows.Model(hwnd);
-    const std::string* ownText = model ? model->OwnText() : nullptr;
-    JsonValue control = JsonValue::MakeObject();
-    control.Set("id", JsonValue(IdOf(info->id)));
-    control.Set("parent", info->parent == root ? JsonValue(nullptr)
-                                               : JsonValue(IdOf(windows.GetId(info->parent))));
-    control.Set("class", JsonValue(info->className));
-    control.Set("text", JsonValue(ownText ? *ownText : info->text));
-    control.Set("x", JsonValue(info->rect.left));
-    control.Set("y", JsonValue(info->rect.top));
-    control.Set("width", JsonValue(info->rect.Width()));
-    control.Set("height", JsonValue(info->rect.Height()));
-    control.Set("enabled", JsonValue(info->enabled));
-    control.Set("visible", JsonValue(windows.IsWindowVisible(hwnd)));
+    out.BeginObject();
+    out.Key("id").Int(IdOf(info->id));
+    out.Key("parent");
+    if (info->parent == root) {
+      out.Null();
+    } else {
+      out.Int(IdOf(windows.GetId(info->parent)));
+    }
+    out.Key("class").String(info->className);
+    out.Key("text").String(ShownText(windows, hwnd, *info));
+    WriteGeometry(out, info->rect);
+    out.Key("enabled").Bool(info->enabled);
+    out.Key("visible").Bool(windows.IsWindowVisible(hwnd));
     if (auto* button = windows.ModelOf<ButtonModel>(hwnd)) {
       uint32_t type = button->type(windows, hwnd);
       if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON && type != BS_GROUPBOX)
-        control.Set("checked", JsonValue(button->checked() != 0));
+        out.Key("checked").Bool(button->checked() != 0);
     }
     if (auto* list = windows.ModelOf<ListBoxModel>(hwnd)) {
-      JsonValue lines = JsonValue::MakeArray();
-      for (const std::string& line : list->lines()) lines.Push(JsonValue(line));
-      control.Set("lines", std::move(lines));
-      control.Set("selected",
-                  list->selected() < 0 ? JsonValue(nullptr) : JsonValue(list->selected()));
+      out.Key("lines");
+      WriteLines(out, list->lines());
+      out.Key("selected");
+      if (list->selected() < 0) {
+        out.Null();
+      } else {
+        out.Int(list->selected());
+      }
     }
     if (auto* combo = windows.ModelOf<ComboBoxModel>(hwnd)) {
-      JsonValue lines = JsonValue::MakeArray();
-      for (const std::string& line : combo->lines()) lines.Push(JsonValue(line));
-      control.Set("lines", std::move(lines));
-      control.Set("selected",
-                  combo->selected() < 0 ? JsonValue(nullptr) : JsonValue(combo->selected()));
-      control.Set("dropped", JsonValue(combo->dropped()));
+      out.Key("lines");
+      WriteLines(out, combo->lines());
+      out.Key("selected");
+      if (combo->selected() < 0) {
+        out.Null();
+      } else {
+        out.Int(combo->selected());
+      }
+      out.Key("dropped").Bool(combo->dropped());
     }
     if (auto* edit = windows.ModelOf<EditModel>(hwnd)) {
-      control.Set("caret", JsonValue(static_cast<double>(edit->caret())));
-      JsonValue selection = JsonValue::MakeArray();
-      selection.Push(JsonValue(static_cast<double>(edit->selectionStart())));
-      selection.Push(JsonValue(static_cast<double>(edit->selectionEnd())));
-      control.Set("selection", std::move(selection));
+      out.Key("caret").Int(static_cast<int64_t>(edit->caret()));
+      out.Key("selection").BeginArray();
+      out.Int(static_cast<int64_t>(edit->selectionStart()));
+      out.Int(static_cast<int64_t>(edit->selectionEnd()));
+      out.EndArray();
       if (edit->multiLine()) {
         // The lines as the control draws them, wrapped at its width.
-        JsonValue lines = JsonValue::MakeArray();
-        lines.Reserve(edit->lines().size());
-        for (std::size_t i = 0; i < edit->lines().size(); ++i)
-          lines.Push(JsonValue(std::string(edit->LineText(i))));
-        control.Set("lines", std::move(lines));
-        control.Set("firstVisibleLine", JsonValue(static_cast<double>(edit->firstVisibleLine())));
+        out.Key("lines").BeginArray();
+        for (std::size_t i = 0; i < edit->lines().size(); ++i) out.String(edit->LineText(i));
+        out.EndArray();
+        out.Key("firstVisibleLine").Int(static_cast<int64_t>(edit->firstVisibleLine()));
       }
     }
     if (auto* label = windows.ModelOf<StaticModel>(hwnd)) {
-      control.Set("textColor",
-                  label->painted() ? JsonValue(ColorText(label->textColor())) : JsonValue(nullptr));
-      control.Set("backColor",
-                  label->painted() ? JsonValue(ColorText(label->backColor())) : JsonValue(nullptr));
+      out.Key("textColor");
+      if (label->painted()) {
+        WriteColor(out, label->textColor());
+      } else {
+        out.Null();
+      }
+      out.Key("backColor");
+      if (label->painted()) {
+        WriteColor(out, label->backColor());
+      } else {
+        out.Null();
+      }
     }
-    controls.Push(std::move(control));
+    out.EndObject();
   }
-  return controls;
-}
-
-void SetGeometry(JsonValue& object, const WindowInfo& info) {
-  object.Set("x", JsonValue(info.rect.left));
-  object.Set("y", JsonValue(info.rect.top));
-  object.Set("width", JsonValue(info.rect.Width()));
-  object.Set("height", JsonValue(info.rect.Height()));
-}
-
-JsonValue Pair(int a, int b) {
-  JsonValue pair = JsonValue::MakeArray();
-  pair.Push(JsonValue(a));
-  pair.Push(JsonValue(b));
-  return pair;
-}
-
-JsonValue Rect(const RECT& rect) {
-  JsonValue four = JsonValue::MakeArray();
-  for (int value : {rect.left, rect.top, rect.right, rect.bottom}) four.Push(JsonValue(value));
-  return four;
+  out.EndArray();
 }
 
 // The common Open and Save dialogs as their lists show them: the folder,
 // its files and folders, the drives and the file types.
-void AddFileDialogFields(const WindowSystem& windows, HWND dialog, JsonValue& field) {
-  std::optional<WindowInfo> folder = windows.Info(windows.GetDlgItem(dialog, IDC_FOLDER));
-  field.Set("folder", JsonValue(folder ? folder->text : std::string()));
-  auto lines = [&](int id) {
-    JsonValue array = JsonValue::MakeArray();
+void WriteFileDialogFields(JsonWriter& out, const WindowSystem& windows, HWND dialog) {
+  HWND folder = windows.GetDlgItem(dialog, IDC_FOLDER);
+  const WindowInfo* info = windows.InfoOf(folder);
+  out.Key("folder").String(info ? ShownText(windows, folder, *info) : std::string_view());
+  auto lines = [&](std::string_view name, int id) {
+    out.Key(name).BeginArray();
     HWND control = windows.GetDlgItem(dialog, id);
     if (auto* list = windows.ModelOf<ListBoxModel>(control))
-      for (const std::string& line : list->lines()) array.Push(JsonValue(line));
+      for (const std::string& line : list->lines()) out.String(line);
     if (auto* combo = windows.ModelOf<ComboBoxModel>(control))
-      for (const std::string& line : combo->lines()) array.Push(JsonValue(line));
-    return array;
+      for (const std::string& line : combo->lines()) out.String(line);
+    out.EndArray();
   };
-  field.Set("files", lines(IDC_FILE_LIST));
-  field.Set("folders", lines(IDC_FOLDER_LIST));
-  field.Set("drives", lines(IDC_DRIVE_LIST));
-  field.Set("filters", lines(IDC_TYPE_LIST));
+  lines("files", IDC_FILE_LIST);
+  lines("folders", IDC_FOLDER_LIST);
+  lines("drives", IDC_DRIVE_LIST);
+  lines("filters", IDC_TYPE_LIST);
 }
-
-}  // namespace
-
-std::string ColorText(COLORREF color) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text = "#";
-  for (uint8_t part : {GetRValue(color), GetGValue(color), GetBValue(color)}) {
-    text.push_back(kHex[part >> 4]);
-    text.push_back(kHex[part & 0xF]);
-  }
-  return text;
-}
-
-namespace {
 
 // The help window, a top-level window of its own: its caption and the
 // title of the topic it shows; null while none is open.
-JsonValue HelpField(const WindowSystem& windows) {
+void WriteHelpField(JsonWriter& out, const WindowSystem& windows) {
   for (HWND hwnd : windows.Windows()) {
     const WindowInfo* info = windows.InfoOf(hwnd);
     if (!info || info->parent || info->className != kHelpClass) continue;
     const auto* topics = windows.ModelOf<ListBoxModel>(windows.GetDlgItem(hwnd, IDC_HELP_TOPICS));
     const bool shown = topics && topics->selected() >= 0 &&
                        static_cast<std::size_t>(topics->selected()) < topics->lines().size();
-    JsonValue help = JsonValue::MakeObject();
-    help.Set("caption", JsonValue(info->text));
-    help.Set("visible", JsonValue(windows.IsWindowVisible(hwnd)));
-    help.Set("topic", shown
-                          ? JsonValue(topics->lines()[static_cast<std::size_t>(topics->selected())])
-                          : JsonValue(nullptr));
-    return help;
+    out.BeginObject();
+    out.Key("caption").String(ShownText(windows, hwnd, *info));
+    out.Key("visible").Bool(windows.IsWindowVisible(hwnd));
+    out.Key("topic");
+    if (shown) {
+      out.String(topics->lines()[static_cast<std::size_t>(topics->selected())]);
+    } else {
+      out.Null();
+    }
+    out.EndObject();
+    return;
   }
-  return JsonValue(nullptr);
+  out.Null();
 }
 
 // Menu mode at the window's bar: the highlighted bar item, the popup that
 // shows (its items' texts) and its highlighted item; null when off.
-JsonValue MenuField(const WindowSystem& windows, HWND main) {
+void WriteMenuField(JsonWriter& out, const WindowSystem& windows, HWND main) {
   const MenuMode& mode = windows.menuMode();
   const Menu* bar = windows.GetMenu(main);
-  if (!mode.active() || mode.state().window != main || !bar || mode.state().bar < 0)
-    return JsonValue(nullptr);
+  if (!mode.active() || mode.state().window != main || !bar || mode.state().bar < 0) {
+    out.Null();
+    return;
+  }
   const MenuState& state = mode.state();
-  JsonValue menu = JsonValue::MakeObject();
-  menu.Set("bar", JsonValue(state.bar));
-  menu.Set("title", JsonValue(bar->items[static_cast<std::size_t>(state.bar)].text));
+  out.BeginObject();
+  out.Key("bar").Int(state.bar);
+  out.Key("title").String(bar->items[static_cast<std::size_t>(state.bar)].text);
   const MenuItem* popup = mode.OpenPopup();
+  out.Key("popup");
   if (popup) {
-    JsonValue items = JsonValue::MakeArray();
-    for (const MenuItem& item : popup->items) items.Push(JsonValue(item.text));
-    menu.Set("popup", std::move(items));
+    out.BeginArray();
+    for (const MenuItem& item : popup->items) out.String(item.text);
+    out.EndArray();
   } else {
-    menu.Set("popup", JsonValue(nullptr));
+    out.Null();
   }
   const bool highlighted = popup && state.item >= 0;
-  menu.Set("item", highlighted ? JsonValue(state.item) : JsonValue(nullptr));
-  menu.Set("highlighted", highlighted
-                              ? JsonValue(popup->items[static_cast<std::size_t>(state.item)].text)
-                              : JsonValue(nullptr));
-  return menu;
+  out.Key("item");
+  if (highlighted) {
+    out.Int(state.item);
+  } else {
+    out.Null();
+  }
+  out.Key("highlighted");
+  if (highlighted) {
+    out.String(popup->items[static_cast<std::size_t>(state.item)].text);
+  } else {
+    out.Null();
+  }
+  out.EndObject();
+}
+
+void WriteDialogField(JsonWriter& out, const WindowSystem& windows) {
+  std::vector<HWND> dialogs = OpenDialogs(windows);
+  const WindowInfo* info = dialogs.empty() ? nullptr : windows.InfoOf(dialogs.back());
+  if (!info) {
+    out.Null();
+    return;
+  }
+  HWND open = dialogs.back();
+  auto* model = windows.ModelOf<DialogModel>(open);
+  out.BeginObject();
+  out.Key("template").String(model ? model->templateName() : std::string_view());
+  out.Key("caption").String(ShownText(windows, open, *info));
+  WriteGeometry(out, info->rect);
+  out.Key("controls");
+  WriteControls(out, windows, open);
+  if (model && IsCommonFileDialog(model->templateName())) WriteFileDialogFields(out, windows, open);
+  out.EndObject();
+}
+
+void WriteDrawnItem(JsonWriter& out, const DrawnItem& item) {
+  out.BeginObject();
+  switch (item.kind) {
+    case DrawnItem::Kind::Line:
+      out.Key("line").BeginArray();
+      for (int value : {item.from.x, item.from.y, item.to.x, item.to.y}) out.Int(value);
+      out.EndArray();
+      out.Key("color");
+      WriteColor(out, item.color);
+      break;
+    case DrawnItem::Kind::Fill:
+      out.Key("fill").BeginArray();
+      for (int value : {item.rect.left, item.rect.top, item.rect.right, item.rect.bottom})
+        out.Int(value);
+      out.EndArray();
+      out.Key("color");
+      WriteColor(out, item.color);
+      break;
+    case DrawnItem::Kind::Text:
+      out.Key("text").String(item.text);
+      out.Key("at").BeginArray().Int(item.from.x).Int(item.from.y).EndArray();
+      out.Key("color");
+      WriteColor(out, item.color);
+      out.Key("back");
+      WriteColor(out, item.back);
+      out.Key("font").String(item.font);
+      break;
+    case DrawnItem::Kind::Bitmap:
+      out.Key("bitmap").String(item.text);
+      out.Key("at").BeginArray().Int(item.rect.left).Int(item.rect.top).EndArray();
+      out.Key("width").Int(item.rect.Width());
+      out.Key("height").Int(item.rect.Height());
+      break;
+  }
+  out.EndObject();
 }
 
 }  // namespace
 
-JsonValue WindowField(const WindowSystem& windows, HWND main) {
-  std::optional<WindowInfo> info = windows.Info(main);
-  if (!info) return JsonValue(nullptr);
-  JsonValue window = JsonValue::MakeObject();
-  window.Set("caption", JsonValue(info->text));
-  SetGeometry(window, *info);
-  window.Set("visible", JsonValue(info->visible));
-  window.Set("minimized", JsonValue(info->minimized));
-  window.Set("active", JsonValue(windows.GetActiveWindow() == main));
+std::string_view ColorText(COLORREF color, char (&text)[8]) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  text[0] = '#';
+  std::size_t at = 1;
+  for (uint8_t part : {GetRValue(color), GetGValue(color), GetBValue(color)}) {
+    text[at++] = kHex[part >> 4];
+    text[at++] = kHex[part & 0xF];
+  }
+  return std::string_view(text, 7);
+}
+
+void WriteWindowField(JsonWriter& out, const WindowSystem& windows, HWND main) {
+  const WindowInfo* info = windows.InfoOf(main);
+  if (!info) {
+    out.Null();
+    return;
+  }
+  out.BeginObject();
+  out.Key("caption").String(ShownText(windows, main, *info));
+  WriteGeometry(out, info->rect);
+  out.Key("visible").Bool(info->visible);
+  out.Key("minimized").Bool(info->minimized);
+  out.Key("active").Bool(windows.GetActiveWindow() == main);
   HWND focus = windows.GetFocus();
   bool focusInWindow =
       focus && focus != main && windows.IsWindow(focus) && windows.GetParent(focus);
-  window.Set("focus", focusInWindow ? JsonValue(IdOf(windows.GetId(focus))) : JsonValue(nullptr));
-  window.Set("controls", ControlsOf(windows, main));
-  std::vector<HWND> dialogs = OpenDialogs(windows);
-  if (dialogs.empty()) {
-    window.Set("dialog", JsonValue(nullptr));
+  out.Key("focus");
+  if (focusInWindow) {
+    out.Int(IdOf(windows.GetId(focus)));
   } else {
-    HWND open = dialogs.back();
-    std::optional<WindowInfo> dialogInfo = windows.Info(open);
-    JsonValue dialog = JsonValue::MakeObject();
-    auto* model = windows.ModelOf<DialogModel>(open);
-    dialog.Set("template", JsonValue(model ? model->templateName() : std::string()));
-    dialog.Set("caption", JsonValue(dialogInfo->text));
-    SetGeometry(dialog, *dialogInfo);
-    dialog.Set("controls", ControlsOf(windows, open));
-    if (model && IsCommonFileDialog(model->templateName()))
-      AddFileDialogFields(windows, open, dialog);
-    window.Set("dialog", std::move(dialog));
+    out.Null();
   }
-  window.Set("help", HelpField(windows));
+  out.Key("controls");
+  WriteControls(out, windows, main);
+  out.Key("dialog");
+  WriteDialogField(out, windows);
+  out.Key("help");
+  WriteHelpField(out, windows);
   std::optional<std::string> clipboard = windows.clipboard().Text();
-  window.Set("clipboard", clipboard ? JsonValue(*clipboard) : JsonValue(nullptr));
-  window.Set("menu", MenuField(windows, main));
-  return window;
+  out.Key("clipboard");
+  if (clipboard) {
+    out.String(*clipboard);
+  } else {
+    out.Null();
+  }
+  out.Key("menu");
+  WriteMenuField(out, windows, main);
+  out.EndObject();
 }
 
-JsonValue DrawnField(const WindowSystem& windows, const std::vector<DrawnItem>& drawn) {
+void WriteDrawnField(JsonWriter& out, const WindowSystem& windows,
+                     const std::vector<DrawnItem>& drawn) {
+  // The windows in the order each first drew, and which items are each one's.
   std::vector<HWND> order;
-  std::vector<JsonValue> items;
-  for (const DrawnItem& item : drawn) {
+  std::vector<std::vector<std::size_t>> itemsOf;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
     std::size_t at = 0;
-    while (at < order.size() && order[at] != item.window) ++at;
+    while (at < order.size() && order[at] != drawn[i].window) ++at;
     if (at == order.size()) {
-      order.push_back(item.window);
-      items.push_back(JsonValue::MakeArray());
+      order.push_back(drawn[i].window);
+      itemsOf.emplace_back();
     }
-    JsonValue entry = JsonValue::MakeObject();
-    switch (item.kind) {
-      case DrawnItem::Kind::Line: {
-        JsonValue line = JsonValue::MakeArray();
-        for (int value : {item.from.x, item.from.y, item.to.x, item.to.y})
-          line.Push(JsonValue(value));
-        entry.Set("line", std::move(line));
-        entry.Set("color", JsonValue(ColorText(item.color)));
-        break;
-      }
-      case DrawnItem::Kind::Fill:
-        entry.Set("fill", Rect(item.rect));
-        entry.Set("color", JsonValue(ColorText(item.color)));
-        break;
-      case DrawnItem::Kind::Text:
-        entry.Set("text", JsonValue(item.text));
-        entry.Set("at", Pair(item.from.x, item.from.y));
-        entry.Set("color", JsonValue(ColorText(item.color)));
-        entry.Set("back", JsonValue(ColorText(item.back)));
-        entry.Set("font", JsonValue(item.font));
-        break;
-      case DrawnItem::Kind::Bitmap:
-        entry.Set("bitmap", JsonValue(item.text));
-        entry.Set("at", Pair(item.rect.left, item.rect.top));
-        entry.Set("width", JsonValue(item.rect.Width()));
-        entry.Set("height", JsonValue(item.rect.Height()));
-        break;
+    itemsOf[at].push_back(i);
+  }
+  out.BeginArray();
+  for (std::size_t w = 0; w < order.size(); ++w) {
+    const WindowInfo* info = windows.InfoOf(order[w]);
+    out.BeginObject();
+    out.Key("id");
+    if (info && info->parent) {
+      out.Int(IdOf(info->id));
+    } else {
+      out.Null();
     }
-    items[at].Push(std::move(entry));
+    out.Key("class").String(info ? std::string_view(info->className) : std::string_view());
+    out.Key("items").BeginArray();
+    for (std::size_t i : itemsOf[w]) WriteDrawnItem(out, drawn[i]);
+    out.EndArray();
+    out.EndObject();
   }
-  JsonValue result = JsonValue::MakeArray();
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    JsonValue window = JsonValue::MakeObject();
-    std::optional<WindowInfo> info = windows.Info(order[i]);
-    window.Set("id", info && info->parent ? JsonValue(IdOf(info->id)) : JsonValue(nullptr));
-    window.Set("class", JsonValue(info ? info->className : std::string()));
-    window.Set("items", std::move(items[i]));
-    result.Push(std::move(window));
-  }
-  return result;
+  out.EndArray();
 }
 
 }  // namespace corvane

@@ -3,6 +3,8 @@
 // window with its controls and the open dialog) and the "drawn" field
 // (what was drawn, per window).
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/batch/Json.h"
@@ -10,11 +12,13 @@
 
 namespace corvane {
 
+// Each is written as it is found, with no value built for it.
 // The main window: caption, geometry, focus, controls; null once it is gone.
-JsonValue WindowField(const WindowSystem& windows, HWND main);
+void WriteWindowField(JsonWriter& out, const WindowSystem& windows, HWND main);
 // What was drawn, grouped by window in the order each first drew.
-JsonValue DrawnField(const WindowSystem& windows, const std::vector<DrawnItem>& drawn);
-// A colour as "#rrggbb".
-std::string ColorText(COLORREF color);
+void WriteDrawnField(JsonWriter& out, const WindowSystem& windows,
+                     const std::vector<DrawnItem>& drawn);
+// A colour as "#rrggbb", in the caller's room.
+std::string_view ColorText(COLORREF color, char (&text)[8]);
 
 }  // namespace corvane

@@ -12,6 +12,7 @@
 #include "ui/main/StatusBar.h"
 #include "ui/main/StatusLogo.h"
 #include "ui/main/VariableList.h"
+#include "ui/window/EditControl.h"
 #include "ui/window/MessageBox.h"
 
 namespace corvane {
@@ -361,8 +362,12 @@ void MainWindow::Paint() {
 
 void MainWindow::Append(std::string_view text) {
   if (!windows_.IsWindow(outputPane_)) return;
-  auto length = static_cast<std::size_t>(windows_.SendMessage(outputPane_, WM_GETTEXTLENGTH, 0, 0));
   if (text.size() > kPaneRoom) text = text.substr(text.size() - kPaneRoom);
+  // The pane's own way: what it drops is not moved at every line.
+  if (auto* pane = windows_.ModelOf<EditModel>(outputPane_);
+      pane && pane->AppendKeepingNewest(windows_, outputPane_, text, kPaneRoom))
+    return;
+  auto length = static_cast<std::size_t>(windows_.SendMessage(outputPane_, WM_GETTEXTLENGTH, 0, 0));
   if (length + text.size() > kPaneRoom) {
     // The pane keeps the newest text: the oldest goes, up to the end of the
     // line in which the cut falls.

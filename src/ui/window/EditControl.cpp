@@ -30,11 +30,17 @@ EditModel::EditModel(uint32_t style)
 }
 
 std::string_view EditModel::LineText(std::size_t line) const {
+  Compact();
   if (line >= lines_.size()) return {};
   return std::string_view(text_).substr(lines_[line].start, lines_[line].length);
 }
 
 std::size_t EditModel::LineOf(std::size_t position) const {
+  Compact();
+  return StoredLineOf(position);
+}
+
+std::size_t EditModel::StoredLineOf(std::size_t position) const {
   // The last line that starts at or before the position: a position where a
   // wrapped line ends is the start of the next one.
   auto after = std::upper_bound(lines_.begin(), lines_.end(), position,
@@ -65,6 +71,7 @@ int EditModel::Width(unsigned char c, int x) const {
 }
 
 int EditModel::Advance(std::size_t line, std::size_t position) const {
+  Compact();
   if (line >= lines_.size()) return 0;
   int x = 0;
   std::size_t end = std::min(position, LineEndOf(line));
@@ -78,6 +85,7 @@ int EditModel::XOf(std::size_t position) const {
 }
 
 std::size_t EditModel::PositionAt(POINT point) const {
+  Compact();
   std::size_t line = firstVisible_;
   if (multiLine_ && point.y > 0 && lineHeight_ > 0)
     line += static_cast<std::size_t>(point.y / lineHeight_);
@@ -169,8 +177,9 @@ void EditModel::Relayout(std::size_t at, std::size_t removed, std::size_t insert
   }
   // From the start of the paragraph of the change (a word of it may now
   // fit on the line before) ...
-  std::size_t first = LineOf(at);
-  while (first > 0 && lines_[first].start > 0 && text_[lines_[first].start - 1] != '\n') --first;
+  std::size_t first = StoredLineOf(at);
+  while (first > droppedLines_ && lines_[first].start > 0 && text_[lines_[first].start - 1] != '\n')
+    --first;
   // ... to the first line after it that starts a paragraph, which only
   // moves.
   const std::size_t oldEnd = at + removed;
@@ -191,7 +200,94 @@ void EditModel::Relayout(std::size_t at, std::size_t removed, std::size_t insert
   lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(first),
                lines_.begin() + static_cast<std::ptrdiff_t>(last));
   lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(first), fresh.begin(), fresh.end());
-  firstVisible_ = std::min(firstVisible_, lines_.size() - 1);
+  firstVisible_ = std::min(firstVisible_, LineCount() - 1);
+}
+
+void EditModel::Compact() const {
+  if (dropped_ == 0 && droppedLines_ == 0) return;
+  text_.erase(0, dropped_);
+  lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(droppedLines_));
+  for (Line& line : lines_) line.start -= dropped_;
+  dropped_ = droppedLines_ = 0;
+}
+
+std::size_t EditModel::FirstShowing(std::size_t first, std::size_t caretLine) const {
+  const std::size_t shown = visibleLines();
+  if (caretLine < first) return caretLine;
+  if (caretLine >= first + shown) return caretLine - shown + 1;
+  return first;
+}
+
+bool EditModel::AppendKeepingNewest(WindowSystem& windows, HWND window, std::string_view text,
+                                    std::size_t room) {
+  if (!multiLine_ || scrollsAcross_) return false;
+  const std::size_t length = text_.size() - dropped_;
+  const std::string_view added = text.substr(0, text.find('\0'));
+  // Where the oldest text is cut: before the line end in which the cut falls.
+  std::size_t drop = 0;
+  std::size_t cutLine = 0;  // the stored line that ends there
+  if (length + text.size() > room) {
+    const std::size_t found = text_.find("\r\n", dropped_ + length + text.size() - room);
+    if (found == std::string::npos || found - dropped_ > 0xFFFE) return false;
+    drop = found - dropped_;
+    cutLine = StoredLineOf(found);
+    if (lines_[cutLine].start + lines_[cutLine].length != found) return false;
+  } else if (anchor_ != length || caret_ != length) {
+    return false;
+  }
+  const std::size_t kept = length - drop;
+  if (added.size() > (limit_ > kept ? limit_ - kept : 0)) return false;
+
+  // The selection and scroll each step would leave, as ScrollToCaret
+  // makes them.
+  const std::size_t firstBefore = firstVisible_;
+  std::size_t first = firstVisible_;
+  bool selectedOld = false, movedToEnd = false;
+  if (drop > 0) {
+    // The oldest text selected ...
+    selectedOld = anchor_ != 0 || caret_ != drop;
+    first = FirstShowing(first, StoredLineOf(dropped_ + drop) - droppedLines_);
+    selectedOld = selectedOld || first != firstBefore;
+    // ... replaced by nothing: the cut line's end starts an empty line.
+    undo_ = {true, 0, text_.substr(dropped_, drop), 0, false};
+    lines_[cutLine] = Line{dropped_ + drop, 0};
+    droppedLines_ = cutLine;
+    dropped_ += drop;
+    first = FirstShowing(std::min(first, LineCount() - 1), 0);
+    // The end selected.
+    const std::size_t beforeEnd = first;
+    first = FirstShowing(first, LineCount() - 1);
+    movedToEnd = kept != 0 || first != beforeEnd;
+  }
+  const std::size_t at = text_.size() - dropped_;
+  if (!added.empty()) {
+    undo_ = {true, at, std::string(), added.size(), false};
+    text_.append(added);
+    Relayout(dropped_ + at, 0, added.size());
+    first = FirstShowing(std::min(first, LineCount() - 1), LineCount() - 1);
+  }
+  anchor_ = caret_ = text_.size() - dropped_;
+  firstVisible_ = first;
+  // Most of the storage dropped: taken out now, once for many lines.
+  if (dropped_ > text_.size() / 2) Compact();
+
+  // What the messages would have told, in their order.
+  if (drop > 0 || !added.empty()) windows.InvalidateRect(window, true);
+  if (drop > 0) {
+    if (selectedOld) windows.Notify(window, WindowChange::Selection);
+    windows.NotifyTextReplaced(window, 0, drop, std::string_view());
+    windows.Notify(window, WindowChange::Selection);
+    windows.NotifyParent(window, EN_UPDATE);
+    windows.NotifyParent(window, EN_CHANGE);
+    if (movedToEnd) windows.Notify(window, WindowChange::Selection);
+  }
+  if (!added.empty()) {
+    windows.NotifyTextReplaced(window, at, 0, added);
+    windows.Notify(window, WindowChange::Selection);
+    windows.NotifyParent(window, EN_UPDATE);
+    windows.NotifyParent(window, EN_CHANGE);
+  }
+  return true;
 }
 
 void EditModel::ScrollToCaret(WindowSystem& windows, HWND window) {
@@ -214,6 +310,7 @@ void EditModel::ScrollToCaret(WindowSystem& windows, HWND window) {
 }
 
 int EditModel::MaxScrollX() const {
+  Compact();
   int widest = 0;
   for (std::size_t line = 0; line < lines_.size(); ++line)
     widest = std::max(widest, Advance(line, LineEndOf(line)));
@@ -498,6 +595,7 @@ void EditModel::Char(WindowSystem& windows, HWND window, unsigned char c) {
 
 LRESULT EditModel::Proc(WindowSystem& windows, HWND window, UINT message, WPARAM wParam,
                         LPARAM lParam) {
+  Compact();
   switch (message) {
     case WM_CREATE: {
       const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);

@@ -41,8 +41,14 @@ class EditModel : public ControlModel {
   LRESULT Proc(WindowSystem& windows, HWND window, UINT message, WPARAM wParam,
                LPARAM lParam) override;
 
-  const std::string* OwnText() const override { return &text_; }
-  const std::string& text() const { return text_; }
+  const std::string* OwnText() const override {
+    Compact();
+    return &text_;
+  }
+  const std::string& text() const {
+    Compact();
+    return text_;
+  }
   std::size_t limit() const { return limit_; }
   bool multiLine() const { return multiLine_; }
   bool readOnly() const { return readOnly_; }
@@ -59,7 +65,10 @@ class EditModel : public ControlModel {
 
   // The lines as drawn, the first one shown, and the horizontal scroll of a
   // single-line control, in pixels.
-  const std::vector<Line>& lines() const { return lines_; }
+  const std::vector<Line>& lines() const {
+    Compact();
+    return lines_;
+  }
   std::string_view LineText(std::size_t line) const;
   std::size_t LineOf(std::size_t position) const;
   std::size_t firstVisibleLine() const { return firstVisible_; }
@@ -79,6 +88,22 @@ class EditModel : public ControlModel {
   // The advance of a character drawn at x from its line's start (a tab
   // reaches the next tab stop).
   int Width(unsigned char c, int x) const;
+
+  // The output pane's way of adding text: the text (up to its first zero
+  // byte) appended at the end, and first, when the text would take the
+  // control past `room` characters, the oldest text dropped up to the line
+  // end in which the cut falls (the text kept then starts with that line
+  // end). Text, selection, lines, scroll, undo and notifications come out
+  // as selecting the oldest text and replacing it by nothing, then
+  // selecting the end and replacing it by the text; but the text kept is
+  // not moved: what is dropped is only counted, and taken out of the
+  // storage before anything else reads or changes the control, or once it
+  // is most of the storage. False, with nothing done, where that does not
+  // hold as simply (a single-line control or one that scrolls across, a
+  // selection not at the end, text past the limit, a cut in the last line):
+  // the caller then sends the messages.
+  bool AppendKeepingNewest(WindowSystem& windows, HWND window, std::string_view text,
+                           std::size_t room);
 
  private:
   struct Undo {
@@ -108,6 +133,14 @@ class EditModel : public ControlModel {
   std::size_t LineEndOf(std::size_t line) const;
   std::size_t VerticalMove(std::size_t from, long lines) const;
   void Measure(WindowSystem& windows, HWND window);
+  // Takes what AppendKeepingNewest dropped out of the storage.
+  void Compact() const;
+  // The line of a position of the storage, dropped text included.
+  std::size_t StoredLineOf(std::size_t position) const;
+  // The lines there are, without the dropped ones.
+  std::size_t LineCount() const { return lines_.size() - droppedLines_; }
+  // The first visible line that shows the caret's line, from `first`.
+  std::size_t FirstShowing(std::size_t first, std::size_t caretLine) const;
   // The lines of the paragraphs from the one at `from` to the one that holds
   // `to`, of the text as it is now.
   void WrapParagraphs(std::size_t from, std::size_t to, std::vector<Line>& into) const;
@@ -117,7 +150,12 @@ class EditModel : public ControlModel {
   void Scroll(WindowSystem& windows, HWND window, long lines);
   void ScrollAcross(WindowSystem& windows, HWND window, int x);
 
-  std::string text_;
+  // The text, after the first dropped_ bytes of the storage; the lines,
+  // after its first droppedLines_ (their starts in the storage). Both are
+  // non-zero only between AppendKeepingNewest and the next Compact.
+  mutable std::string text_;
+  mutable std::size_t dropped_ = 0;
+  mutable std::size_t droppedLines_ = 0;
   std::size_t anchor_ = 0;
   std::size_t caret_ = 0;
   std::size_t limit_ = kDefaultLimit;
@@ -128,7 +166,7 @@ class EditModel : public ControlModel {
   bool tracking_ = false;  // the mouse button went down in the control
   std::vector<int> tabStops_;
   Undo undo_;
-  std::vector<Line> lines_{Line{}};
+  mutable std::vector<Line> lines_{Line{}};
   std::size_t firstVisible_ = 0;
   int scrollX_ = 0;
   int clientWidth_ = 0;
