@@ -1,8 +1,10 @@
 #include "platform/exec/HostProgram.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "platform/UniqueFd.h"
 
 extern char** environ;
 
@@ -89,14 +93,24 @@ constexpr auto kStartCheckStep = std::chrono::milliseconds(2);
 // reaped by whoever watches it; none while it runs.
 std::optional<int> EndedAtOnce(pid_t pid) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartCheckMs);
+  // Woken the moment the child ends where the kernel gives a descriptor for
+  // it; looked at every few milliseconds where it does not.
+  const UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   for (;;) {
     siginfo_t info{};
     if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
         info.si_pid == pid)
       return info.si_code == CLD_EXITED ? std::optional<int>(info.si_status)
                                         : std::optional<int>(-1);
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(kStartCheckStep);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return std::nullopt;
+    if (process.get() >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+      pollfd ended = {process.get(), POLLIN, 0};
+      ::poll(&ended, 1, static_cast<int>(left.count()));
+    } else {
+      std::this_thread::sleep_for(kStartCheckStep);
+    }
   }
 }
 
