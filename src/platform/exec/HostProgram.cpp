@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -55,7 +56,8 @@ constexpr auto kStartCheckStep = std::chrono::milliseconds(2);
 
 // The child's side of a start: no terminal, a session of its own, default
 // signal handling, only its three streams; errno goes back through report
-// when the exec fails. Only calls that are safe after a fork.
+// when the exec fails. Only system calls, as a vfork child may make: it
+// shares the parent's memory until it execs or ends.
 [[noreturn]] void ExecChild(const std::string& program, const std::string& folder,
                             const std::string& log, char* const* argv, char* const* envp,
                             int report) {
@@ -160,8 +162,8 @@ SpawnResult SpawnHostProgram(const std::vector<std::string>& words,
   const Result<std::filesystem::path> program = FindHostProgram(words[0], HostSearchPath(), folder);
   if (!program) return {std::nullopt, program.error()};
 
-  // Everything the child needs is made before the fork: after it, the
-  // child calls only what is safe in a copy of a threaded process.
+  // Everything the child needs is made before the vfork: after it, the
+  // child makes system calls only.
   std::vector<std::string> arguments = words;
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
@@ -185,14 +187,22 @@ SpawnResult SpawnHostProgram(const std::vector<std::string>& words,
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0)
     return {std::nullopt, std::string("pipe: ") + std::strerror(errno)};
-  const pid_t pid = ::fork();
+  // vfork: the child borrows this process's memory until its exec, instead
+  // of copying the page tables of a process that maps the machine's image.
+  // Every signal is held meanwhile, so no handler of ours runs in the child
+  // before it has put the defaults back.
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t pid = ::vfork();
+  if (pid == 0) ExecChild(programPath, folderPath, logPath, argv.data(), envp.data(), report[1]);
+  const int forkError = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) {
-    const int forkError = errno;
     ::close(report[0]);
     ::close(report[1]);
-    return {std::nullopt, std::string("fork: ") + std::strerror(forkError)};
+    return {std::nullopt, std::string("vfork: ") + std::strerror(forkError)};
   }
-  if (pid == 0) ExecChild(programPath, folderPath, logPath, argv.data(), envp.data(), report[1]);
   ::close(report[1]);
   // The pipe closes on a successful exec, unread; a failed one writes errno.
   int childError = 0;
