@@ -7,7 +7,7 @@
 
 #include "platform/dosbox/DosBoxSession.h"
 #include "platform/dosbox/XDisplay.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbSession.h"
 
 namespace corvane::testing {
 namespace {
@@ -19,10 +19,9 @@ TEST(XDisplayTest, NamesWithoutAServerAreNotReachable) {
 }
 
 TEST(XDisplayTest, AServerOfItsOwnIsReachableUntilItEnds) {
-  if (!HostProgramInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
-  XvfbServer server;
+  XvfbSession server(std::vector<std::string>{});
+  if (auto skip = server.SkipReason()) GTEST_SKIP() << *skip;
   const std::string display = server.display();
-  ASSERT_FALSE(display.empty()) << "Xvfb gave no display";
   EXPECT_TRUE(XDisplayReachable(display));
   EXPECT_TRUE(XDisplayReachable("unix" + display + ".0"));
   server.Stop();

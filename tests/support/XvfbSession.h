@@ -45,12 +45,14 @@ class XvfbSession {
     if (!missing_.empty()) return;
     Start(screen);
   }
-  ~XvfbSession() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
+  ~XvfbSession() { Stop(); }
+  // Ends the server before the session goes.
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
   }
   XvfbSession(const XvfbSession&) = delete;
   XvfbSession& operator=(const XvfbSession&) = delete;

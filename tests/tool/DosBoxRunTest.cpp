@@ -18,7 +18,7 @@
 #include "platform/dosbox/DosBoxSession.h"
 #include "platform/machine/folder/DefaultMachine.h"
 #include "support/TempFolder.h"
-#include "support/XvfbServer.h"
+#include "support/XvfbSession.h"
 #include "tool/DosBoxPrograms.h"
 
 namespace corvane::testing {
@@ -317,11 +317,10 @@ TEST_F(DosBoxRunTest, ASignalThatEndsRunEndsDosBoxFirst) {
 }
 
 TEST_F(DosBoxRunTest, ShownOnAReachableDisplayTheSessionRunsInAWindow) {
-  if (!HostProgramInstalled("Xvfb")) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb)";
+  XvfbSession server(std::vector<std::string>{});
+  if (auto skip = server.SkipReason()) GTEST_SKIP() << *skip;
   Make();
   Write("HELLO.COM", ComPrinting("hello"));
-  XvfbServer server;
-  ASSERT_FALSE(server.display().empty()) << "Xvfb gave no display";
   // DOSBox's SDL fails at once where it cannot open its window there.
   const DosRun run = Run({"--show", "normal", "HELLO"}, {"DISPLAY=" + server.display()});
   EXPECT_EQ(run.code, 0) << run.err;
