@@ -31,12 +31,8 @@ int ComboBoxModel::LineAt(POINT point) const {
 }
 
 int ComboBoxModel::Find(std::string_view prefix, int start) const {
-  const auto count = static_cast<int>(lines_.size());
-  for (int step = 1; step <= count; ++step) {
-    const int index = ((start < 0 ? -1 : start) + step) % count;
-    if (StartsWithIgnoringCase(lines_[static_cast<std::size_t>(index)], prefix)) return index;
-  }
-  return CB_ERR;
+  const int found = FindLineStartingWith(lines_, prefix, start);
+  return found < 0 ? CB_ERR : found;
 }
 
 void ComboBoxModel::ShowSelected(WindowSystem& windows) {
@@ -167,10 +163,7 @@ LRESULT ComboBoxModel::Proc(WindowSystem& windows, HWND window, UINT message, WP
       const char* text = ParamText(lParam);
       std::string line = text ? std::string(text) : std::string();
       int at = message == CB_INSERTSTRING ? index : count;
-      if (message == CB_ADDSTRING && (style_ & CBS_SORT)) {
-        at = 0;
-        while (at < count && Lstrcmpi(lines_[static_cast<std::size_t>(at)], line) <= 0) ++at;
-      }
+      if (message == CB_ADDSTRING && (style_ & CBS_SORT)) at = SortedPlaceOf(lines_, line);
       return Insert(windows, window, at, std::move(line));
     }
     case CB_DELETESTRING:

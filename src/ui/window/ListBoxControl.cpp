@@ -32,14 +32,8 @@ int ListBoxModel::Insert(WindowSystem& windows, HWND window, int index, std::str
 }
 
 int ListBoxModel::Find(std::string_view prefix, int start) const {
-  // From the line after start to the end, then from the top: from the top
-  // when start is -1.
-  auto count = static_cast<int>(lines_.size());
-  for (int step = 1; step <= count; ++step) {
-    int index = ((start < 0 ? -1 : start) + step) % count;
-    if (StartsWithIgnoringCase(lines_[static_cast<std::size_t>(index)], prefix)) return index;
-  }
-  return LB_ERR;
+  const int found = FindLineStartingWith(lines_, prefix, start);
+  return found < 0 ? LB_ERR : found;
 }
 
 LRESULT ListBoxModel::Proc(WindowSystem& windows, HWND window, UINT message, WPARAM wParam,
@@ -55,11 +49,7 @@ LRESULT ListBoxModel::Proc(WindowSystem& windows, HWND window, UINT message, WPA
       const char* text = ParamText(lParam);
       std::string line = text ? std::string(text) : std::string();
       int at = message == LB_INSERTSTRING ? index : count;
-      if (message == LB_ADDSTRING && (style_ & LBS_SORT)) {
-        // After the lines that sort before it or equal to it.
-        at = 0;
-        while (at < count && Lstrcmpi(lines_[static_cast<std::size_t>(at)], line) <= 0) ++at;
-      }
+      if (message == LB_ADDSTRING && (style_ & LBS_SORT)) at = SortedPlaceOf(lines_, line);
       return Insert(windows, window, at, std::move(line));
     }
     case LB_DELETESTRING: {

@@ -47,6 +47,23 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && Lstrcmpi(text.substr(0, prefix.size()), prefix) == 0;
 }
 
+int SortedPlaceOf(const std::vector<std::string>& lines, std::string_view line) {
+  const auto count = static_cast<int>(lines.size());
+  int at = 0;
+  while (at < count && Lstrcmpi(lines[static_cast<std::size_t>(at)], line) <= 0) ++at;
+  return at;
+}
+
+int FindLineStartingWith(const std::vector<std::string>& lines, std::string_view prefix,
+                         int start) {
+  const auto count = static_cast<int>(lines.size());
+  for (int step = 1; step <= count; ++step) {
+    const int index = ((start < 0 ? -1 : start) + step) % count;
+    if (StartsWithIgnoringCase(lines[static_cast<std::size_t>(index)], prefix)) return index;
+  }
+  return -1;
+}
+
 void RegisterStandardControls(WindowSystem& windows) {
   // The standard classes draw with their parent's clipping (CS_PARENTDC).
   Register(windows, "edit", CS_PARENTDC | CS_DBLCLKS, &Make<EditModel>);
