@@ -7,14 +7,19 @@
 #include "ui/main/MainWindow.h"
 
 namespace corvane {
-namespace {
 
 std::span<const std::uint8_t> TextWithZero(const std::string& text) {
   // c_str() ends with the zero the data takes along.
   return {reinterpret_cast<const std::uint8_t*>(text.c_str()), text.size() + 1};
 }
 
-}  // namespace
+std::string RequestedVariableName(Ddeml& ddeml, std::uint32_t instance, HSZ item) {
+  char name[kDdeItemRoom + 1] = {};
+  ddeml.DdeQueryString(instance, item, name, 0);
+  return name;
+}
+
+namespace {}  // namespace
 
 DdeServer::DdeServer(Ddeml& ddeml, DdeServerWindow& window) : ddeml_(ddeml), window_(window) {}
 
@@ -97,9 +102,8 @@ HDDEDATA DdeServer::Request(HSZ topic, HSZ item) {
       record.answer = "no data";
     }
   } else if (IsTopic(topic, pathTopic_) || IsTopic(topic, setTopic_)) {
-    char name[kDdeItemRoom + 1] = {};
-    ddeml_.DdeQueryString(instance_, item, name, 0);
-    std::string text = window_.FindVariableString(name).value_or("");
+    std::string text =
+        window_.FindVariableString(RequestedVariableName(ddeml_, instance_, item)).value_or("");
     // The reply passes through the CommandBuffer; a string longer than it
     // is still answered whole.
     window_.SetCommandBuffer(text);

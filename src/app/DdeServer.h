@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,14 @@ constexpr DdeSystemItem kDdeSystemItems[] = {
 
 // The item name buffer of a PATH or SET request: 25 bytes.
 constexpr std::size_t kDdeItemRoom = 24;
+
+class Ddeml;
+
+// What both of Corvane's services answer a variable with: the name a
+// request or link asks for (its item cut to kDdeItemRoom), and a text as
+// data with its zero.
+std::string RequestedVariableName(Ddeml& ddeml, std::uint32_t instance, HSZ item);
+std::span<const std::uint8_t> TextWithZero(const std::string& text);
 // DdeGetData takes at most 128 bytes of an execute into the CommandBuffer
 // (kDdeExecuteRoom); of a longer text the whole words within its first 127
 // characters run.

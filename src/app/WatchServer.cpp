@@ -7,13 +7,6 @@
 #include "platform/dde/Ddeml.h"
 
 namespace corvane {
-namespace {
-
-std::span<const std::uint8_t> TextWithZero(const std::string& text) {
-  return {reinterpret_cast<const std::uint8_t*>(text.c_str()), text.size() + 1};
-}
-
-}  // namespace
 
 WatchServer::WatchServer(Ddeml& ddeml, WatchServerPort& port) : ddeml_(ddeml), port_(port) {}
 
@@ -55,10 +48,9 @@ bool WatchServer::IsTopic(HSZ topic, HSZ handle) const {
 }
 
 HDDEDATA WatchServer::VariableData(HSZ item) {
-  // As the Corvane service answers a request: the item cut to its room.
-  char name[kDdeItemRoom + 1] = {};
-  ddeml_.DdeQueryString(instance_, item, name, 0);
-  std::string text = port_.FindVariableString(name).value_or("");
+  // As the Corvane service answers a request.
+  std::string text =
+      port_.FindVariableString(RequestedVariableName(ddeml_, instance_, item)).value_or("");
   return ddeml_.DdeCreateDataHandle(instance_, TextWithZero(text), 0, item, CF_TEXT, 0);
 }
 
