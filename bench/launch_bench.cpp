@@ -32,6 +32,7 @@
 
 #include "BuildProgram.h"
 #include "Interleaved.h"
+#include "RunningCorvane.h"
 #include "Targets.h"
 #include "TempRoot.h"
 #include "TimesReporter.h"
@@ -165,12 +166,6 @@ void BM_TickWorkAndSpawn(benchmark::State& state) {
 }
 BENCHMARK(BM_TickWorkAndSpawn)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// corvane --batch on the machine, its input kept open until the end.
-struct RunningCorvane {
-  pid_t pid = -1;
-  int input = -1;
-};
-
 // Whether the run on a machine has switched it on: a session then gets the
 // master block, with Windows' windir in it.
 bool WaitForSwitch(const std::filesystem::path& machine) {
@@ -184,30 +179,6 @@ bool WaitForSwitch(const std::filesystem::path& machine) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
-}
-
-std::optional<RunningCorvane> StartCorvane(const std::filesystem::path& corvane,
-                                           const std::filesystem::path& machine) {
-  int in[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {corvane.string(), "--batch", "--machine", machine.string()};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  RunningCorvane running;
-  const int spawned = posix_spawn(&running.pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  running.input = in[1];
-  if (spawned != 0 || !WaitForSwitch(machine)) {
-    close(running.input);
-    return std::nullopt;
-  }
-  return running;
 }
 
 }  // namespace
@@ -234,8 +205,10 @@ int main(int argc, char** argv) {
   const std::filesystem::path corvane = FindCorvane();
   std::optional<RunningCorvane> running, ticking;
   if (!corvane.empty()) {
-    running = StartCorvane(corvane, MachineFolderPath());
-    ticking = StartCorvane(corvane, TickMachinePath());
+    running = StartCorvane(corvane, MachineFolderPath(),
+                           [] { return WaitForSwitch(MachineFolderPath()); });
+    ticking =
+        StartCorvane(corvane, TickMachinePath(), [] { return WaitForSwitch(TickMachinePath()); });
   }
   if (!running || !ticking) {
     std::fprintf(stderr,
@@ -247,11 +220,8 @@ int main(int argc, char** argv) {
   TimesReporter reporter;
   const bool ran = RunBenchmarks(argc, argv, reporter);
 
-  for (const RunningCorvane& program : {*running, *ticking}) {
-    close(program.input);  // corvane quits at the end of its input
-    int status = 0;
-    waitpid(program.pid, &status, 0);
-  }
+  running->Quit();
+  ticking->Quit();
   std::error_code error;
   std::filesystem::remove_all(root, error);
 

@@ -35,6 +35,7 @@
 
 #include "BuildProgram.h"
 #include "Interleaved.h"
+#include "RunningCorvane.h"
 #include "Targets.h"
 #include "TempRoot.h"
 #include "TimesReporter.h"
@@ -196,31 +197,9 @@ void BM_Shadows(benchmark::State& state) {
 }
 BENCHMARK(BM_Shadows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// corvane --batch on the machine, its input kept open until the end.
-struct RunningCorvane {
-  pid_t pid = -1;
-  int input = -1;
-};
-
-std::optional<RunningCorvane> StartCorvane(const std::filesystem::path& corvane,
-                                           const std::filesystem::path& machine) {
-  int in[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> args = {corvane.string(), "--batch", "--machine", machine.string()};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  RunningCorvane running;
-  const int spawned = posix_spawn(&running.pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  running.input = in[1];
-  // Until its watch service answers.
-  for (int i = 0; spawned == 0 && i < 500; ++i) {
+// Whether the copy's watch service answers, looked for a few seconds.
+bool WatchServiceAnswers(const std::filesystem::path& machine) {
+  for (int i = 0; i < 500; ++i) {
     Ddeml ddeml(machine, nullptr);
     std::uint32_t instance = 0;
     ddeml.InitializeClient(instance);
@@ -228,12 +207,11 @@ std::optional<RunningCorvane> StartCorvane(const std::filesystem::path& corvane,
     HSZ topic = ddeml.DdeCreateStringHandle(instance, "SET", 0);
     if (HCONV conversation = ddeml.DdeConnect(instance, service, topic, nullptr)) {
       ddeml.DdeDisconnect(conversation);
-      return running;
+      return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  close(running.input);
-  return std::nullopt;
+  return false;
 }
 
 bool MakeShadowsMachine(Setup& setup) {
@@ -274,7 +252,9 @@ int main(int argc, char** argv) {
   WritePrivateProfileString("Corvane", "WXPriority", "1", watched.value().settingsFile());
   const std::filesystem::path corvane = FindCorvane();
   std::optional<RunningCorvane> running;
-  if (!corvane.empty()) running = StartCorvane(corvane, setup.watched);
+  if (!corvane.empty())
+    running =
+        StartCorvane(corvane, setup.watched, [&] { return WatchServiceAnswers(setup.watched); });
   if (!running) {
     std::fprintf(stderr,
                  "the corvane program is not built beside this benchmark, or it did not start\n");
@@ -283,9 +263,7 @@ int main(int argc, char** argv) {
 
   TimesReporter reporter;
   const bool ran = RunBenchmarks(argc, argv, reporter);
-  close(running->input);  // corvane quits at the end of its input
-  int status = 0;
-  waitpid(running->pid, &status, 0);
+  running->Quit();
   std::error_code error;
   std::filesystem::remove_all(setup.root, error);
   if (!ran) return 1;
