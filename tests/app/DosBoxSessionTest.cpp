@@ -14,25 +14,12 @@
 #include "platform/dosbox/DosBoxSession.h"
 #include "platform/machine/guest/GuestTdb.h"
 #include "platform/text/Profile.h"
+#include "support/TextLines.h"
 
 namespace corvane::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    auto end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    at = end + 1;
-  }
-  return lines;
-}
 
 class DosBoxSessionTest : public ::testing::Test {
  protected:
@@ -87,7 +74,7 @@ TEST_F(DosBoxSessionTest, ARunProgramSeesThePathAndTheVariablesCorvaneLeft) {
 
   const DosRun run = Dos({"run", "C:\\UTIL\\SHOWSET.BAT"});
   EXPECT_EQ(run.code, 0) << run.err;
-  const std::vector<std::string> lines = Lines(run.out);
+  const std::vector<std::string> lines = TextLines(run.out);
   EXPECT_NE(std::find(lines.begin(), lines.end(), path), lines.end()) << run.out;
   EXPECT_NE(std::find(lines.begin(), lines.end(), "SEEN=through corvane"), lines.end()) << run.out;
   corvane->CloseInput();
@@ -111,7 +98,7 @@ TEST_F(DosBoxSessionTest, AnAtDosProgramGetsTheEnvironmentOfItsLaunchAndIsATaskW
 
   for (int i = 0; i < 1000 && !std::filesystem::exists(seenFile); ++i)
     std::this_thread::sleep_for(10ms);
-  const std::vector<std::string> seen = Lines(AppMachine::ReadHostFile(seenFile));
+  const std::vector<std::string> seen = TextLines(AppMachine::ReadHostFile(seenFile));
   EXPECT_NE(std::find(seen.begin(), seen.end(), "STAGE=launch"), seen.end());
   EXPECT_NE(std::find(seen.begin(), seen.end(), "COMSPEC=Z:\\COMMAND.COM"), seen.end());
   for (const std::string& text : seen) EXPECT_NE(text.rfind("_WIN", 0), 0u) << text;

@@ -18,25 +18,12 @@
 #include "platform/dosbox/DosBoxSession.h"
 #include "platform/machine/folder/DefaultMachine.h"
 #include "support/TempFolder.h"
+#include "support/TextLines.h"
 #include "support/XvfbSession.h"
 #include "tool/DosBoxPrograms.h"
 
 namespace corvane::testing {
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    auto end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    at = end + 1;
-  }
-  return lines;
-}
 
 class DosBoxRunTest : public ::testing::Test {
  protected:
@@ -104,12 +91,12 @@ TEST_F(DosBoxRunTest, EveryVariableDosBoxCannotCarryIsNamed) {
   const DosRun run = Run({"SHOWSET"});
   EXPECT_EQ(run.code, 0) << run.err;
   std::map<std::string, std::string> seen;  // what the program's SET printed
-  for (const std::string& line : Lines(run.out)) {
+  for (const std::string& line : TextLines(run.out)) {
     seen[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
   }
   std::map<std::string, std::string> named;  // name: how, from standard error
   const std::string prefix = "corvane-dos: DOSBox: ";
-  for (const std::string& line : Lines(run.err)) {
+  for (const std::string& line : TextLines(run.err)) {
     ASSERT_EQ(line.rfind(prefix, 0), 0u) << line;
     const std::string rest = line.substr(prefix.size());
     named[rest.substr(0, rest.find(' '))] = rest.substr(rest.find(' ') + 1);
@@ -135,7 +122,7 @@ TEST_F(DosBoxRunTest, EveryVariableDosBoxCannotCarryIsNamed) {
   // The block overflows: the last ones are lost, and said to be.
   EXPECT_EQ(named["FILL21"], "lost: DOSBox's environment (about 1.1 KB) is full");
   // Nothing in silence: every variable arrived as it was, or is named.
-  for (const std::string& text : Lines(meant.out)) {
+  for (const std::string& text : TextLines(meant.out)) {
     const std::string name = text.substr(0, text.find('='));
     if (name == "COMSPEC") continue;
     const auto arrived = seen.find(name);
@@ -197,7 +184,7 @@ TEST_F(DosBoxRunTest, DosBoxRunsWhatWhichNamesSaveForTheDocumentedLimits) {
   Write("WORK/DRIVER.BAT", driver);
   const DosRun run = Run({"--cwd", "C:\\WORK", "DRIVER"});
   ASSERT_EQ(run.code, 0) << run.err;
-  const std::vector<std::string> ran = Lines(run.out);
+  const std::vector<std::string> ran = TextLines(run.out);
   ASSERT_EQ(ran.size(), std::size(cases)) << run.out;
 
   for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -205,7 +192,7 @@ TEST_F(DosBoxRunTest, DosBoxRunsWhatWhichNamesSaveForTheDocumentedLimits) {
     SCOPED_TRACE(c.name);
     const DosRun which = Dos({"which", "--cwd", "C:\\WORK", c.name});
     ASSERT_EQ(which.code, 0) << which.err;
-    EXPECT_EQ(Lines(which.out).front(), c.which);
+    EXPECT_EQ(TextLines(which.out).front(), c.which);
     switch (c.row) {
       case Row::Plain: {
         // The same file: the host name behind which's DOS name.
@@ -263,8 +250,8 @@ TEST_F(DosBoxRunTest, ABatchFileRunsWithoutInputAsFarAsDosBoxLetsIt) {
   // DOSBox 0.74 loses a batch file's errorlevel under COMMAND.COM /C, and
   // ends the batch that CALLs another when the other ends.
   EXPECT_EQ(run.code, 0) << run.err;
-  EXPECT_EQ(Lines(run.out), (std::vector<std::string>{"before", "Press any key to continue.",
-                                                      "after pause", "inner"}));
+  EXPECT_EQ(TextLines(run.out), (std::vector<std::string>{"before", "Press any key to continue.",
+                                                          "after pause", "inner"}));
 }
 
 TEST_F(DosBoxRunTest, AProgramThatDoesNotEndIsEndedAtItsTimeOut) {
