@@ -53,9 +53,9 @@ HostCommand FindHostCommand(const std::filesystem::path& machineIni, std::string
   const auto slash = dosPath.find_last_of("\\:");
   const std::string_view fileName =
       slash == std::string_view::npos ? dosPath : dosPath.substr(slash + 1);
+  const ProfileFile profile(machineIni);  // read once for both keys
   for (std::string_view key : {dosPath, fileName}) {
-    const std::string value =
-        GetPrivateProfileString(kProgramsSection, key, "", kValueRoom, machineIni);
+    const std::string value = profile.GetString(kProgramsSection, key, "", kValueRoom);
     if (value.empty()) continue;
     HostCommand command;
     auto words = SplitHostWords(value);
