@@ -12,6 +12,26 @@
 namespace corvane {
 namespace {
 
+// The error a transaction's outcome ends it with, as the DDEML reports it:
+// none when it was answered, the transaction's own time-out error, or the
+// server gone (it ended, refused for want of room, or never read the
+// request), or the link broken.
+unsigned FailureOf(DdeClientLink::Outcome outcome, unsigned timeoutError) {
+  switch (outcome) {
+    case DdeClientLink::Outcome::Answered:
+      return DMLERR_NO_ERROR;
+    case DdeClientLink::Outcome::TimedOut:
+      return timeoutError;
+    case DdeClientLink::Outcome::ServerGone:
+    case DdeClientLink::Outcome::Unread:
+    case DdeClientLink::Outcome::NoRoom:
+      return DMLERR_SERVER_DIED;
+    case DdeClientLink::Outcome::Broken:
+      break;
+  }
+  return DMLERR_SYS_ERROR;
+}
+
 constexpr std::size_t kMaxStringHandleText = 255;
 constexpr std::uint32_t TIMEOUT_ASYNC = 0xFFFFFFFF;
 
@@ -578,22 +598,12 @@ HDDEDATA Ddeml::DdeClientTransaction(std::span<const std::uint8_t> data, HCONV c
       return HDDEDATA{};
     }
     Frame answer;
-    switch (talk.link->Transact(request,
-                                start ? FrameKind::AdviseStartReply : FrameKind::AdviseStopReply,
-                                answer, timeoutMs)) {
-      case DdeClientLink::Outcome::Answered:
-        break;
-      case DdeClientLink::Outcome::TimedOut:
-        Fail(*instance, DMLERR_ADVACKTIMEOUT);
-        return HDDEDATA{};
-      case DdeClientLink::Outcome::ServerGone:
-      case DdeClientLink::Outcome::Unread:
-      case DdeClientLink::Outcome::NoRoom:
-        Fail(*instance, DMLERR_SERVER_DIED);
-        return HDDEDATA{};
-      case DdeClientLink::Outcome::Broken:
-        Fail(*instance, DMLERR_SYS_ERROR);
-        return HDDEDATA{};
+    const DdeClientLink::Outcome outcome = talk.link->Transact(
+        request, start ? FrameKind::AdviseStartReply : FrameKind::AdviseStopReply, answer,
+        timeoutMs);
+    if (const unsigned error = FailureOf(outcome, DMLERR_ADVACKTIMEOUT)) {
+      Fail(*instance, error);
+      return HDDEDATA{};
     }
     if (answer.status != 1) {
       Fail(*instance, DMLERR_NOTPROCESSED);
@@ -633,24 +643,12 @@ HDDEDATA Ddeml::DdeClientTransaction(std::span<const std::uint8_t> data, HCONV c
   }
 
   Frame answer;
-  instance->lastTransactionUnread = false;
-  switch (talk.link->Transact(request, answerKind, answer, timeoutMs)) {
-    case DdeClientLink::Outcome::Answered:
-      break;
-    case DdeClientLink::Outcome::Unread:
-      instance->lastTransactionUnread = true;
-      Fail(*instance, DMLERR_SERVER_DIED);
-      return HDDEDATA{};
-    case DdeClientLink::Outcome::TimedOut:
-      Fail(*instance, timeoutError);
-      return HDDEDATA{};
-    case DdeClientLink::Outcome::ServerGone:
-    case DdeClientLink::Outcome::NoRoom:
-      Fail(*instance, DMLERR_SERVER_DIED);
-      return HDDEDATA{};
-    case DdeClientLink::Outcome::Broken:
-      Fail(*instance, DMLERR_SYS_ERROR);
-      return HDDEDATA{};
+  const DdeClientLink::Outcome outcome =
+      talk.link->Transact(request, answerKind, answer, timeoutMs);
+  instance->lastTransactionUnread = outcome == DdeClientLink::Outcome::Unread;
+  if (const unsigned error = FailureOf(outcome, timeoutError)) {
+    Fail(*instance, error);
+    return HDDEDATA{};
   }
   if (type == XTYP_REQUEST) {
     if (answer.status != 1) {
