@@ -21,21 +21,24 @@ constexpr std::size_t kMessageRoom = 1024;
 struct Guarded {
   std::atomic<uintptr_t> start{0};  // 0: a free slot
   std::size_t size = 0;
-  std::array<char, kMessageRoom> message{};
-  std::size_t length = 0;
+  std::size_t length = 0;  // of its message
 };
 
+// The slots apart from their messages, so that finding a slot reads one
+// small table, not a page of every message (a start-up then touches one).
 std::array<Guarded, kMaxGuarded> guarded;
+std::array<std::array<char, kMessageRoom>, kMaxGuarded> messages;
 std::mutex guardedMutex;
 struct sigaction previous {};
 std::once_flag installed;
 
 void OnSigbus(int signal, siginfo_t* info, void* context) {
   const auto address = reinterpret_cast<uintptr_t>(info->si_addr);
-  for (const Guarded& entry : guarded) {
+  for (std::size_t slot = 0; slot < kMaxGuarded; ++slot) {
+    const Guarded& entry = guarded[slot];
     const uintptr_t start = entry.start.load(std::memory_order_acquire);
     if (start != 0 && address >= start && address - start < entry.size) {
-      ssize_t ignored = ::write(STDERR_FILENO, entry.message.data(), entry.length);
+      ssize_t ignored = ::write(STDERR_FILENO, messages[slot].data(), entry.length);
       (void)ignored;
       ::_exit(kImageLostExitCode);
     }
@@ -69,11 +72,12 @@ void GuardMapping(void* data, std::size_t size, const std::string& file) {
                            "used it; this program ends here. Mend or replace the file; the next "
                            "start puts the machine back from its recovery journal.\n";
   std::lock_guard<std::mutex> lock(guardedMutex);
-  for (Guarded& entry : guarded) {
+  for (std::size_t slot = 0; slot < kMaxGuarded; ++slot) {
+    Guarded& entry = guarded[slot];
     if (entry.start.load(std::memory_order_relaxed) != 0) continue;
     entry.size = size;
     entry.length = std::min(text.size(), kMessageRoom);
-    std::memcpy(entry.message.data(), text.data(), entry.length);
+    std::memcpy(messages[slot].data(), text.data(), entry.length);
     entry.start.store(reinterpret_cast<uintptr_t>(data), std::memory_order_release);
     return;
   }
