@@ -1,7 +1,9 @@
 #pragma once
-// The server's side of the sockets of one registered service, on the
-// message loop: it accepts peers of our own user id only, reads their
-// frames, hands each whole frame to the handler and sends the answer.
+// The server's side of one listening socket, on the message loop: it
+// accepts peers of our own user id only, reads their frames, hands each
+// whole frame to the handler and sends the answer. Which service a
+// conversation is for, of those whose names lead to the socket, is the
+// handler's to tell from its connect frame.
 //
 // No peer can stall it or make it hold much: sockets are non-blocking; a
 // frame not yet whole (a peer that stopped in the middle, or died) only
@@ -99,7 +101,9 @@ class DdeServerTransport {
   using DrainedHandler = std::function<void(std::uint32_t link)>;
   void SetDrainedHandler(DrainedHandler onDrained) { onDrained_ = std::move(onDrained); }
 
-  const DdeListener& listener() const { return listener_; }
+  // Ends the conversation without telling the close handler (its service
+  // was unregistered).
+  void End(std::uint32_t link) { Close(link, false); }
   // A conversation that holds something the server keeps for it (an advise
   // link) is not idle however long it sends nothing: the library marks it
   // held while it holds one, and unmarks it when the last goes.

@@ -40,13 +40,14 @@ DdeSocketFolder::DdeSocketFolder(std::filesystem::path folder, int fd)
     : folder_(std::move(folder)), fd_(fd) {}
 
 DdeSocketFolder::DdeSocketFolder(DdeSocketFolder&& other) noexcept
-    : folder_(std::move(other.folder_)), fd_(std::exchange(other.fd_, -1)) {}
+    : folder_(std::move(other.folder_)), fd_(std::exchange(other.fd_, -1)), link_(other.link_) {}
 
 DdeSocketFolder& DdeSocketFolder::operator=(DdeSocketFolder&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) close(fd_);
     folder_ = std::move(other.folder_);
     fd_ = std::exchange(other.fd_, -1);
+    link_ = other.link_;
   }
   return *this;
 }
@@ -90,6 +91,13 @@ std::string DdeSocketFolder::ProcPath(const std::string& name) const {
   return "/proc/self/fd/" + std::to_string(fd_) + "/" + name;
 }
 
+bool DdeSocketFolder::Served(std::string_view service) const {
+  int probe = -1;
+  ConnectOutcome outcome = Connect(service, probe, kProbeTimeoutMs);
+  if (probe >= 0) close(probe);
+  return outcome == ConnectOutcome::Connected;
+}
+
 MachineResult<DdeListener> DdeSocketFolder::Listen(std::string_view service) const {
   std::optional<std::string> name = SocketName(service);
   if (!name)
@@ -109,10 +117,7 @@ MachineResult<DdeListener> DdeSocketFolder::Listen(std::string_view service) con
       return MachineError{ErrorText("Cannot bind the DDE socket " + *name, error)};
     }
     // Somebody's socket is there: a live server answers a connect.
-    int probe = -1;
-    ConnectOutcome outcome = Connect(service, probe, kProbeTimeoutMs);
-    if (probe >= 0) close(probe);
-    if (outcome == ConnectOutcome::Connected) {
+    if (Served(service)) {
       close(fd);
       return MachineError{"The DDE service " + *name + " is served by another program"};
     }
@@ -133,15 +138,43 @@ MachineResult<DdeListener> DdeSocketFolder::Listen(std::string_view service) con
     unlinkat(fd_, name->c_str(), 0);
     return MachineError{ErrorText("Cannot listen on the DDE socket " + *name, error)};
   }
-  return DdeListener{fd, *name, info.st_ino};
+  return DdeListener{fd, {*name, info.st_ino}};
 }
 
-void DdeSocketFolder::Unlink(const DdeListener& listener) const {
+Result<DdeSocketName, DdeLinkError> DdeSocketFolder::Link(const DdeSocketName& socket,
+                                                          std::string_view service) const {
+  std::optional<std::string> name = SocketName(service);
+  if (!name)
+    return DdeLinkError{"No socket can be named after the DDE service " + std::string(service)};
+  auto linked = [&] { return link_(fd_, socket.name.c_str(), fd_, name->c_str(), 0) == 0; };
+  if (!linked()) {
+    int error = errno;
+    if (error == EEXIST) {
+      // As for a bind: a name nobody answers on was left by a copy that died.
+      if (Served(service))
+        return DdeLinkError{"The DDE service " + *name + " is served by another program"};
+      unlinkat(fd_, name->c_str(), 0);
+      error = linked() ? 0 : errno;
+    }
+    if (error != 0)
+      return DdeLinkError{ErrorText("Cannot link the DDE socket " + *name, error),
+                          error == EPERM || error == EOPNOTSUPP || error == EXDEV};
+  }
+  // The name linked from may have been taken over by another copy meanwhile.
   struct stat info = {};
-  if (fstatat(fd_, listener.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (fstatat(fd_, name->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_ino != socket.inode) {
+    unlinkat(fd_, name->c_str(), 0);
+    return DdeLinkError{"The DDE socket " + socket.name + " is no longer this program's"};
+  }
+  return DdeSocketName{*name, info.st_ino};
+}
+
+void DdeSocketFolder::Unlink(const DdeSocketName& file) const {
+  struct stat info = {};
+  if (fstatat(fd_, file.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
   // Another copy may have replaced a socket it took for stale.
-  if (info.st_ino != listener.inode || !S_ISSOCK(info.st_mode)) return;
-  unlinkat(fd_, listener.name.c_str(), 0);
+  if (info.st_ino != file.inode || !S_ISSOCK(info.st_mode)) return;
+  unlinkat(fd_, file.name.c_str(), 0);
 }
 
 DdeSocketFolder::ConnectOutcome DdeSocketFolder::Connect(std::string_view service, int& fd,

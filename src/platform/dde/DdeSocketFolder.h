@@ -1,11 +1,15 @@
 #pragma once
 // The machine's folder of DDE sockets: dde/ in the machine folder, mode
-// 0700, one Unix domain socket per registered service, named by the
-// service upper-cased, mode 0600. The folder is held open and the sockets
-// are reached through /proc/self/fd/N/NAME, so that a machine folder deep
-// in the tree never meets the 107-byte limit of a socket's path.
+// 0700, one name per registered service, the service upper-cased, of a Unix
+// domain socket of mode 0600. A server process binds one socket, under its
+// first service's name, and gives each further service a hard link to it:
+// a link makes no new inode, and a peer that connects by either name
+// reaches the same listener. The folder is held open and the sockets are
+// reached through /proc/self/fd/N/NAME, so that a machine folder deep in
+// the tree never meets the 107-byte limit of a socket's path.
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -20,12 +24,28 @@ constexpr std::string_view kDdeFolderName = "dde";
 // The longest service name that makes a socket.
 constexpr std::size_t kMaxServiceName = 64;
 
+// A name of one of our sockets in the folder.
+struct DdeSocketName {
+  std::string name;
+  ino_t inode = 0;  // the socket file's, to unlink only our own
+};
+
 // A socket bound to a service's name, listening.
 struct DdeListener {
   int fd = -1;
-  std::string name;  // the socket's file name
-  ino_t inode = 0;   // the socket file's, to unlink only our own
+  DdeSocketName file;
 };
+
+// Why a name could not be linked; noLinks when the file system makes no
+// hard links, so that the service needs a socket of its own.
+struct DdeLinkError {
+  std::string message;
+  bool noLinks = false;
+};
+
+// Makes a hard link, as linkat(2) does; tests give one that fails as a file
+// system without links does.
+using DdeLinkFunction = int (*)(int, const char*, int, const char*, int);
 
 class DdeSocketFolder {
  public:
@@ -47,8 +67,13 @@ class DdeSocketFolder {
   // listens on was left by a copy that died: it is replaced. One that a live
   // program listens on is not.
   MachineResult<DdeListener> Listen(std::string_view service) const;
-  // Removes the listener's socket file if it is still the one it bound.
-  void Unlink(const DdeListener& listener) const;
+  // Gives the service a name that is a hard link to the socket of one of
+  // our names, with the same care for a socket of the name found there.
+  Result<DdeSocketName, DdeLinkError> Link(const DdeSocketName& socket,
+                                           std::string_view service) const;
+  // Removes the name if it is still one of the socket it was made for.
+  void Unlink(const DdeSocketName& file) const;
+  void SetLinkFunction(DdeLinkFunction link) { link_ = link; }
 
   enum class ConnectOutcome { Connected, NoServer, TimedOut, Failed };
   // A blocking connect to the service's socket, waiting at most timeoutMs
@@ -61,9 +86,12 @@ class DdeSocketFolder {
  private:
   DdeSocketFolder(std::filesystem::path folder, int fd);
   std::string ProcPath(const std::string& name) const;
+  // Whether a live program answers on the service's socket.
+  bool Served(std::string_view service) const;
 
   std::filesystem::path folder_;
   int fd_ = -1;
+  DdeLinkFunction link_ = linkat;
 };
 
 // The user id of the peer of a connected Unix socket; -1 when unknown.

@@ -40,9 +40,21 @@ constexpr std::uint32_t TIMEOUT_ASYNC = 0xFFFFFFFF;
 struct Ddeml::Service {
   std::string name;
   HSZ handle;
-  std::unique_ptr<DdeServerTransport> transport;
+  std::uint32_t listening = 0;  // the socket its name leads to
   // The server's conversations by their link.
   std::map<std::uint32_t, HCONV> conversations;
+};
+
+// A listening socket and the services whose names in dde/ lead to it.
+struct Ddeml::Listening {
+  struct Name {
+    std::uint32_t instance = 0;
+    DdeSocketName file;
+  };
+  std::unique_ptr<DdeServerTransport> transport;
+  std::map<std::string, Name> names;  // by socket name
+  // The service of each begun conversation, by its link.
+  std::map<std::uint32_t, std::string> links;
 };
 
 struct Ddeml::Instance {
@@ -107,6 +119,7 @@ bool Ddeml::OpenFolder() {
   MachineResult<DdeSocketFolder> opened = DdeSocketFolder::Open(machineFolder_);
   if (!opened) return false;
   folder_.emplace(std::move(opened).value());
+  folder_->SetLinkFunction(options_.linkName);
   return true;
 }
 
@@ -296,59 +309,145 @@ HDDEDATA Ddeml::DdeNameService(std::uint32_t idInst, HSZ service, HSZ /*reserved
     return HDDEDATA{};
   }
   if (instance->services.count(*key)) return kDdeTrue;
-  if (!OpenFolder()) {
+  for (const auto& [id, other] : instances_) {
+    // Another instance's: served, as by another program.
+    if (other->services.count(*key)) {
+      Fail(*instance, DMLERR_SYS_ERROR);
+      return HDDEDATA{};
+    }
+  }
+  if (!OpenFolder() || !Listen(idInst, name, *key)) {
     Fail(*instance, DMLERR_SYS_ERROR);
     return HDDEDATA{};
   }
-  MachineResult<DdeListener> listener = folder_->Listen(name);
-  if (!listener) {
-    Fail(*instance, DMLERR_SYS_ERROR);
-    return HDDEDATA{};
+  return kDdeTrue;
+}
+
+bool Ddeml::Listen(std::uint32_t idInst, const std::string& name, const std::string& key) {
+  std::uint32_t listeningId = 0;
+  std::optional<DdeSocketName> file;
+  auto shared = listenings_.find(shared_);
+  if (shared != listenings_.end()) {
+    Result<DdeSocketName, DdeLinkError> linked =
+        folder_->Link(shared->second->names.begin()->second.file, name);
+    if (linked) {
+      listeningId = shared_;
+      file = std::move(linked).value();
+    } else if (!linked.failure().noLinks) {
+      return false;
+    }
   }
+  if (!file) {
+    // The first service, or one whose folder takes no links.
+    MachineResult<DdeListener> listener = folder_->Listen(name);
+    if (!listener) return false;
+    file = listener->file;
+    listeningId = AddListening(std::move(listener).value());
+    if (shared_ == 0) shared_ = listeningId;
+  }
+  listenings_.at(listeningId)->names[key] = {idInst, std::move(*file)};
   auto registered = std::make_unique<Service>();
   registered->name = name;
   registered->handle = AddString(name);
-  std::string serviceKey = *key;
-  registered->transport = std::make_unique<DdeServerTransport>(
-      *loop_, std::move(listener).value(), options_.ownUid,
-      [this, idInst, serviceKey](std::uint32_t link, const Frame& frame) {
-        return Serve(idInst, serviceKey, link, frame);
-      },
-      [this, idInst, serviceKey](std::uint32_t link) {
-        EndServerConversation(idInst, serviceKey, link);
-      },
+  registered->listening = listeningId;
+  Find(idInst)->services.emplace(key, std::move(registered));
+  return true;
+}
+
+std::uint32_t Ddeml::AddListening(DdeListener listener) {
+  const std::uint32_t id = nextListening_++;
+  auto listening = std::make_unique<Listening>();
+  listening->transport = std::make_unique<DdeServerTransport>(
+      *loop_, std::move(listener), options_.ownUid,
+      [this, id](std::uint32_t link, const Frame& frame) { return Serve(id, link, frame); },
+      [this, id](std::uint32_t link) { EndServerConversation(id, link); },
       options_.firstFrameTimeoutMs, options_.idleTimeoutMs);
-  registered->transport->SetDrainedHandler(
-      [this, idInst, serviceKey](std::uint32_t link) { AdviseDrained(idInst, serviceKey, link); });
-  instance->services.emplace(serviceKey, std::move(registered));
-  return kDdeTrue;
+  listening->transport->SetDrainedHandler(
+      [this, id](std::uint32_t link) { AdviseDrained(id, link); });
+  listenings_.emplace(id, std::move(listening));
+  return id;
 }
 
 void Ddeml::Unregister(Instance& instance, const std::string& key) {
   auto found = instance.services.find(key);
   if (found == instance.services.end()) return;
   Service& service = *found->second;
+  auto listening = listenings_.find(service.listening);
   for (const auto& [link, conversation] : service.conversations) {
-    auto entry = conversations_.find(conversation.value);
-    if (entry == conversations_.end()) continue;
-    ReleaseString(entry->second->topic);
-    for (const auto& [key, advise] : entry->second->links) ReleaseString(advise.item);
-    conversations_.erase(entry);
+    if (auto entry = conversations_.find(conversation.value); entry != conversations_.end()) {
+      ReleaseString(entry->second->topic);
+      for (const auto& [key, advise] : entry->second->links) ReleaseString(advise.item);
+      conversations_.erase(entry);
+    }
+    if (listening == listenings_.end()) continue;
+    listening->second->links.erase(link);
+    // A conversation is not ended under its own call into the callback.
+    if (serving_ > 0) {
+      endLater_.emplace_back(service.listening, link);
+    } else {
+      listening->second->transport->End(link);
+    }
   }
   service.conversations.clear();
-  if (folder_) folder_->Unlink(service.transport->listener());
-  ReleaseString(service.handle);
-  // A transport is not destroyed under its own call into the callback.
-  if (serving_ > 0) {
-    retired_.push_back(std::move(service.transport));
-  } else {
-    service.transport.reset();
+  if (listening != listenings_.end()) {
+    auto name = listening->second->names.find(key);
+    if (name != listening->second->names.end()) {
+      if (folder_) folder_->Unlink(name->second.file);
+      listening->second->names.erase(name);
+    }
+    // The socket lives on as long as a name leads to it.
+    if (listening->second->names.empty()) {
+      // A transport is not destroyed under its own call into the callback.
+      if (serving_ > 0) {
+        retired_.push_back(std::move(listening->second->transport));
+      } else {
+        listening->second->transport.reset();
+      }
+      if (shared_ == listening->first) shared_ = 0;
+      listenings_.erase(listening);
+    }
   }
+  ReleaseString(service.handle);
   instance.services.erase(found);
 }
 
-DdeServerTransport::Answer Ddeml::Serve(std::uint32_t idInst, const std::string& serviceKey,
-                                        std::uint32_t link, const Frame& frame) {
+const std::string* Ddeml::ServiceOfLink(Listening& listening, std::uint32_t link,
+                                        const Frame& frame) {
+  if (auto begun = listening.links.find(link); begun != listening.links.end())
+    return &begun->second;
+  if (frame.kind != FrameKind::Connect) return nullptr;
+  // Every name of the socket leads to it, so the connect's own name says
+  // which service the peer wants; a connect that names none of them (or
+  // nothing) is refused before any callback sees it, as Windows' DDEML
+  // answers only the services a server registered.
+  std::optional<std::string> key = DdeSocketFolder::SocketName(frame.data);
+  if (!key) return nullptr;
+  auto named = listening.names.find(*key);
+  return named == listening.names.end() ? nullptr : &named->first;
+}
+
+DdeServerTransport::Answer Ddeml::Serve(std::uint32_t listeningId, std::uint32_t link,
+                                        const Frame& frame) {
+  auto listening = listenings_.find(listeningId);
+  if (listening == listenings_.end()) return {std::nullopt, true};
+  const std::string* key = ServiceOfLink(*listening->second, link, frame);
+  if (!key) {
+    if (frame.kind != FrameKind::Connect) return {std::nullopt, true};
+    Frame reply;
+    reply.kind = FrameKind::ConnectReply;
+    reply.transaction = frame.transaction;
+    return {reply, true};
+  }
+  auto name = listening->second->names.find(*key);
+  if (name == listening->second->names.end()) return {std::nullopt, true};
+  // Copied: the callback may unregister the service.
+  const std::string serviceKey = *key;
+  return Serve(listeningId, name->second.instance, serviceKey, link, frame);
+}
+
+DdeServerTransport::Answer Ddeml::Serve(std::uint32_t listeningId, std::uint32_t idInst,
+                                        const std::string& serviceKey, std::uint32_t link,
+                                        const Frame& frame) {
   DdeServerTransport::Answer refuse{std::nullopt, true};
   Instance* instance = Find(idInst);
   if (!instance) return refuse;
@@ -374,19 +473,17 @@ DdeServerTransport::Answer Ddeml::Serve(std::uint32_t idInst, const std::string&
       Frame reply;
       reply.kind = FrameKind::ConnectReply;
       reply.transaction = frame.transaction;
-      // A peer reaches the socket of one service; a connect that names
-      // another (or none) is refused before the callback sees it, as
-      // Windows' DDEML answers only the services a server registered.
-      if (DdeSocketFolder::SocketName(frame.data) != std::optional<std::string>(serviceKey))
-        return {reply, true};
       HSZ topic = AddString(frame.item);
       HDDEDATA accepted =
           callback(XTYP_CONNECT, 0, HCONV{}, topic, serviceHandle, HDDEDATA{}, 0, 1);
       Instance* still = Find(idInst);
-      if (!accepted || !still || !still->services.count(serviceKey)) {
+      auto listening = listenings_.find(listeningId);
+      if (!accepted || !still || !still->services.count(serviceKey) ||
+          listening == listenings_.end()) {
         ReleaseString(topic);
         return {reply, true};
       }
+      listening->second->links[link] = serviceKey;
       auto added = std::make_unique<Conversation>();
       added->instance = idInst;
       added->service = serviceHandle;
@@ -457,16 +554,28 @@ DdeServerTransport::Answer Ddeml::Serve(std::uint32_t idInst, const std::string&
 }
 
 void Ddeml::RetireLater() {
-  if (retired_.empty() || !loop_) return;
+  if ((retired_.empty() && endLater_.empty()) || !loop_) return;
   loop_->Post([alive = std::weak_ptr<Ddeml*>(self_)] {
-    if (std::shared_ptr<Ddeml*> self = alive.lock(); self && *self && (*self)->serving_ == 0)
-      (*self)->retired_.clear();
+    std::shared_ptr<Ddeml*> self = alive.lock();
+    if (!self || !*self || (*self)->serving_ != 0) return;
+    Ddeml& ddeml = **self;
+    for (const auto& [listening, link] : std::exchange(ddeml.endLater_, {}))
+      if (auto found = ddeml.listenings_.find(listening); found != ddeml.listenings_.end())
+        found->second->transport->End(link);
+    ddeml.retired_.clear();
   });
 }
 
-void Ddeml::EndServerConversation(std::uint32_t idInst, const std::string& serviceKey,
-                                  std::uint32_t link) {
-  Instance* instance = Find(idInst);
+void Ddeml::EndServerConversation(std::uint32_t listeningId, std::uint32_t link) {
+  auto listening = listenings_.find(listeningId);
+  if (listening == listenings_.end()) return;
+  auto begun = listening->second->links.find(link);
+  if (begun == listening->second->links.end()) return;
+  const std::string serviceKey = begun->second;
+  listening->second->links.erase(begun);
+  auto name = listening->second->names.find(serviceKey);
+  if (name == listening->second->names.end()) return;
+  Instance* instance = Find(name->second.instance);
   if (!instance) return;
   auto service = instance->services.find(serviceKey);
   if (service == instance->services.end()) return;
@@ -733,7 +842,8 @@ DdeServerTransport* Ddeml::TransportOf(const Conversation& conversation) {
   if (!instance) return nullptr;
   auto service = instance->services.find(conversation.serviceKey);
   if (service == instance->services.end()) return nullptr;
-  return service->second->transport.get();
+  auto listening = listenings_.find(service->second->listening);
+  return listening == listenings_.end() ? nullptr : listening->second->transport.get();
 }
 
 void Ddeml::SendAdvise(HCONV handle, const std::string& itemKey, std::uintptr_t remaining) {
@@ -807,10 +917,16 @@ bool Ddeml::DdePostAdvise(std::uint32_t idInst, HSZ topic, HSZ item) {
   return true;
 }
 
-void Ddeml::AdviseDrained(std::uint32_t idInst, const std::string& serviceKey, std::uint32_t link) {
-  Instance* instance = Find(idInst);
+void Ddeml::AdviseDrained(std::uint32_t listeningId, std::uint32_t link) {
+  auto listening = listenings_.find(listeningId);
+  if (listening == listenings_.end()) return;
+  auto begun = listening->second->links.find(link);
+  if (begun == listening->second->links.end()) return;
+  auto name = listening->second->names.find(begun->second);
+  if (name == listening->second->names.end()) return;
+  Instance* instance = Find(name->second.instance);
   if (!instance) return;
-  auto service = instance->services.find(serviceKey);
+  auto service = instance->services.find(begun->second);
   if (service == instance->services.end()) return;
   auto found = service->second->conversations.find(link);
   if (found == service->second->conversations.end()) return;
@@ -910,7 +1026,9 @@ const DdeServerCounters* Ddeml::ServerCounters(std::string_view service) const {
   if (!key) return nullptr;
   for (const auto& [id, instance] : instances_) {
     auto found = instance->services.find(*key);
-    if (found != instance->services.end()) return &found->second->transport->counters();
+    if (found == instance->services.end()) continue;
+    auto listening = listenings_.find(found->second->listening);
+    return listening == listenings_.end() ? nullptr : &listening->second->transport->counters();
   }
   return nullptr;
 }

@@ -4,9 +4,11 @@
 // conversations and transactions, and the callback with the transaction
 // types and constants of the Windows API (DdeTypes.h).
 //
-// A service listens on its socket in the machine's dde/ folder
-// (DdeSocketFolder.h); its transactions arrive through the message loop and
-// the instance's callback runs on the loop's thread. A client's connect and
+// The library's services listen on one socket in the machine's dde/
+// folder, under the first one's name, and the others' names are hard links
+// to it (DdeSocketFolder.h); a conversation is for the service its connect
+// names. Transactions arrive through the message loop and the instance's
+// callback runs on the loop's thread. A client's connect and
 // transactions block the caller until the answer or the time-out, as a
 // synchronous DdeClientTransaction does. One Ddeml belongs to one thread.
 
@@ -47,6 +49,10 @@ struct DdemlOptions {
   // kept however long it is quiet: the library marks it so with
   // DdeServerTransport::KeepHeld when it makes the link.
   unsigned idleTimeoutMs = kIdleTimeoutMs;
+  // How a further service's name is linked to the socket (tests give one
+  // that fails, as on a file system without links: the service then gets
+  // a socket of its own).
+  DdeLinkFunction linkName = linkat;
 };
 
 // Why the last DdeConnect of an instance found no conversation (our own
@@ -154,12 +160,14 @@ class Ddeml {
   // The client conversation's socket, or -1.
   int ConversationSocket(HCONV conversation) const;
 
-  // The counters of a registered service's sockets; none when it is not.
+  // The counters of the socket a registered service listens on, which it
+  // shares with the services linked to it; none when it is not registered.
   const DdeServerCounters* ServerCounters(std::string_view service) const;
 
  private:
   struct Instance;
   struct Service;
+  struct Listening;
   struct Conversation;
   struct StringEntry {
     std::string text;
@@ -180,9 +188,19 @@ class Ddeml {
   HSZ AddString(std::string_view text);
   void ReleaseString(HSZ hsz);
   HDDEDATA AddData(std::string bytes, HSZ item, unsigned format, bool appOwned);
-  DdeServerTransport::Answer Serve(std::uint32_t idInst, const std::string& service,
-                                   std::uint32_t link, const Frame& frame);
-  void EndServerConversation(std::uint32_t idInst, const std::string& service, std::uint32_t link);
+  // Registers the service under the name of key on the shared socket, or on
+  // a socket of its own.
+  bool Listen(std::uint32_t idInst, const std::string& name, const std::string& key);
+  std::uint32_t AddListening(DdeListener listener);
+  // The service a frame on a listening socket's link is for: the one its
+  // conversation began with, or for a connect the one it names; none when
+  // the socket leads to no such service.
+  const std::string* ServiceOfLink(Listening& listening, std::uint32_t link, const Frame& frame);
+  DdeServerTransport::Answer Serve(std::uint32_t listening, std::uint32_t link, const Frame& frame);
+  DdeServerTransport::Answer Serve(std::uint32_t listening, std::uint32_t idInst,
+                                   const std::string& service, std::uint32_t link,
+                                   const Frame& frame);
+  void EndServerConversation(std::uint32_t listening, std::uint32_t link);
   struct AdviseLink;
   DdeServerTransport::Answer StartAdvise(DdeCallback& callback, HCONV handle, const Frame& frame);
   DdeServerTransport::Answer StopAdvise(DdeCallback& callback, HCONV handle, const Frame& frame);
@@ -191,11 +209,12 @@ class Ddeml {
   // of its XTYP_ADVREQ.
   void SendAdvise(HCONV handle, const std::string& itemKey, std::uintptr_t remaining);
   // The client's queue took what waited: the marked links go.
-  void AdviseDrained(std::uint32_t idInst, const std::string& service, std::uint32_t link);
+  void AdviseDrained(std::uint32_t listening, std::uint32_t link);
   DdeServerTransport* TransportOf(const Conversation& conversation);
   void EndClientConversation(HCONV conversation);
   void Unregister(Instance& instance, const std::string& key);
-  // Transports unregistered from within their own callback go once it is done.
+  // Transports unregistered from within their own callback go once it is
+  // done, and so do the conversations of a service unregistered so.
   void RetireLater();
 
   std::filesystem::path machineFolder_;
@@ -212,7 +231,13 @@ class Ddeml {
   std::map<std::uint32_t, std::unique_ptr<Conversation>> conversations_;
   std::uint32_t nextConversation_ = 1;
   int serving_ = 0;  // callbacks of the server running
+  // The listening sockets of the registered services, and the one further
+  // services are linked to (0: none yet).
+  std::map<std::uint32_t, std::unique_ptr<Listening>> listenings_;
+  std::uint32_t nextListening_ = 1;
+  std::uint32_t shared_ = 0;
   std::vector<std::unique_ptr<DdeServerTransport>> retired_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> endLater_;  // listening, link
   // Posted clean-ups that outlive the library find it gone.
   std::shared_ptr<Ddeml*> self_ = std::make_shared<Ddeml*>(this);
 };
