@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +49,11 @@ class DdeServer {
   bool Register(std::string_view service = "Corvane") {
     HSZ handle = ddeml.DdeCreateStringHandle(instance, service, CP_WINANSI);
     return static_cast<bool>(ddeml.DdeNameService(instance, handle, HSZ{}, DNS_REGISTER));
+  }
+
+  bool Unregister(std::string_view service) {
+    HSZ handle = ddeml.DdeCreateStringHandle(instance, service, CP_WINANSI);
+    return static_cast<bool>(ddeml.DdeNameService(instance, handle, HSZ{}, DNS_UNREGISTER));
   }
 
   const DdeServerCounters& Counters(std::string_view service = "Corvane") const {
@@ -270,9 +277,9 @@ TEST_F(DdemlTest, APeerOfAnotherUserIsRefused) {
 }
 
 // A raw socket to the service, for peers that break the rules.
-int RawConnect(const std::filesystem::path& machine) {
+int RawConnect(const std::filesystem::path& machine, std::string_view service = "CORVANE") {
   int fd = -1;
-  DdeSocketFolder::Open(machine).value().Connect("CORVANE", fd, 1000);
+  DdeSocketFolder::Open(machine).value().Connect(service, fd, 1000);
   return fd;
 }
 
@@ -280,12 +287,268 @@ void SendAll(int fd, const std::string& bytes) {
   ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
 }
 
-std::string ConnectFrame() {
-  return *EncodeFrame(Frame{FrameKind::Connect, 1, 0, 0, "PATH", "CORVANE"});
+std::string ConnectFrame(std::string_view service = "CORVANE") {
+  return *EncodeFrame(Frame{FrameKind::Connect, 1, 0, 0, "PATH", std::string(service)});
 }
 
 std::string ExecuteFrame(std::string_view text, std::uint32_t transaction = 2) {
   return *EncodeFrame(Frame{FrameKind::Execute, transaction, 0, 0, "", std::string(text) + '\0'});
+}
+
+// A second service of the same library on an instance of its own, as the
+// program's CorvaneWatch is beside Corvane: it takes any topic and records
+// its executes; the execute "leave" unregisters the service from within the
+// callback.
+class OtherInstance {
+ public:
+  explicit OtherInstance(Ddeml& ddeml) : ddeml_(ddeml) {
+    ddeml_.DdeInitialize(
+        instance_,
+        [this](unsigned type, unsigned, HCONV, HSZ, HSZ, HDDEDATA data, std::uintptr_t,
+               std::uintptr_t) {
+          if (type == XTYP_EXECUTE) {
+            char buffer[128] = {};
+            ddeml_.DdeGetData(data, std::span(reinterpret_cast<std::uint8_t*>(buffer), 127), 0);
+            executes.emplace_back(buffer);
+            if (executes.back() == "leave") NameService(registered_, DNS_UNREGISTER);
+            return HDDEDATA{DDE_FACK};
+          }
+          return type == XTYP_CONNECT ? kDdeTrue : HDDEDATA{};
+        },
+        0, 0);
+  }
+
+  bool NameService(std::string_view service, unsigned flags) {
+    if (flags & DNS_REGISTER) registered_ = service;
+    HSZ handle = ddeml_.DdeCreateStringHandle(instance_, service, CP_WINANSI);
+    return static_cast<bool>(ddeml_.DdeNameService(instance_, handle, HSZ{}, flags));
+  }
+
+  std::vector<std::string> executes;
+
+ private:
+  Ddeml& ddeml_;
+  std::uint32_t instance_ = 0;
+  std::string registered_;
+};
+
+struct stat SocketFile(const std::filesystem::path& machine, const char* name) {
+  struct stat info = {};
+  stat((machine / "dde" / name).c_str(), &info);
+  return info;
+}
+
+// The next frame on a raw socket, waiting at most timeoutMs; none when the
+// server closed it first or nothing came.
+std::optional<Frame> ReadFrame(int fd, int timeoutMs = 3000) {
+  FrameReader reader;
+  Frame frame;
+  while (reader.Next(frame) != FrameReader::Status::Frame) {
+    pollfd in = {fd, POLLIN, 0};
+    char chunk[512];
+    ssize_t got = 0;
+    if (poll(&in, 1, timeoutMs) <= 0 || (got = recv(fd, chunk, sizeof chunk, 0)) <= 0)
+      return std::nullopt;
+    reader.Feed(std::string_view(chunk, static_cast<std::size_t>(got)));
+  }
+  return frame;
+}
+
+TEST_F(DdemlTest, TheServicesOfOneLibraryListenOnOneSocketReachedByEachName) {
+  DdeServer server(machine.root(), loop);
+  OtherInstance watch(server.ddeml);
+  ASSERT_TRUE(server.Register("Corvane"));
+  ASSERT_TRUE(watch.NameService("Watch", DNS_REGISTER));
+  // The second name is a link to the first one's socket: no socket of its own.
+  const struct stat corvane = SocketFile(machine.root(), "CORVANE");
+  const struct stat other = SocketFile(machine.root(), "WATCH");
+  EXPECT_TRUE(S_ISSOCK(other.st_mode));
+  EXPECT_EQ(other.st_mode & 0777, 0600u);
+  EXPECT_EQ(other.st_ino, corvane.st_ino);
+  EXPECT_EQ(other.st_nlink, 2u);
+  EXPECT_EQ(&server.Counters("Corvane"), &server.Counters("Watch"));
+  // A service is one library's once.
+  EXPECT_FALSE(OtherInstance(server.ddeml).NameService("corvane", DNS_REGISTER));
+
+  // A peer reaches the socket by either name, and its connect says which
+  // service it talks to.
+  struct Case {
+    const char* socket;
+    const char* service;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"CORVANE", "CORVANE", true}, {"CORVANE", "WATCH", true}, {"WATCH", "WATCH", true},
+      {"WATCH", "CORVANE", true},   {"WATCH", "NOBODY", false}, {"CORVANE", "", false},
+  };
+  ServeWhile(loop, [&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.socket) + " naming " + c.service);
+      int fd = RawConnect(machine.root(), c.socket);
+      ASSERT_GE(fd, 0);
+      SendAll(fd, ConnectFrame(c.service));
+      std::optional<Frame> reply = ReadFrame(fd);
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(reply->kind, FrameKind::ConnectReply);
+      EXPECT_EQ(reply->status, c.accepted ? 1 : 0);
+      if (c.accepted) {
+        SendAll(fd, ExecuteFrame(std::string(c.service) + " by " + c.socket));
+        std::optional<Frame> done = ReadFrame(fd);
+        ASSERT_TRUE(done);
+        EXPECT_EQ(done->status, DDE_FACK);
+      } else {
+        EXPECT_FALSE(ReadFrame(fd));  // closed
+      }
+      close(fd);
+    }
+    DdeClient client(machine.root());
+    EXPECT_EQ(client.Execute(client.Connect("watch", "PATH"), "client"), DDE_FACK);
+  });
+  EXPECT_EQ(server.executes, (std::vector<std::string>{"CORVANE by CORVANE", "CORVANE by WATCH"}));
+  EXPECT_EQ(watch.executes,
+            (std::vector<std::string>{"WATCH by CORVANE", "WATCH by WATCH", "client"}));
+}
+
+TEST_F(DdemlTest, UnregisteringOneServiceRemovesOnlyItsNameAndTheLastClosesTheSocket) {
+  DdeServer server(machine.root(), loop);
+  OtherInstance watch(server.ddeml);
+  ASSERT_TRUE(server.Register("Corvane"));
+  ASSERT_TRUE(watch.NameService("Watch", DNS_REGISTER));
+  const ino_t socket = SocketFile(machine.root(), "CORVANE").st_ino;
+  DdeClient client(machine.root());
+  HCONV toCorvane, toWatch;
+  ServeWhile(loop, [&] {
+    toCorvane = client.Connect("Corvane", "PATH");
+    toWatch = client.Connect("Watch", "PATH");
+    EXPECT_EQ(client.Execute(toCorvane, "/BEFORE"), DDE_FACK);
+  });
+
+  // The first service goes: the socket lives on under the other's name.
+  ASSERT_TRUE(server.Unregister("Corvane"));
+  EXPECT_FALSE(std::filesystem::exists(machine.root() / "dde" / "CORVANE"));
+  EXPECT_EQ(SocketFile(machine.root(), "WATCH").st_nlink, 1u);
+  ServeWhile(loop, [&] {
+    EXPECT_EQ(client.Execute(toCorvane, "/GONE"), 0u);
+    EXPECT_EQ(client.LastError(), DMLERR_SERVER_DIED);
+    EXPECT_EQ(client.Execute(toWatch, "/KEPT"), DDE_FACK);
+    EXPECT_FALSE(client.Connect("Corvane", "PATH"));
+    EXPECT_EQ(client.ddeml.LastConnectFailure(client.instance), DdeConnectFailure::NoServer);
+    // Its name reaches the socket no more, and the other name does not
+    // lead to it either.
+    int fd = RawConnect(machine.root(), "WATCH");
+    SendAll(fd, ConnectFrame("CORVANE"));
+    std::optional<Frame> reply = ReadFrame(fd);
+    EXPECT_TRUE(reply && reply->status == 0);
+    close(fd);
+  });
+
+  // Registered again, it is linked to the socket that is left.
+  ASSERT_TRUE(server.Register("Corvane"));
+  EXPECT_EQ(SocketFile(machine.root(), "CORVANE").st_ino, socket);
+  ServeWhile(loop, [&] {
+    EXPECT_EQ(client.Execute(client.Connect("Corvane", "PATH"), "/AGAIN"), DDE_FACK);
+  });
+
+  // The last name closes the socket; the next service binds one anew.
+  ASSERT_TRUE(watch.NameService("Watch", DNS_UNREGISTER));
+  ASSERT_TRUE(server.Unregister("Corvane"));
+  EXPECT_TRUE(std::filesystem::is_empty(machine.root() / "dde"));
+  EXPECT_EQ(server.ddeml.ServerCounters("Corvane"), nullptr);
+  ServeWhile(loop, [&] { EXPECT_EQ(client.Execute(toWatch, "/END"), 0u); });
+  ASSERT_TRUE(watch.NameService("Watch", DNS_REGISTER));
+  ASSERT_TRUE(server.Register("Corvane"));
+  ServeWhile(loop, [&] {
+    HCONV leaving = client.Connect("Watch", "PATH");
+    EXPECT_EQ(client.Execute(leaving, "/NEW"), DDE_FACK);
+    toCorvane = client.Connect("Corvane", "PATH");
+    // Unregistered within its own transaction: the answer still comes, and
+    // then the conversation ends; the other service's goes on.
+    EXPECT_EQ(client.Execute(leaving, "leave"), DDE_FACK);
+    EXPECT_EQ(client.Execute(leaving, "/AFTER"), 0u);
+    EXPECT_EQ(client.LastError(), DMLERR_SERVER_DIED);
+    EXPECT_EQ(client.Execute(toCorvane, "/STAYS"), DDE_FACK);
+  });
+  EXPECT_FALSE(std::filesystem::exists(machine.root() / "dde" / "WATCH"));
+  EXPECT_EQ(server.executes, (std::vector<std::string>{"/BEFORE", "/AGAIN", "/STAYS"}));
+  EXPECT_EQ(watch.executes, (std::vector<std::string>{"/KEPT", "/NEW", "leave"}));
+}
+
+// A linked name meets what a bound one does: a socket left by a dead copy
+// is replaced, one a live program serves is not.
+TEST_F(DdemlTest, ALinkedNameReplacesADeadCopysSocketAndNotALiveOne) {
+  {
+    MachineResult<DdeListener> stale =
+        DdeSocketFolder::Open(machine.root()).value().Listen("WATCH");
+    ASSERT_TRUE(stale);
+    close(stale.value().fd);
+  }
+  DdeServer server(machine.root(), loop);
+  ASSERT_TRUE(server.Register("Corvane"));
+  ASSERT_TRUE(server.Register("Watch"));
+  EXPECT_EQ(SocketFile(machine.root(), "WATCH").st_ino,
+            SocketFile(machine.root(), "CORVANE").st_ino);
+
+  DdeServer second(machine.root(), loop);
+  ASSERT_TRUE(second.Register("Second"));
+  EXPECT_FALSE(second.Register("Watch"));
+  EXPECT_EQ(SocketFile(machine.root(), "WATCH").st_ino,
+            SocketFile(machine.root(), "CORVANE").st_ino);
+  ServeWhile(loop, [&] {
+    DdeClient client(machine.root());
+    EXPECT_EQ(client.Execute(client.Connect("Watch", "PATH"), "/D"), DDE_FACK);
+  });
+  EXPECT_EQ(server.executes, (std::vector<std::string>{"/D"}));
+  EXPECT_TRUE(second.executes.empty());
+}
+
+// What linkat fails with in the next test.
+int linkError = 0;
+int FailingLink(int, const char*, int, const char*, int) {
+  errno = linkError;
+  return -1;
+}
+
+// Where the folder takes no links, a further service gets a socket of its
+// own; any other failure to link is a failure to register.
+TEST_F(DdemlTest, WithoutHardLinksAServiceListensOnASocketOfItsOwn) {
+  struct Case {
+    int error;
+    bool ownSocket;
+  };
+  for (const Case& c :
+       {Case{EPERM, true}, Case{EOPNOTSUPP, true}, Case{EXDEV, true}, Case{EACCES, false}}) {
+    SCOPED_TRACE(std::strerror(c.error));
+    linkError = c.error;
+    DdemlOptions options;
+    options.linkName = FailingLink;
+    DdeServer server(machine.root(), loop, options);
+    OtherInstance watch(server.ddeml);
+    ASSERT_TRUE(server.Register("Corvane"));
+    ASSERT_EQ(watch.NameService("Watch", DNS_REGISTER), c.ownSocket);
+    if (!c.ownSocket) {
+      EXPECT_FALSE(std::filesystem::exists(machine.root() / "dde" / "WATCH"));
+      continue;
+    }
+    EXPECT_NE(SocketFile(machine.root(), "WATCH").st_ino,
+              SocketFile(machine.root(), "CORVANE").st_ino);
+    EXPECT_NE(&server.Counters("Corvane"), &server.Counters("Watch"));
+    ServeWhile(loop, [&] {
+      DdeClient client(machine.root());
+      EXPECT_EQ(client.Execute(client.Connect("Corvane", "PATH"), "/C"), DDE_FACK);
+      EXPECT_EQ(client.Execute(client.Connect("Watch", "PATH"), "/W"), DDE_FACK);
+      // Each socket leads to its own service only.
+      int fd = RawConnect(machine.root(), "WATCH");
+      SendAll(fd, ConnectFrame("CORVANE"));
+      std::optional<Frame> reply = ReadFrame(fd);
+      EXPECT_TRUE(reply && reply->status == 0);
+      close(fd);
+    });
+    EXPECT_EQ(server.executes, (std::vector<std::string>{"/C"}));
+    EXPECT_EQ(watch.executes, (std::vector<std::string>{"/W"}));
+    ASSERT_TRUE(watch.NameService("Watch", DNS_UNREGISTER));
+    EXPECT_FALSE(std::filesystem::exists(machine.root() / "dde" / "WATCH"));
+    EXPECT_TRUE(std::filesystem::exists(machine.root() / "dde" / "CORVANE"));
+  }
 }
 
 TEST_F(DdemlTest, BrokenPeersAreRefusedWithoutEffectAndOthersAreServed) {
