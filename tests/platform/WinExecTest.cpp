@@ -216,6 +216,24 @@ TEST_F(WinExecTest, AnEndAtOnceWithStatus126Or127IsAFailedStart) {
       << log;
 }
 
+// One that is over before the start is answered leaves nothing behind:
+// no task, no record, no zombie.
+TEST_F(WinExecTest, AProgramThatEndsWithinTheStartsCheckLeavesNothingBehind) {
+  for (const char* command : {"true", "sh -c 'exit 3'"}) {
+    Map("LOCAL.EXE", command);
+    EXPECT_GE(launcher_->WinExec("LOCAL", SW_SHOW), kWinExecFirstHandle)
+        << command << ": " << launcher_->lastError();
+    EXPECT_EQ(TaskNames(), bootTasks_) << command;
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::is_empty(machine_->folder() / kProgramRecordsFolder, error) ||
+                error)
+        << command;
+    siginfo_t ended{};
+    EXPECT_FALSE(waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0)
+        << command << ": a child was left to reap";
+  }
+}
+
 TEST_F(WinExecTest, AnAtDosProgramWithoutDosBoxIsNotFoundAndTheLogNamesThePackage) {
   Write(driveC_ / "WORK/HELLO.BAT", "@ECHO hello\r\n");
   Map("HELLO.BAT", "@dos");
@@ -252,7 +270,8 @@ TEST_F(WinExecTest, ARunningProgramIsATaskUntilItEndsAndWritesOnlyToTheLog) {
 }
 
 TEST_F(WinExecTest, AnotherProcessesNextStartRemovesTheTaskOfAProgramThatEnded) {
-  Map("LOCAL.EXE", "true");
+  // Running past the start's check, so that it is recorded.
+  Map("LOCAL.EXE", "sleep 0.4");
   ASSERT_GE(launcher_->WinExec("LOCAL", SW_SHOW), kWinExecFirstHandle);
   ASSERT_EQ(TaskNames().size(), 4u);
   // A second opening of the machine, as another process has it; its next

@@ -216,16 +216,19 @@ SpawnResult SpawnHostProgram(const std::vector<std::string>& words,
     ::waitpid(pid, &status, 0);
     return {std::nullopt, words[0] + ": " + std::strerror(childError)};
   }
-  if (const std::optional<int> status = EndedAtOnce(pid);
-      status && (*status == 126 || *status == 127)) {
+  const std::optional<int> status = EndedAtOnce(pid);
+  if (status && (*status == 126 || *status == 127)) {
     int reaped = 0;
     ::waitpid(pid, &reaped, 0);
-    return {std::nullopt, words[0] + ": ended at once with status " + std::to_string(*status) +
-                              " (its program cannot be run; what it said is above in " +
-                              log.filename().string() + ")"};
+    return {std::nullopt,
+            words[0] + ": ended at once with status " + std::to_string(*status) +
+                " (its program cannot be run; what it said is above in " + log.filename().string() +
+                ")",
+            false};
   }
+  if (status) return {SpawnedProgram{pid, 0}, {}, true};
   SpawnedProgram spawned{pid, ProcessStartTime(pid).value_or(0)};
-  return {spawned, {}};
+  return {spawned, {}, false};
 }
 
 bool HostProgramRunning(const SpawnedProgram& program) {

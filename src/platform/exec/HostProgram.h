@@ -24,6 +24,9 @@ struct SpawnedProgram {
 struct SpawnResult {
   std::optional<SpawnedProgram> program;
   std::string error;  // why it did not start
+  // It has already ended (within kStartCheckMs, with another status than
+  // 126 or 127): a zombie for the caller to reap, its start time unread.
+  bool ended = false;
 };
 
 // How long a start waits for a program that ends at once with 126 or 127,

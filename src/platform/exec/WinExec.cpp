@@ -351,6 +351,13 @@ uint16_t Launcher::WinExec(std::string_view commandLine, uint16_t show) {
     RemoveTask(machine_.image(), task.value().tdb);
     return WINEXEC_FILE_NOT_FOUND;
   }
+  if (spawned.ended) {
+    // Over before the start was answered: nobody else needs its record.
+    int status = 0;
+    ::waitpid(spawned.program->pid, &status, 0);
+    RemoveTask(machine_.image(), task.value().tdb);
+    return instance;
+  }
   std::error_code error;
   std::filesystem::create_directories(machine_.folder() / kProgramRecordsFolder, error);
   std::ofstream record(RecordFile(task.value().tdb), std::ios::trunc);

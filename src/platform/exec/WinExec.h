@@ -28,7 +28,8 @@
 // task handle: its process id and start time and the command line), so that
 // whoever notices its end first (the starter, the starter's quit, the next
 // start from any process) removes its task. A program without a host
-// command ends as soon as it has started: its task is made and removed.
+// command ends as soon as it has started: its task is made and removed; so
+// is the task of one that has ended within the start's check, unrecorded.
 //
 // Every change of the task list holds the machine's memory lock.
 
