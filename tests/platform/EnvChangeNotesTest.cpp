@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "platform/machine/folder/EnvChangeNotes.h"
@@ -50,6 +51,32 @@ TEST(EnvChangeNotesTest, TheFileKeepsTheNewestNotesAndSkipsLinesThatAreNoNotes) 
   // A tab of a name cannot split the note; long names are cut.
   EXPECT_EQ(notes.back().program, "corvane-dos X");
   EXPECT_EQ(notes.back().names.front().size(), kMaxNoteText);
+}
+
+// Notes are appended; the file is rewritten before it grows past its size,
+// and a last line cut short (a writer that ended half-way) is dropped then.
+TEST(EnvChangeNotesTest, TheFileStaysSmallAndACutLineIsNoNote) {
+  TempFolder folder{"corvane-notes"};
+  auto image = MachineImage::CreateInMemory();
+  ASSERT_TRUE(image.ok());
+  const auto file = folder.root() / kEnvChangeNotesName;
+  const std::uint32_t total = 1000;
+  for (std::uint32_t i = 0; i < total; ++i) {
+    NoteEnvChange(image.value(), folder.root(), "corvane-dos", {"PATH", "TEMP"});
+    ASSERT_LE(std::filesystem::file_size(file), kEnvChangeNotesRewriteSize);
+  }
+  std::vector<EnvChangeNote> notes = ReadEnvChangeNotes(folder.root(), 0);
+  ASSERT_EQ(notes.size(), kMaxEnvChangeNotes);
+  EXPECT_EQ(notes.front().count, total - kMaxEnvChangeNotes + 1);
+  EXPECT_EQ(notes.back().count, total);
+
+  std::ofstream(file, std::ios::app) << total + 1 << "\t1\t0\tcut sh";
+  EXPECT_EQ(ReadEnvChangeNotes(folder.root(), total).size(), 0u);
+  NoteEnvChange(image.value(), folder.root(), "corvane-machine", {});
+  notes = ReadEnvChangeNotes(folder.root(), total);
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].program, "corvane-machine");
+  EXPECT_EQ(ReadEnvChangeNotes(folder.root(), 0).size(), kMaxEnvChangeNotes);
 }
 
 }  // namespace

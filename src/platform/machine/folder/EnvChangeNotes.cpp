@@ -1,12 +1,14 @@
 #include "platform/machine/folder/EnvChangeNotes.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
 #include <deque>
 
+#include "platform/UniqueFd.h"
 #include "platform/dos/HeldFolder.h"
 #include "platform/machine/image/MachineImage.h"
 
@@ -65,6 +67,17 @@ std::deque<std::string> Lines(const std::string& bytes) {
   return lines;
 }
 
+bool WriteAll(int fd, std::string_view bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t put = write(fd, bytes.data() + written, bytes.size() - written);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    written += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
 }  // namespace
 
 void NoteEnvChange(MachineImage& image, const std::filesystem::path& machineFolder,
@@ -78,33 +91,49 @@ void NoteEnvChange(MachineImage& image, const std::filesystem::path& machineFold
                      Clean(program);
   for (std::size_t i = 0; i < names.size() && i < kMaxNoteNames; ++i)
     line += "\t" + Clean(names[i]);
+  line += '\n';
   const std::filesystem::path file = machineFolder / kEnvChangeNotesName;
-  std::deque<std::string> lines = Lines(ReadNotesFile(file));
+
+  // Appended where it fits behind a whole line: no new file for each note.
+  const UniqueFd notes(
+      open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!notes) return;
+  struct stat info {};
+  if (fstat(notes.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  char last = '\n';
+  if (size > 0 && pread(notes.get(), &last, 1, info.st_size - 1) != 1) last = '\0';
+  if (last == '\n' && size + line.size() <= kEnvChangeNotesRewriteSize) {
+    WriteAll(notes.get(), line);
+    return;
+  }
+
+  std::string bytes;
+  if (ReadUpTo(notes.get(), kMaxNotesFileSize + 1, bytes) != 0 || bytes.size() > kMaxNotesFileSize)
+    bytes.clear();
+  std::deque<std::string> lines = Lines(bytes);
+  line.pop_back();
   lines.push_back(line);
   while (lines.size() > kMaxEnvChangeNotes) lines.pop_front();
-  std::string bytes;
+  bytes.clear();
   for (const std::string& kept : lines) bytes += kept + "\n";
 
   // Replaced whole, so that a reader never sees half a file.
   const std::filesystem::path temporary = file.string() + ".new";
-  int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t put = write(fd, bytes.data() + written, bytes.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) break;
-    written += static_cast<std::size_t>(put);
-  }
-  close(fd);
-  if (written != bytes.size() || rename(temporary.c_str(), file.c_str()) != 0)
-    unlink(temporary.c_str());
+  const UniqueFd fresh(
+      open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!fresh) return;
+  const bool written = WriteAll(fresh.get(), bytes);
+  if (!written || rename(temporary.c_str(), file.c_str()) != 0) unlink(temporary.c_str());
 }
 
 std::vector<EnvChangeNote> ReadEnvChangeNotes(const std::filesystem::path& machineFolder,
                                               std::uint32_t after) {
   std::vector<EnvChangeNote> notes;
-  for (const std::string& line : Lines(ReadNotesFile(machineFolder / kEnvChangeNotesName))) {
+  std::deque<std::string> lines = Lines(ReadNotesFile(machineFolder / kEnvChangeNotesName));
+  // The file may hold older notes than it keeps, until it is next rewritten.
+  while (lines.size() > kMaxEnvChangeNotes) lines.pop_front();
+  for (const std::string& line : lines) {
     std::vector<std::string> fields = Fields(line);
     long long count = 0, pid = 0, time = 0;
     if (fields.size() < 4 || !ParseNumber(fields[0], count) || !ParseNumber(fields[1], pid) ||

@@ -9,7 +9,10 @@
 //   COUNT <tab> PID <tab> UNIX-TIME <tab> PROGRAM [<tab> NAME]...
 //
 // COUNT is the counter the change set. A change without a note was made by
-// another program (the guest, an older tool).
+// another program (the guest, an older tool). A note is appended; the file
+// is rewritten with the newest notes alone (beside it, then renamed over
+// it) once it would pass kEnvChangeNotesRewriteSize, or when its last line
+// was cut short. A line cut short is no note.
 
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +26,7 @@ class MachineImage;
 
 constexpr std::string_view kEnvChangeNotesName = "env-changes.notes";
 constexpr std::size_t kMaxEnvChangeNotes = 64;
+constexpr std::size_t kEnvChangeNotesRewriteSize = 8192;
 // A longer program name or variable name is cut; more names are left out.
 constexpr std::size_t kMaxNoteText = 64;
 constexpr std::size_t kMaxNoteNames = 16;
