@@ -119,4 +119,14 @@ uint32_t SelectorTable::AllocatedCount() const {
   return count;
 }
 
+std::vector<Descriptor> SelectorTable::Allocated() const {
+  std::vector<Descriptor> allocated;
+  for (uint32_t index = 1; index < entryCount_; ++index) {
+    if (LoadInUse(index) != kAllocated) continue;
+    const auto entry = Entry(index);
+    allocated.push_back({Read32le(entry, kBase), Read32le(entry, kLimit), Read32le(entry, kOwner)});
+  }
+  return allocated;
+}
+
 }  // namespace corvane

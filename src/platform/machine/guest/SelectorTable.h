@@ -20,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace corvane {
 
@@ -69,6 +70,9 @@ class SelectorTable {
   // Frees every session selector whose owner the predicate names; the count.
   uint32_t Reclaim(const std::function<bool(uint32_t owner)>& shouldFree);
   uint32_t AllocatedCount() const;
+  // Every allocated descriptor, in the table's order: one pass over the
+  // table, for a look at all of it.
+  std::vector<Descriptor> Allocated() const;
 
  private:
   std::span<uint8_t> Entry(uint32_t index) const;

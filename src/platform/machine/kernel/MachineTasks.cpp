@@ -66,11 +66,10 @@ std::optional<uint16_t> AllocHeapSegment(MachineImage& image, uint32_t size, uin
   };
   std::vector<Range> used;
   auto table = image.Selectors();
-  for (uint32_t index = 1; index < table.Capacity(); ++index) {
-    const auto descriptor = table.Get(SelectorTable::SelectorOf(index));
-    if (!descriptor || descriptor->owner != 0) continue;
-    if (descriptor->base < heapBase || descriptor->base >= heapNext) continue;
-    used.push_back({descriptor->base, uint64_t{descriptor->base} + descriptor->limit + 1});
+  for (const Descriptor& descriptor : table.Allocated()) {
+    if (descriptor.owner != 0) continue;
+    if (descriptor.base < heapBase || descriptor.base >= heapNext) continue;
+    used.push_back({descriptor.base, uint64_t{descriptor.base} + descriptor.limit + 1});
   }
   std::sort(used.begin(), used.end(),
             [](const Range& a, const Range& b) { return a.begin < b.begin; });
