@@ -7,7 +7,10 @@
 // measured on their own, with a tick delivered on request ({"type":"timer"}
 // on corvane's input, which only adds to it); the baseline, side by side
 // with it round after round, is a bare posix_spawn of /bin/true, waited
-// for, and the ratio the median of the rounds' ratios. The target: the tick's
+// for, and the ratio the median of the rounds' ratios. The baseline is a
+// fair floor: posix_spawn also learns whether the exec failed, and WinExec
+// waits for /bin/true's end as well (it ends within the start's check for
+// statuses 126 and 127). The target: the tick's
 // work and the notice take at most twice the baseline, so that a request
 // takes at most the tick interval plus twice the baseline. Requests on the
 // real timer of 100 ms (WXPriority 1), at random phases, are shown as well.
