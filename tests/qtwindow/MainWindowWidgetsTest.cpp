@@ -5,13 +5,17 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "qtwindow/WindowFixture.h"
 #include "ui/qt/MenuWidgets.h"
 #include "ui/qt/ModelWidgets.h"
 #include "ui/qt/TextControlWidgets.h"
+#include "ui/window/Dialog.h"
 #include "ui/window/EditControl.h"
 
 namespace corvane::testing {
@@ -46,6 +50,45 @@ TEST_F(MainWindowWidgetsTest, TypingAndEnterRunTheCommandAndEmptyTheBox) {
   auto* pane = dynamic_cast<EditWidget*>(frontend->WidgetOf(Main().outputPane()));
   ASSERT_NE(pane, nullptr);
   EXPECT_NE(pane->text().find("C:\\A;C:\\DOS"), std::string::npos);
+}
+
+// A command writes the pane line by line; the pane's widget shows where the
+// model ends: after the input, and while a dialog the input opened waits,
+// at once.
+TEST_F(MainWindowWidgetsTest, ThePaneWidgetScrollsAsTheModelAfterAnInputAndWhileADialogWaits) {
+  Start();
+  QWidget* pane = frontend->WidgetOf(Main().outputPane());
+  ASSERT_NE(pane, nullptr);
+  auto* bar = pane->findChild<QScrollBar*>();
+  ASSERT_NE(bar, nullptr);
+  auto* model = Windows().ModelOf<EditModel>(Main().outputPane());
+  auto showsModel = [&] {
+    const int lines = static_cast<int>(model->lines().size());
+    const int shown = static_cast<int>(model->visibleLines());
+    return bar->maximum() == std::max(0, lines - shown) &&
+           bar->value() == static_cast<int>(model->firstVisibleLine());
+  };
+  // One command that adds 30 directories lists them, each on a line.
+  std::string command;
+  for (int i = 0; i < 30; ++i) command += " +C:\\X" + std::to_string(i);
+  frontend->Input([&](UserInput& input) { return input.SetText(Main().commandEdit(), command); });
+  frontend->Input(
+      [&](UserInput& input) { return input.KeyStroke(Main().commandEdit(), VK_RETURN); });
+  ASSERT_GT(model->firstVisibleLine(), 0u) << PaneText();
+  EXPECT_TRUE(showsModel());
+
+  std::optional<bool> shownInDialog;
+  QTimer::singleShot(0, [&] {
+    if (OpenDialogs(Windows()).empty()) return;
+    for (int i = 0; i < 20; ++i) Main().Append("line\r\n");
+    shownInDialog = showsModel();
+    HWND dialog = OpenDialogs(Windows()).back();
+    QTest::mouseClick(frontend->WidgetOf(Windows().GetDlgItem(dialog, IDCANCEL)), Qt::LeftButton);
+  });
+  frontend->Input([&](UserInput& input) { return input.ChooseMenu(Main().hwnd(), CMD_SETTINGS); });
+  ASSERT_TRUE(shownInDialog.has_value()) << "no dialog";
+  EXPECT_TRUE(*shownInDialog);
+  EXPECT_TRUE(showsModel());
 }
 
 TEST_F(MainWindowWidgetsTest, EscapeEmptiesTheBoxAndBackspaceEdits) {

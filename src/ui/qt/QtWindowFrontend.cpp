@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/io/SignalPipe.h"
 #include "platform/loop/MessageLoop.h"
@@ -378,7 +379,10 @@ void QtWindowFrontend::Flash(HWND window) {
 }
 
 void QtWindowFrontend::ShowModal(WindowSystem&, HWND) {
-  // The window layer runs the loop until the dialog ends; it shows now.
+  // The window layer runs the loop until the dialog ends; it shows now, and
+  // what changes while the loop runs shows at once (the input that opened
+  // the dialog is not over until the dialog is).
+  inInput_ = false;
   Repaint();
 }
 
@@ -726,6 +730,31 @@ void QtWindowFrontend::SyncText(HWND window) {
 }
 
 bool QtWindowFrontend::SyncTextControl(HWND window) {
+  if (!inInput_) return ShowTextControl(window);
+  auto found = widgets_.find(window);
+  if (found == widgets_.end()) return false;
+  QWidget* widget = found->second.widget.data();
+  if (!dynamic_cast<EditWidget*>(widget) && !dynamic_cast<ComboWidget*>(widget)) return false;
+  if (!found->second.textDue) {
+    found->second.textDue = true;
+    textDue_.push_back(window);
+  }
+  return true;
+}
+
+void QtWindowFrontend::ShowDueTextControls() {
+  // A widget shown may change others (a combo box's list): taken one by one.
+  while (!textDue_.empty()) {
+    const HWND window = textDue_.back();
+    textDue_.pop_back();
+    auto found = widgets_.find(window);
+    if (found == widgets_.end() || !found->second.textDue) continue;
+    found->second.textDue = false;
+    ShowTextControl(window);
+  }
+}
+
+bool QtWindowFrontend::ShowTextControl(HWND window) {
   QWidget* widget = WidgetOf(window);
   if (auto* edit = dynamic_cast<EditWidget*>(widget)) {
     edit->ModelChanged();
@@ -817,6 +846,7 @@ void QtWindowFrontend::Repaint() {
   if (!windows_) return;
   windows_->PaintInvalidated();
   ++syncing_;
+  ShowDueTextControls();
   for (auto& [hwnd, entry] : widgets_) {
     if (!entry.widget) continue;
     if (entry.top) {
@@ -830,9 +860,12 @@ void QtWindowFrontend::Repaint() {
 
 void QtWindowFrontend::Input(const std::function<InputResult(UserInput&)>& action) {
   if (!windows_) return;
+  // A command adds to the pane line by line: its widget shows the end.
+  const bool outer = std::exchange(inInput_, true);
   UserInput input(*windows_);
   if (!action(input)) QApplication::beep();
   if (actions_) actions_->Settle();
+  inInput_ = outer;
   Repaint();
 }
 

@@ -101,14 +101,20 @@ class QtWindowFrontend final : public FrontendScreen, public WindowObserver {
     COLORREF textColor = 0;
     COLORREF backColor = 0;
     LogicalFont font;
+    // An edit control's or combo box's widget due to show the model anew
+    // at the end of the input.
+    bool textDue = false;
   };
 
   void Create(HWND window);
   void Destroy(HWND window);
   void Sync(HWND window, WindowChange change);
   void SyncText(HWND window);
-  // An edit control's or combo box's widget shows the model anew.
+  // An edit control's or combo box's widget shows the model anew: at once,
+  // or while an input runs, once at its end however often it changed.
   bool SyncTextControl(HWND window);
+  bool ShowTextControl(HWND window);
+  void ShowDueTextControls();
   void SyncLines(HWND window);
   void SyncSelection(HWND window);
   void SyncCheck(HWND window);
@@ -131,6 +137,10 @@ class QtWindowFrontend final : public FrontendScreen, public WindowObserver {
   mutable std::map<std::pair<std::string, int>, DialogUnits> fontUnits_;
   mutable std::map<std::pair<std::string, int>, std::array<int, 256>> charWidths_;
   bool paintScheduled_ = false;
+  // Within an input (and outside a modal loop it opened): the text
+  // controls' widgets wait in textDue_ until its end.
+  bool inInput_ = false;
+  std::vector<HWND> textDue_;
 };
 
 }  // namespace corvane
