@@ -477,6 +477,7 @@ void QtWindowFrontend::Create(HWND window) {
     keys_->Watch(top, window);
     entry.top = top;
     entry.widget = top;
+    entry.kind = Kind::TopLevel;
     widgets_[window] = entry;
     Sync(window, WindowChange::Visible);
     return;
@@ -501,8 +502,10 @@ void QtWindowFrontend::Create(HWND window) {
   };
   if (IsClass(*info, "edit")) {
     widget = new EditWidget(*windows_, window, controlInput, parent);
+    entry.kind = Kind::Edit;
   } else if (IsClass(*info, "combobox")) {
     widget = new ComboWidget(*windows_, window, controlInput, parent);
+    entry.kind = Kind::Combo;
   } else if (IsClass(*info, "listbox")) {
     auto* list = new QListWidget(parent);
     list->setFrameShape((style & WS_BORDER) ? QFrame::Box : QFrame::NoFrame);
@@ -518,12 +521,14 @@ void QtWindowFrontend::Create(HWND window) {
       Input([&](UserInput& input) { return input.DoubleClick(window); });
     });
     widget = list;
+    entry.kind = Kind::List;
   } else if (IsClass(*info, "button")) {
     const uint32_t type = style & BS_TYPEMASK;
     QAbstractButton* button = nullptr;
     if (type == BS_GROUPBOX) {
       auto* group = new QGroupBox(LabelText(info->text), parent);
       widget = group;
+      entry.kind = Kind::Group;
     } else if (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON) {
       auto* radio = new QRadioButton(parent);
       radio->setAutoExclusive(false);
@@ -542,11 +547,13 @@ void QtWindowFrontend::Create(HWND window) {
       QObject::connect(button, &QAbstractButton::clicked, button, [this, window] {
         if (syncing_) return;
         ++syncing_;
-        SyncCheck(window);
+        if (auto found = widgets_.find(window); found != widgets_.end())
+          SyncCheck(window, found->second);
         --syncing_;
         Input([&](UserInput& input) { return input.Click(window); });
       });
       widget = button;
+      entry.kind = Kind::Button;
     }
   } else if (IsClass(*info, "static")) {
     auto* label = new QLabel(parent);
@@ -571,6 +578,7 @@ void QtWindowFrontend::Create(HWND window) {
       }
     }
     widget = label;
+    entry.kind = type == SS_ICON ? Kind::Icon : Kind::Label;
   } else {
     // The program's own classes (the bars): what they draw is on the
     // top-level window's surface, which shows through.
@@ -581,7 +589,8 @@ void QtWindowFrontend::Create(HWND window) {
   widget->setFont(WindowFont(*windows_, window));
   // A static control never takes the focus; a QLabel that could would lay
   // its text out as a rich-text document, at many times the cost of a paint.
-  widget->setFocusPolicy(qobject_cast<QLabel*>(widget) ? Qt::NoFocus : Qt::ClickFocus);
+  const bool isStatic = entry.kind == Kind::Label || entry.kind == Kind::Icon;
+  widget->setFocusPolicy(isStatic ? Qt::NoFocus : Qt::ClickFocus);
   keys_->Watch(widget, window);
   entry.widget = widget;
   widgets_[window] = entry;
@@ -651,28 +660,31 @@ void QtWindowFrontend::Destroy(HWND window) {
 void QtWindowFrontend::Sync(HWND window, WindowChange change) {
   auto found = widgets_.find(window);
   if (found == widgets_.end() || !found->second.widget) return;
-  QWidget* widget = found->second.widget.data();
-  std::optional<WindowInfo> info = windows_->Info(window);
+  Entry& entry = found->second;
+  QWidget* widget = entry.widget.data();
+  // The window's own record: its text is not an edit control's, which
+  // the edit control's widget reads from the model.
+  const WindowInfo* info = windows_->InfoOf(window);
   if (!info) return;
   switch (change) {
     case WindowChange::Text:
-      if (found->second.top) {
+      if (entry.top) {
         widget->setWindowTitle(FromBytes(info->text));
-      } else if (!SyncTextControl(window)) {
-        SyncText(window);
+      } else if (!SyncTextControl(window, entry)) {
+        SyncText(entry, info->text);
       }
       break;
     case WindowChange::Enabled:
       widget->setEnabled(info->enabled);
       break;
     case WindowChange::Visible:
-      if (found->second.top) {
+      if (entry.top) {
         if (!info->visible) {
           widget->hide();
         } else if (info->minimized) {
           widget->showMinimized();
         } else {
-          found->second.top->Relayout();
+          entry.top->Relayout();
           if (widget->isMinimized()) widget->showNormal();
           widget->show();
         }
@@ -681,24 +693,24 @@ void QtWindowFrontend::Sync(HWND window, WindowChange change) {
       }
       break;
     case WindowChange::Moved:
-      if (found->second.top) {
-        found->second.top->Relayout();
+      if (entry.top) {
+        entry.top->Relayout();
       } else {
         widget->setGeometry(info->rect.left, info->rect.top, info->rect.Width(),
                             info->rect.Height());
       }
       break;
     case WindowChange::Checked:
-      SyncCheck(window);
+      SyncCheck(window, entry);
       break;
     case WindowChange::Selection:
-      if (!SyncTextControl(window)) SyncSelection(window);
+      if (!SyncTextControl(window, entry)) SyncSelection(window, entry);
       break;
     case WindowChange::Lines:
-      if (!SyncTextControl(window)) SyncLines(window);
+      if (!SyncTextControl(window, entry)) SyncLines(window, entry);
       break;
     case WindowChange::Focus:
-      SyncTextControl(window);
+      SyncTextControl(window, entry);
       SyncFocus();
       break;
     case WindowChange::Active:
@@ -708,7 +720,7 @@ void QtWindowFrontend::Sync(HWND window, WindowChange change) {
       SchedulePaint();
       break;
     case WindowChange::Menu:
-      if (found->second.top) found->second.top->ShowMenuState();
+      if (entry.top) entry.top->ShowMenuState();
       break;
     case WindowChange::Created:
     case WindowChange::Destroyed:
@@ -716,27 +728,23 @@ void QtWindowFrontend::Sync(HWND window, WindowChange change) {
   }
 }
 
-void QtWindowFrontend::SyncText(HWND window) {
-  QWidget* widget = WidgetOf(window);
-  std::optional<WindowInfo> info = windows_->Info(window);
-  if (!widget || !info) return;
-  if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    SetButtonText(*button, info->text);
-  } else if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-    group->setTitle(LabelText(info->text));
-  } else if (auto* label = qobject_cast<QLabel*>(widget); label && label->pixmap().isNull()) {
-    label->setText(LabelText(info->text));
+void QtWindowFrontend::SyncText(Entry& entry, std::string_view text) {
+  QWidget* widget = entry.widget.data();
+  if (entry.kind == Kind::Button) {
+    SetButtonText(*static_cast<QAbstractButton*>(widget), text);
+  } else if (entry.kind == Kind::Group) {
+    static_cast<QGroupBox*>(widget)->setTitle(LabelText(text));
+  } else if (entry.kind == Kind::Label) {
+    static_cast<QLabel*>(widget)->setText(LabelText(text));
   }
 }
 
-bool QtWindowFrontend::SyncTextControl(HWND window) {
-  if (!inInput_) return ShowTextControl(window);
-  auto found = widgets_.find(window);
-  if (found == widgets_.end()) return false;
-  QWidget* widget = found->second.widget.data();
-  if (!dynamic_cast<EditWidget*>(widget) && !dynamic_cast<ComboWidget*>(widget)) return false;
-  if (!found->second.textDue) {
-    found->second.textDue = true;
+bool QtWindowFrontend::SyncTextControl(HWND window, Entry& entry) {
+  if (entry.kind != Kind::Edit && entry.kind != Kind::Combo) return false;
+  if (!inInput_) {
+    ShowTextControl(entry);
+  } else if (!entry.textDue) {
+    entry.textDue = true;
     textDue_.push_back(window);
   }
   return true;
@@ -750,36 +758,30 @@ void QtWindowFrontend::ShowDueTextControls() {
     auto found = widgets_.find(window);
     if (found == widgets_.end() || !found->second.textDue) continue;
     found->second.textDue = false;
-    ShowTextControl(window);
+    ShowTextControl(found->second);
   }
 }
 
-bool QtWindowFrontend::ShowTextControl(HWND window) {
-  QWidget* widget = WidgetOf(window);
-  if (auto* edit = dynamic_cast<EditWidget*>(widget)) {
-    edit->ModelChanged();
-    return true;
-  }
-  if (auto* combo = dynamic_cast<ComboWidget*>(widget)) {
-    combo->ModelChanged();
-    return true;
-  }
-  return false;
+void QtWindowFrontend::ShowTextControl(Entry& entry) {
+  QWidget* widget = entry.widget.data();
+  if (!widget) return;
+  if (entry.kind == Kind::Edit) static_cast<EditWidget*>(widget)->ModelChanged();
+  if (entry.kind == Kind::Combo) static_cast<ComboWidget*>(widget)->ModelChanged();
 }
 
-void QtWindowFrontend::SyncLines(HWND window) {
-  auto* list = qobject_cast<QListWidget*>(WidgetOf(window));
+void QtWindowFrontend::SyncLines(HWND window, Entry& entry) {
   auto* model = windows_->ModelOf<ListBoxModel>(window);
-  if (!list || !model) return;
+  if (entry.kind != Kind::List || !model) return;
+  auto* list = static_cast<QListWidget*>(entry.widget.data());
   list->clear();
   for (const std::string& line : model->lines()) list->addItem(FromBytes(line));
-  SyncSelection(window);
+  SyncSelection(window, entry);
 }
 
-void QtWindowFrontend::SyncSelection(HWND window) {
-  auto* list = qobject_cast<QListWidget*>(WidgetOf(window));
+void QtWindowFrontend::SyncSelection(HWND window, Entry& entry) {
   auto* model = windows_->ModelOf<ListBoxModel>(window);
-  if (!list || !model) return;
+  if (entry.kind != Kind::List || !model) return;
+  auto* list = static_cast<QListWidget*>(entry.widget.data());
   if (model->selected() < 0) {
     list->clearSelection();
     list->setCurrentRow(-1);
@@ -788,20 +790,19 @@ void QtWindowFrontend::SyncSelection(HWND window) {
   }
 }
 
-void QtWindowFrontend::SyncCheck(HWND window) {
-  auto* button = qobject_cast<QAbstractButton*>(WidgetOf(window));
+void QtWindowFrontend::SyncCheck(HWND window, Entry& entry) {
+  if (entry.kind != Kind::Button) return;
+  auto* button = static_cast<QAbstractButton*>(entry.widget.data());
   auto* model = windows_->ModelOf<ButtonModel>(window);
-  if (!button || !model || !button->isCheckable()) return;
+  if (!model || !button->isCheckable()) return;
   button->setChecked(model->checked() != 0);
 }
 
-void QtWindowFrontend::SyncStaticColours(HWND window) {
-  auto found = widgets_.find(window);
-  if (found == widgets_.end()) return;
-  Entry& entry = found->second;
-  auto* label = qobject_cast<QLabel*>(entry.widget.data());
+void QtWindowFrontend::SyncStaticColours(HWND window, Entry& entry) {
+  if (entry.kind != Kind::Label || !entry.widget) return;
+  auto* label = static_cast<QLabel*>(entry.widget.data());
   auto* model = windows_->ModelOf<StaticModel>(window);
-  if (!label || !model || !model->painted() || !label->pixmap().isNull()) return;
+  if (!model || !model->painted()) return;
   if (entry.coloured && entry.textColor == model->textColor() &&
       entry.backColor == model->backColor() && entry.font == model->font())
     return;
@@ -851,8 +852,8 @@ void QtWindowFrontend::Repaint() {
     if (!entry.widget) continue;
     if (entry.top) {
       entry.top->client()->update();
-    } else if (qobject_cast<QLabel*>(entry.widget.data())) {
-      SyncStaticColours(hwnd);
+    } else {
+      SyncStaticColours(hwnd, entry);
     }
   }
   --syncing_;

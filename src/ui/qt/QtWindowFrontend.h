@@ -18,6 +18,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <vector>
 
 #include "ui/frontend/FrontendScreen.h"
@@ -93,8 +94,11 @@ class QtWindowFrontend final : public FrontendScreen, public WindowObserver {
   bool MenuModeOn() const;
 
  private:
+  // What a window's widget is, found once when it is made.
+  enum class Kind { TopLevel, Edit, Combo, List, Button, Group, Label, Icon, Other };
   struct Entry {
     QPointer<QWidget> widget;
+    Kind kind = Kind::Other;
     TopLevelWidget* top = nullptr;  // for top-level windows
     // What the widget shows of the model, so that only changes are applied.
     bool coloured = false;
@@ -109,16 +113,17 @@ class QtWindowFrontend final : public FrontendScreen, public WindowObserver {
   void Create(HWND window);
   void Destroy(HWND window);
   void Sync(HWND window, WindowChange change);
-  void SyncText(HWND window);
+  void SyncText(Entry& entry, std::string_view text);
   // An edit control's or combo box's widget shows the model anew: at once,
   // or while an input runs, once at its end however often it changed.
-  bool SyncTextControl(HWND window);
-  bool ShowTextControl(HWND window);
+  // False for other windows.
+  bool SyncTextControl(HWND window, Entry& entry);
+  void ShowTextControl(Entry& entry);
   void ShowDueTextControls();
-  void SyncLines(HWND window);
-  void SyncSelection(HWND window);
-  void SyncCheck(HWND window);
-  void SyncStaticColours(HWND window);
+  void SyncLines(HWND window, Entry& entry);
+  void SyncSelection(HWND window, Entry& entry);
+  void SyncCheck(HWND window, Entry& entry);
+  void SyncStaticColours(HWND window, Entry& entry);
   void SyncFocus();
   void SyncActive();
   void BuildMenu(HWND window, TopLevelWidget& top);
