@@ -9,7 +9,10 @@
 // - a command typed into the edit box to its repainted output pane, against
 //   the floor of that work: the same command line entered into the run
 //   directly (no front end, no result) plus one repaint of a bare
-//   QPlainTextEdit that holds the pane's text: at most 1.4 times.
+//   QPlainTextEdit that holds the pane's text: at most 1.4 times. Both
+//   windows are exposed before the rounds (the platform exposes a shown
+//   window from its event loop), so that each repaint paints: a window not
+//   yet exposed paints nothing.
 //
 // The program ends non-zero when a target is missed.
 
@@ -203,6 +206,8 @@ void BM_Window_TypedCommandToRepaintedPane(benchmark::State& state) {
   app.Start();
   MainWindow& main = *app.Window();
   QWidget* pane = frontend.WidgetOf(main.outputPane());
+  frontend.Repaint();
+  QApplication::processEvents();
   for (auto _ : state) {
     frontend.Input([&](UserInput& input) { return input.SetText(main.commandEdit(), kCommand); });
     frontend.Input(
@@ -226,6 +231,7 @@ void BM_Baseline_CommandAndBarePaneRepaint(benchmark::State& state) {
   pane.setFixedSize(468, 240);
   pane.setPlainText(QString::fromLatin1(app.Window()->PaneText().c_str()));
   pane.show();
+  QApplication::processEvents();
   for (auto _ : state) {
     app.EnterCommand(kCommand);
     pane.repaint();
