@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,47 @@ TEST_F(WindowLayerTest, LinesLeaveTheirEndPointOut) {
   ASSERT_EQ(gdi.drawn().size(), 2u);
   EXPECT_EQ(gdi.drawn()[1].from, (POINT{6, 5}));
   EXPECT_EQ(gdi.drawn()[1].to, (POINT{6, 2}));
+}
+
+// A renderer shows only what was drawn on a surface since it last looked:
+// each drawing's area within its clip, on the surface; a new surface is
+// changed everywhere.
+TEST_F(WindowLayerTest, ASurfaceTellsTheAreasDrawnOnSinceTheyWereTaken) {
+  HWND child = Child("Frame", 0, 1);  // at 10,10 in the client area, 100 by 80
+  EXPECT_EQ(windows.TakeSurfaceChanges(top), (std::vector<RECT>{windows.GetClientRect(top)}));
+  EXPECT_TRUE(windows.TakeSurfaceChanges(top).empty());
+  Gdi& gdi = windows.gdi();
+  HDC dc = windows.GetDC(child);
+  HBRUSH red = gdi.CreateSolidBrush(RGB(255, 0, 0));
+  HPEN pen = gdi.CreatePen(PS_SOLID, 0, RGB(0, 0, 255));
+  HGDIOBJ old = gdi.SelectObject(dc, pen);
+  gdi.FillRect(dc, RECT{5, 5, 500, 20}, red);  // cut at the child's right edge
+  gdi.MoveTo(dc, 0, 50);
+  gdi.LineTo(dc, 4, 50);
+  gdi.SelectObject(dc, old);
+  windows.ReleaseDC(child, dc);
+  const std::vector<RECT> changed = windows.TakeSurfaceChanges(top);
+  auto covered = [&](int x, int y) {
+    return std::any_of(changed.begin(), changed.end(), [&](const RECT& area) {
+      return area.Contains({x, y});
+    });
+  };
+  const Surface* surface = windows.SurfaceOf(top);
+  for (int y = 0; y < surface->height; ++y) {
+    for (int x = 0; x < surface->width; ++x) {
+      const bool filled = x >= 15 && x < 110 && y >= 15 && y < 30;
+      const bool lined = y == 60 && x >= 10 && x < 14;
+      if (filled || lined) {
+        ASSERT_TRUE(covered(x, y)) << x << "," << y;
+      }
+      if (x >= 110 || y >= 90) {
+        ASSERT_FALSE(covered(x, y)) << x << "," << y;
+      }
+    }
+  }
+  EXPECT_TRUE(windows.TakeSurfaceChanges(top).empty());
+  gdi.DeleteObject(red);
+  gdi.DeleteObject(pen);
 }
 
 // WS_CLIPCHILDREN: a fill of the parent leaves every pixel of its visible

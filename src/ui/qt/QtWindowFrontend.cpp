@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -851,7 +852,12 @@ void QtWindowFrontend::Repaint() {
   for (auto& [hwnd, entry] : widgets_) {
     if (!entry.widget) continue;
     if (entry.top) {
-      entry.top->client()->update();
+      // Only what the model drew on: a whole client area costs a copy of
+      // every pixel and a paint of every control on it.
+      QRegion drawn;
+      for (const RECT& area : windows_->TakeSurfaceChanges(hwnd))
+        drawn += QRect(area.left, area.top, area.Width(), area.Height());
+      if (!drawn.isEmpty()) entry.top->client()->update(drawn);
     } else {
       SyncStaticColours(hwnd, entry);
     }

@@ -6,10 +6,51 @@
 
 namespace corvane {
 
+namespace {
+
+constexpr std::size_t kMostChangedAreas = 16;
+
+bool Inside(const RECT& inner, const RECT& outer) {
+  return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+         inner.bottom <= outer.bottom;
+}
+
+RECT Intersection(const RECT& a, const RECT& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
 void Surface::Resize(int w, int h, COLORREF fill) {
   width = w < 0 ? 0 : w;
   height = h < 0 ? 0 : h;
   pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+  changed.clear();
+  MarkChanged({0, 0, width, height});
+}
+
+void Surface::MarkChanged(RECT area) {
+  area = Intersection(area, {0, 0, width, height});
+  if (area.left >= area.right || area.top >= area.bottom) return;
+  for (const RECT& known : changed)
+    if (Inside(area, known)) return;
+  std::erase_if(changed, [&](const RECT& known) { return Inside(known, area); });
+  if (changed.size() < kMostChangedAreas) {
+    changed.push_back(area);
+    return;
+  }
+  for (const RECT& known : changed) {
+    area.left = std::min(area.left, known.left);
+    area.top = std::min(area.top, known.top);
+    area.right = std::max(area.right, known.right);
+    area.bottom = std::max(area.bottom, known.bottom);
+  }
+  changed.assign(1, area);
+}
+
+std::vector<RECT> Surface::TakeChanged() {
+  return std::exchange(changed, {});
 }
 
 std::optional<COLORREF> Surface::At(int x, int y) const {
@@ -262,6 +303,14 @@ void Gdi::Plot(DeviceContext& dc, int x, int y, COLORREF color) {
                   static_cast<std::size_t>(x)] = color;
 }
 
+void Gdi::MarkDrawn(const DeviceContext& dc, RECT area) {
+  if (!dc.window || !dc.window->surface) return;
+  const WindowTarget& target = *dc.window;
+  area = {area.left + target.origin.x, area.top + target.origin.y, area.right + target.origin.x,
+          area.bottom + target.origin.y};
+  target.surface->MarkChanged(Intersection(area, target.clip));
+}
+
 bool Gdi::MayPlot(const DeviceContext& dc) {
   if (!dc.window) return true;
   const WindowTarget& target = *dc.window;
@@ -291,6 +340,9 @@ BOOL Gdi::LineTo(HDC dc, int x, int y) {
   int error = dx + dy;
   int px = from.x;
   int py = from.y;
+  if (MayPlot(*context))
+    MarkDrawn(*context, {std::min(from.x, x), std::min(from.y, y), std::max(from.x, x) + 1,
+                         std::max(from.y, y) + 1});
   while (MayPlot(*context) && (px != x || py != y)) {
     Plot(*context, px, py, pen->color);
     int twice = 2 * error;
@@ -329,6 +381,7 @@ int Gdi::FillRect(HDC dc, const RECT& rect, HBRUSH brush) {
     int right = std::min({rect.right + target.origin.x, target.clip.right, surface.width});
     int top = std::max({rect.top + target.origin.y, target.clip.top, 0});
     int bottom = std::min({rect.bottom + target.origin.y, target.clip.bottom, surface.height});
+    surface.MarkChanged({left, top, right, bottom});
     std::vector<std::pair<int, int>> covered;
     for (int y = top; y < bottom && left < right; ++y) {
       covered.clear();
@@ -379,6 +432,7 @@ BOOL Gdi::BitBlt(HDC dest, int x, int y, int cx, int cy, HDC source, int sx, int
   const Object* bitmap = from->window ? nullptr : Find(from->bitmap);
   if (!bitmap) return FALSE;
   const Surface& pixels = bitmap->bitmap;
+  if (MayPlot(*to)) MarkDrawn(*to, {x, y, x + cx, y + cy});
   for (int row = 0; row < cy && MayPlot(*to); ++row) {
     for (int column = 0; column < cx; ++column) {
       std::optional<COLORREF> pixel = pixels.At(sx + column, sy + row);

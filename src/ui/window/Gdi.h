@@ -51,10 +51,18 @@ struct Surface {
   int width = 0;
   int height = 0;
   std::vector<COLORREF> pixels;
+  // The areas drawn on since a renderer last took them, so that it shows
+  // those alone: each no part of another, a few at most (past that their
+  // bounds).
+  std::vector<RECT> changed;
 
+  // Resized, it has changed everywhere.
   void Resize(int w, int h, COLORREF fill);
   // The pixel at x, y; none outside.
   std::optional<COLORREF> At(int x, int y) const;
+  // Notes an area drawn on (cut to the surface).
+  void MarkChanged(RECT area);
+  std::vector<RECT> TakeChanged();
 };
 
 struct LogicalFont {
@@ -182,6 +190,9 @@ class Gdi {
   Object* Find(HGDIOBJ object);
   // The surface a context draws on; origin, clip and exclusions applied by Plot.
   void Plot(DeviceContext& dc, int x, int y, COLORREF color);
+  // Notes on a window's surface the area of the context's client
+  // coordinates an operation draws in (within its clip).
+  static void MarkDrawn(const DeviceContext& dc, RECT area);
   // False when no pixel of the context can change: a window without pixels
   // (as on a screen that keeps none) or with an empty clip. What is drawn is
   // still recorded.

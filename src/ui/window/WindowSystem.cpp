@@ -763,6 +763,11 @@ const Surface* WindowSystem::SurfaceOf(HWND topLevel) const {
   return window ? window->surface.get() : nullptr;
 }
 
+std::vector<RECT> WindowSystem::TakeSurfaceChanges(HWND topLevel) {
+  Window* window = Find(topLevel);
+  return window && window->surface ? window->surface->TakeChanged() : std::vector<RECT>{};
+}
+
 void WindowSystem::PaintInvalidated() {
   for (int pass = 0; pass < kPaintPasses; ++pass) {
     std::vector<HWND> due;

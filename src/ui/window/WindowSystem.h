@@ -195,6 +195,9 @@ class WindowSystem {
   int ReleaseDC(HWND window, HDC dc);
   // The pixel surface of a top-level window's client area.
   const Surface* SurfaceOf(HWND topLevel) const;
+  // The areas of that surface drawn on since they were last taken (a
+  // renderer shows those).
+  std::vector<RECT> TakeSurfaceChanges(HWND topLevel);
   // WM_PAINT (after WM_ERASEBKGND where asked) to every visible window that
   // is invalid, parents before children, as the loop does when it is idle.
   void PaintInvalidated();
