@@ -241,7 +241,7 @@ TEST_F(WindowLayerTest, LinesLeaveTheirEndPointOut) {
 }
 
 // A renderer shows only what was drawn on a surface since it last looked:
-// each drawing's area within its clip, on the surface; a new surface is
+// where each drawing changed a pixel, on the surface; a new surface is
 // changed everywhere.
 TEST_F(WindowLayerTest, ASurfaceTellsTheAreasDrawnOnSinceTheyWereTaken) {
   HWND child = Child("Frame", 0, 1);  // at 10,10 in the client area, 100 by 80
@@ -276,6 +276,11 @@ TEST_F(WindowLayerTest, ASurfaceTellsTheAreasDrawnOnSinceTheyWereTaken) {
       }
     }
   }
+  EXPECT_TRUE(windows.TakeSurfaceChanges(top).empty());
+  // The same fill again leaves every pixel as it was: nothing to show.
+  dc = windows.GetDC(child);
+  gdi.FillRect(dc, RECT{5, 5, 500, 20}, red);
+  windows.ReleaseDC(child, dc);
   EXPECT_TRUE(windows.TakeSurfaceChanges(top).empty());
   gdi.DeleteObject(red);
   gdi.DeleteObject(pen);

@@ -20,6 +20,16 @@ RECT Intersection(const RECT& a, const RECT& b) {
           std::min(a.bottom, b.bottom)};
 }
 
+// The bounds of both (an empty one adds nothing).
+void Extend(RECT& bounds, const RECT& area) {
+  if (bounds.left >= bounds.right || bounds.top >= bounds.bottom) {
+    bounds = area;
+    return;
+  }
+  bounds = {std::min(bounds.left, area.left), std::min(bounds.top, area.top),
+            std::max(bounds.right, area.right), std::max(bounds.bottom, area.bottom)};
+}
+
 }  // namespace
 
 void Surface::Resize(int w, int h, COLORREF fill) {
@@ -299,16 +309,17 @@ void Gdi::Plot(DeviceContext& dc, int x, int y, COLORREF color) {
     surface = &bitmap->bitmap;
   }
   if (!surface || x < 0 || y < 0 || x >= surface->width || y >= surface->height) return;
-  surface->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->width) +
-                  static_cast<std::size_t>(x)] = color;
+  COLORREF& pixel =
+      surface->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->width) +
+                      static_cast<std::size_t>(x)];
+  if (pixel == color) return;
+  pixel = color;
+  if (dc.window) Extend(changed_, {x, y, x + 1, y + 1});
 }
 
-void Gdi::MarkDrawn(const DeviceContext& dc, RECT area) {
-  if (!dc.window || !dc.window->surface) return;
-  const WindowTarget& target = *dc.window;
-  area = {area.left + target.origin.x, area.top + target.origin.y, area.right + target.origin.x,
-          area.bottom + target.origin.y};
-  target.surface->MarkChanged(Intersection(area, target.clip));
+void Gdi::MarkChanged(const DeviceContext& dc) {
+  const RECT changed = std::exchange(changed_, RECT{});
+  if (dc.window && dc.window->surface) dc.window->surface->MarkChanged(changed);
 }
 
 bool Gdi::MayPlot(const DeviceContext& dc) {
@@ -340,9 +351,6 @@ BOOL Gdi::LineTo(HDC dc, int x, int y) {
   int error = dx + dy;
   int px = from.x;
   int py = from.y;
-  if (MayPlot(*context))
-    MarkDrawn(*context, {std::min(from.x, x), std::min(from.y, y), std::max(from.x, x) + 1,
-                         std::max(from.y, y) + 1});
   while (MayPlot(*context) && (px != x || py != y)) {
     Plot(*context, px, py, pen->color);
     int twice = 2 * error;
@@ -355,6 +363,7 @@ BOOL Gdi::LineTo(HDC dc, int x, int y) {
       py += sy;
     }
   }
+  MarkChanged(*context);
   if (context->window) {
     DrawnItem item;
     item.kind = DrawnItem::Kind::Line;
@@ -381,8 +390,19 @@ int Gdi::FillRect(HDC dc, const RECT& rect, HBRUSH brush) {
     int right = std::min({rect.right + target.origin.x, target.clip.right, surface.width});
     int top = std::max({rect.top + target.origin.y, target.clip.top, 0});
     int bottom = std::min({rect.bottom + target.origin.y, target.clip.bottom, surface.height});
-    surface.MarkChanged({left, top, right, bottom});
     std::vector<std::pair<int, int>> covered;
+    // Only pixels that were another colour change what shows.
+    auto fill = [&](auto from, auto to, int y) {
+      const auto first = std::find_if(from, to, [&](COLORREF c) { return c != found->color; });
+      if (first == to) return;
+      const auto last =
+          std::find_if(std::make_reverse_iterator(to), std::make_reverse_iterator(first),
+                       [&](COLORREF c) { return c != found->color; })
+              .base();
+      const auto row = surface.pixels.begin() + static_cast<std::ptrdiff_t>(y) * surface.width;
+      Extend(changed_, {static_cast<int>(first - row), y, static_cast<int>(last - row), y + 1});
+      std::fill(first, last, found->color);
+    };
     for (int y = top; y < bottom && left < right; ++y) {
       covered.clear();
       for (const RECT& excluded : target.excluded) {
@@ -394,15 +414,16 @@ int Gdi::FillRect(HDC dc, const RECT& rect, HBRUSH brush) {
       auto row = surface.pixels.begin() + static_cast<std::ptrdiff_t>(y) * surface.width;
       int x = left;
       for (const auto& [from, to] : covered) {
-        if (from > x) std::fill(row + x, row + from, found->color);
+        if (from > x) fill(row + x, row + from, y);
         x = std::max(x, to);
       }
-      if (x < right) std::fill(row + x, row + right, found->color);
+      if (x < right) fill(row + x, row + right, y);
     }
   } else if (MayPlot(*context)) {
     for (int y = rect.top; y < rect.bottom; ++y)
       for (int x = rect.left; x < rect.right; ++x) Plot(*context, x, y, found->color);
   }
+  MarkChanged(*context);
   DrawnItem item;
   item.kind = DrawnItem::Kind::Fill;
   item.rect = rect;
@@ -432,13 +453,13 @@ BOOL Gdi::BitBlt(HDC dest, int x, int y, int cx, int cy, HDC source, int sx, int
   const Object* bitmap = from->window ? nullptr : Find(from->bitmap);
   if (!bitmap) return FALSE;
   const Surface& pixels = bitmap->bitmap;
-  if (MayPlot(*to)) MarkDrawn(*to, {x, y, x + cx, y + cy});
   for (int row = 0; row < cy && MayPlot(*to); ++row) {
     for (int column = 0; column < cx; ++column) {
       std::optional<COLORREF> pixel = pixels.At(sx + column, sy + row);
       if (pixel) Plot(*to, x + column, y + row, *pixel);
     }
   }
+  MarkChanged(*to);
   DrawnItem item;
   item.kind = DrawnItem::Kind::Bitmap;
   item.from = {x, y};

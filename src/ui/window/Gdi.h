@@ -60,7 +60,7 @@ struct Surface {
   void Resize(int w, int h, COLORREF fill);
   // The pixel at x, y; none outside.
   std::optional<COLORREF> At(int x, int y) const;
-  // Notes an area drawn on (cut to the surface).
+  // Notes an area drawn on with a change (cut to the surface).
   void MarkChanged(RECT area);
   std::vector<RECT> TakeChanged();
 };
@@ -189,10 +189,11 @@ class Gdi {
   const Object* Find(HGDIOBJ object) const;
   Object* Find(HGDIOBJ object);
   // The surface a context draws on; origin, clip and exclusions applied by Plot.
+  // A pixel of a window's surface that takes another colour adds to
+  // changed_.
   void Plot(DeviceContext& dc, int x, int y, COLORREF color);
-  // Notes on a window's surface the area of the context's client
-  // coordinates an operation draws in (within its clip).
-  static void MarkDrawn(const DeviceContext& dc, RECT area);
+  // Notes on the context's surface what the operation just done changed.
+  void MarkChanged(const DeviceContext& dc);
   // False when no pixel of the context can change: a window without pixels
   // (as on a screen that keeps none) or with an empty clip. What is drawn is
   // still recorded.
@@ -207,6 +208,8 @@ class Gdi {
   uint16_t nextHandle_ = 0x100;
   std::vector<DrawnItem> drawn_;
   bool recording_ = false;
+  // The bounds of the pixels the operation under way changed.
+  RECT changed_;
 };
 
 }  // namespace corvane
