@@ -210,7 +210,7 @@ void EditWidget::paintEvent(QPaintEvent*) {
       if (selected) painter.fillRect(left, y, width, lineHeight, kHighlight);
       if (!run.isEmpty()) {
         painter.setPen(selected ? Qt::white : enabled ? Qt::black : kGreyText);
-        painter.drawText(left, y + ascent, run);
+        painter.drawStaticText(left, y + ascent - metrics.ascent(), LaidOut(run, unshaped));
       }
       x += width;
       i = j;
@@ -224,6 +224,22 @@ void EditWidget::paintEvent(QPaintEvent*) {
       painter.fillRect(x, y, 1, lineHeight, Qt::black);
     }
   }
+}
+
+const QStaticText& EditWidget::LaidOut(const QString& run, const QFont& font) {
+  if (font != laidOutFont_ || laidOut_.size() >= kMostLaidOut) {
+    laidOut_.clear();
+    laidOutFont_ = font;
+  }
+  auto found = laidOut_.find(run);
+  if (found == laidOut_.end()) {
+    QStaticText text(run);
+    text.setTextFormat(Qt::PlainText);
+    text.setPerformanceHint(QStaticText::AggressiveCaching);
+    text.prepare(QTransform(), font);
+    found = laidOut_.emplace(run, std::move(text)).first;
+  }
+  return found->second;
 }
 
 void EditWidget::Mouse(UINT message, QMouseEvent* event) {

@@ -6,11 +6,14 @@
 // a combo box's field with its button, and the list the model has dropped
 // down. They hold no behaviour: the mouse goes back as the model's input.
 
+#include <QFont>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "ui/window/WindowTypes.h"
 
@@ -49,6 +52,11 @@ class EditWidget final : public QWidget {
   void Mouse(UINT message, QMouseEvent* event);
   POINT ClientOrigin() const;
   bool HasModelFocus() const;
+  // A run of text laid out once in the font, for every paint that shows it
+  // (a pane repaints the same lines as it scrolls, as the caret blinks, as
+  // text is added below them).
+  const QStaticText& LaidOut(const QString& run, const QFont& font);
+  static constexpr std::size_t kMostLaidOut = 512;
 
   WindowSystem& windows_;
   HWND window_;
@@ -58,6 +66,8 @@ class EditWidget final : public QWidget {
   QTimer blink_;
   bool caretOn_ = true;
   int syncing_ = 0;
+  QFont laidOutFont_;
+  std::unordered_map<QString, QStaticText> laidOut_;
 };
 
 class ComboWidget final : public QWidget {
