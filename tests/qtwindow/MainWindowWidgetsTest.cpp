@@ -120,6 +120,7 @@ TEST_F(MainWindowWidgetsTest, TheModeButtonAltMAndTabSwitchAndMoveTheFocus) {
   auto* edit = dynamic_cast<EditWidget*>(Widget(ID_COMMANDEDIT));
   QTest::keyClick(edit, Qt::Key_Tab);
   EXPECT_EQ(Windows().GetFocus(), Control(ID_VARLIST));
+  EXPECT_TRUE(list->hasFocus()) << "the list's widget follows the model's focus";
 
   // Alt+M in the edit box switches back.
   QTest::keyClick(edit, Qt::Key_M, Qt::AltModifier);

@@ -712,7 +712,13 @@ void QtWindowFrontend::Sync(HWND window, WindowChange change) {
       break;
     case WindowChange::Focus:
       SyncTextControl(window, entry);
-      SyncFocus();
+      // Enter gives the focus to the OK button and back to the edit box:
+      // within an input the widgets follow where it ends.
+      if (inInput_) {
+        focusDue_ = true;
+      } else {
+        SyncFocus();
+      }
       break;
     case WindowChange::Active:
       SyncActive();
@@ -849,6 +855,7 @@ void QtWindowFrontend::Repaint() {
   windows_->PaintInvalidated();
   ++syncing_;
   ShowDueTextControls();
+  if (std::exchange(focusDue_, false)) SyncFocus();
   for (auto& [hwnd, entry] : widgets_) {
     if (!entry.widget) continue;
     if (entry.top) {

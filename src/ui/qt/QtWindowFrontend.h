@@ -146,6 +146,7 @@ class QtWindowFrontend final : public FrontendScreen, public WindowObserver {
   // controls' widgets wait in textDue_ until its end.
   bool inInput_ = false;
   std::vector<HWND> textDue_;
+  bool focusDue_ = false;  // and the focus
 };
 
 }  // namespace corvane
