@@ -12,7 +12,11 @@
 //   QPlainTextEdit that holds the pane's text: at most 1.4 times. Both
 //   windows are exposed before the rounds (the platform exposes a shown
 //   window from its event loop), so that each repaint paints: a window not
-//   yet exposed paints nothing.
+//   yet exposed paints nothing. The floor's repaint paints the
+//   QPlainTextEdit's frame and scroll bar, not its viewport (an opaque child
+//   that is not dirty keeps what it showed), so it draws no text: the
+//   window draws the pane's new lines. Drawing them through QPlainTextEdit
+//   would cost more than the window's whole round, and be no floor.
 //
 // The program ends non-zero when a target is missed.
 
