@@ -5,7 +5,9 @@
 //   machine, the start-up, the paint, the quit), against a bare Qt Widgets
 //   program that shows a window with as many child widgets and does the
 //   start-up's durable writes (a journal-sized file written, synced and
-//   renamed into place, its folder synced): at most 1.5 times;
+//   renamed into place, its folder synced), the two started side by side in
+//   each of 40 rounds and compared by the median of the rounds' ratios, so
+//   that a busy spell falls on both: at most 1.5 times;
 // - a command typed into the edit box to its repainted output pane, against
 //   the floor of that work: the same command line entered into the run
 //   directly (no front end, no result) plus one repaint of a bare
@@ -34,9 +36,11 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Interleaved.h"
 #include "Targets.h"
 #include "TempRoot.h"
 #include "TimesReporter.h"
@@ -54,6 +58,7 @@ namespace corvane {
 namespace {
 
 constexpr double kStartTarget = 1.5;
+constexpr int kStartRounds = 40;
 // The figure carries the model to the widgets, which the floor does not.
 constexpr double kCommandTarget = 1.4;
 constexpr char kCommand[] = "/L";
@@ -146,25 +151,18 @@ std::string SelfPath() {
   return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
-void RunChild(benchmark::State& state, const std::vector<std::string>& arguments) {
+// Starts this program as a child with the arguments and waits for its end;
+// false unless it ended with exit code 0.
+bool RunChild(const std::vector<std::string>& arguments) {
   std::string program = SelfPath();
   std::vector<char*> argv{program.data()};
   std::vector<std::string> args = arguments;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  for (auto _ : state) {
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-      state.SkipWithError("cannot start the child");
-      return;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the child failed");
-      return;
-    }
-  }
+  pid_t pid = 0;
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::filesystem::path& StartMachine() {
@@ -189,16 +187,35 @@ int ModelWindowCount() {
   return count;
 }
 
-void BM_Window_ColdStartToFirstPaint(benchmark::State& state) {
-  RunChild(state, {"--child-window", StartMachine().string()});
-}
-BENCHMARK(BM_Window_ColdStartToFirstPaint)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-void BM_Baseline_BareQtWindowAndDurableWrites(benchmark::State& state) {
+// The window's cold start and the bare program's, side by side in each
+// round: a busy machine slows every start, so the figure is the bare
+// program's median round times the median of each round's ratio.
+void BM_Window_ColdStartAgainstBare(benchmark::State& state) {
   static std::filesystem::path folder = TempRoot("bare");
-  RunChild(state, {"--child-bare", folder.string(), std::to_string(ModelWindowCount())});
+  const std::vector<std::string> window = {"--child-window", StartMachine().string()};
+  const std::vector<std::string> bare = {"--child-bare", folder.string(),
+                                         std::to_string(ModelWindowCount())};
+  bool ok = true;
+  std::vector<std::vector<double>> times;
+  for (auto _ : state) {
+    times = RoundTimes(kStartRounds,
+                       {[&] { ok = RunChild(bare) && ok; }, [&] { ok = RunChild(window) && ok; }});
+  }
+  if (!ok) {
+    state.SkipWithError("a child failed");
+    return;
+  }
+  const double bareTime = Median(times[0]);
+  const std::vector<double> ratios = RoundRatios(times[1], times[0]);
+  state.counters["bare"] = bareTime;
+  state.counters["window"] = bareTime * Median(ratios);
+  state.counters["ratioLow"] = Quantile(ratios, 0.25);
+  state.counters["ratioHigh"] = Quantile(ratios, 0.75);
 }
-BENCHMARK(BM_Baseline_BareQtWindowAndDurableWrites)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Window_ColdStartAgainstBare)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_Window_TypedCommandToRepaintedPane(benchmark::State& state) {
   static std::filesystem::path machine = MakeMachine("window");
@@ -256,8 +273,13 @@ int main(int argc, char** argv) {
   corvane::TimesReporter times;
   if (!corvane::RunBenchmarks(argc, argv, times)) return 1;
   corvane::Targets targets(times);
-  targets.AtMost("cold start to the first painted window", "BM_Window_ColdStartToFirstPaint",
-                 "BM_Baseline_BareQtWindowAndDurableWrites", corvane::kStartTarget);
+  const std::string start = "BM_Window_ColdStartAgainstBare/iterations:1/real_time";
+  std::optional<corvane::Targets::Range> spread;
+  if (auto low = times.Counter(start, "ratioLow"), high = times.Counter(start, "ratioHigh");
+      low && high)
+    spread = corvane::Targets::Range{*low, *high};
+  targets.Compare("cold start to the first painted window", times.Counter(start, "window"),
+                  times.Counter(start, "bare"), corvane::kStartTarget, spread);
   targets.AtMost("typed command to its repainted pane", "BM_Window_TypedCommandToRepaintedPane",
                  "BM_Baseline_CommandAndBarePaneRepaint", corvane::kCommandTarget);
   std::error_code ignored;
