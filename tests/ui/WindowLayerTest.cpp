@@ -239,6 +239,39 @@ TEST_F(WindowLayerTest, LinesLeaveTheirEndPointOut) {
   EXPECT_EQ(gdi.drawn()[1].to, (POINT{6, 2}));
 }
 
+// A loaded bitmap shares its resource's pixels: drawing into one loaded copy
+// changes neither the resource nor another copy loaded before or after.
+TEST_F(WindowLayerTest, DrawingIntoALoadedBitmapLeavesItsResourceAlone) {
+  Gdi& gdi = windows.gdi();
+  Surface pixels;
+  pixels.Resize(3, 1, RGB(0, 0, 255));
+  gdi.RegisterBitmap("LOGO", pixels);
+  HBITMAP drawnInto = gdi.LoadBitmap("LOGO");
+  HBITMAP before = gdi.LoadBitmap("LOGO");
+  HDC window = windows.GetDC(top);
+  HDC memory = gdi.CreateCompatibleDC(window);
+  HGDIOBJ old = gdi.SelectObject(memory, drawnInto);
+  HBRUSH red = gdi.CreateSolidBrush(RGB(255, 0, 0));
+  gdi.FillRect(memory, RECT{0, 0, 2, 1}, red);
+  HBITMAP after = gdi.LoadBitmap("LOGO");
+  const Surface* surface = windows.SurfaceOf(top);
+  auto shown = [&](HBITMAP bitmap) {
+    gdi.SelectObject(memory, bitmap);
+    gdi.BitBlt(window, 0, 0, 3, 1, memory, 0, 0, SRCCOPY);
+    return std::vector<std::optional<COLORREF>>{surface->At(0, 0), surface->At(1, 0),
+                                                surface->At(2, 0)};
+  };
+  const std::vector<std::optional<COLORREF>> blue(3, RGB(0, 0, 255));
+  EXPECT_EQ(shown(drawnInto),
+            (std::vector<std::optional<COLORREF>>{RGB(255, 0, 0), RGB(255, 0, 0), RGB(0, 0, 255)}));
+  EXPECT_EQ(shown(before), blue);
+  EXPECT_EQ(shown(after), blue);
+  gdi.SelectObject(memory, old);
+  gdi.DeleteDC(memory);
+  windows.ReleaseDC(top, window);
+  gdi.DeleteObject(red);
+}
+
 // WS_CLIPCHILDREN: a fill of the parent leaves every pixel of its visible
 // children as it was, where they overlap each other and at their edges, and
 // fills everything else, a hidden child's place too.

@@ -54,8 +54,18 @@ Gdi::Gdi() {
   Object mono;
   mono.kind = Object::Kind::Bitmap;
   mono.stock = true;
-  mono.bitmap.Resize(1, 1, RGB(255, 255, 255));
+  mono.bitmap = std::make_shared<Surface>();
+  mono.bitmap->Resize(1, 1, RGB(255, 255, 255));
   defaultBitmap_ = NewObject(mono);
+}
+
+Surface& Gdi::Object::OwnBitmap() {
+  if (!bitmap) {
+    bitmap = std::make_shared<Surface>();
+  } else if (bitmap.use_count() > 1) {
+    bitmap = std::make_shared<Surface>(*bitmap);
+  }
+  return *bitmap;
 }
 
 HGDIOBJ Gdi::NewObject(Object object) {
@@ -111,7 +121,7 @@ HFONT Gdi::CreateFont(const LogicalFont& font) {
 }
 
 void Gdi::RegisterBitmap(std::string name, Surface pixels) {
-  bitmapResources_[std::move(name)] = std::move(pixels);
+  bitmapResources_[std::move(name)] = std::make_shared<Surface>(std::move(pixels));
 }
 
 HBITMAP Gdi::LoadBitmap(std::string_view name) {
@@ -120,7 +130,7 @@ HBITMAP Gdi::LoadBitmap(std::string_view name) {
   Object bitmap;
   bitmap.kind = Object::Kind::Bitmap;
   bitmap.name = std::string(name);
-  bitmap.bitmap = it->second;
+  bitmap.bitmap = it->second;  // copied only if drawn into
   return NewObject(std::move(bitmap));
 }
 
@@ -148,7 +158,8 @@ BOOL Gdi::UnrealizeObject(HGDIOBJ object) {
 std::optional<BITMAP> Gdi::GetObject(HBITMAP bitmap) const {
   const Object* found = Find(bitmap);
   if (!found || found->kind != Object::Kind::Bitmap) return std::nullopt;
-  return BITMAP{found->bitmap.width, found->bitmap.height};
+  if (!found->bitmap) return BITMAP{};
+  return BITMAP{found->bitmap->width, found->bitmap->height};
 }
 
 HDC Gdi::CreateWindowDC(WindowTarget target) {
@@ -255,7 +266,7 @@ void Gdi::Plot(DeviceContext& dc, int x, int y, COLORREF color) {
     for (const RECT& excluded : target.excluded)
       if (excluded.Contains({x, y})) return;
   } else if (Object* bitmap = Find(dc.bitmap)) {
-    surface = &bitmap->bitmap;
+    surface = &bitmap->OwnBitmap();
   }
   if (!surface || x < 0 || y < 0 || x >= surface->width || y >= surface->height) return;
   surface->pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->width) +
@@ -377,8 +388,8 @@ BOOL Gdi::BitBlt(HDC dest, int x, int y, int cx, int cy, HDC source, int sx, int
   DeviceContext* from = Dc(source);
   if (!to || !from || rop != SRCCOPY) return FALSE;
   const Object* bitmap = from->window ? nullptr : Find(from->bitmap);
-  if (!bitmap) return FALSE;
-  const Surface& pixels = bitmap->bitmap;
+  if (!bitmap || !bitmap->bitmap) return FALSE;
+  const Surface& pixels = *bitmap->bitmap;
   for (int row = 0; row < cy && MayPlot(*to); ++row) {
     for (int column = 0; column < cx; ++column) {
       std::optional<COLORREF> pixel = pixels.At(sx + column, sy + row);

@@ -161,7 +161,10 @@ class Gdi {
     COLORREF color = 0;
     LogicalFont font;
     std::string name;
-    Surface bitmap;
+    // A bitmap's pixels: shared with the resource it was loaded from (and
+    // never changed there) until something draws into it.
+    std::shared_ptr<Surface> bitmap;
+    Surface& OwnBitmap();
   };
   struct DeviceContext {
     std::optional<WindowTarget> window;  // none for a memory context
@@ -190,7 +193,7 @@ class Gdi {
 
   std::map<HGDIOBJ, Object> objects_;
   std::map<HDC, DeviceContext> dcs_;
-  std::map<std::string, Surface, std::less<>> bitmapResources_;
+  std::map<std::string, std::shared_ptr<Surface>, std::less<>> bitmapResources_;
   HGDIOBJ stock_[SYSTEM_FONT + 1] = {};
   HGDIOBJ defaultBitmap_ = 0;
   uint16_t nextHandle_ = 0x100;
