@@ -272,6 +272,45 @@ TEST_F(WindowLayerTest, DrawingIntoALoadedBitmapLeavesItsResourceAlone) {
   gdi.DeleteObject(red);
 }
 
+// A bitmap resource given by a maker is made once, the first time its pixels
+// can land somewhere; its size is known before.
+TEST_F(WindowLayerTest, ABitmapResourceIsMadeOnlyWhenItsPixelsAreNeeded) {
+  Gdi& gdi = windows.gdi();
+  int made = 0;
+  gdi.RegisterBitmap("LAZY", 2, 1, [&made] {
+    ++made;
+    Surface pixels;
+    pixels.Resize(2, 1, RGB(0, 255, 0));
+    return pixels;
+  });
+  HBITMAP first = gdi.LoadBitmap("LAZY");
+  ASSERT_TRUE(gdi.GetObject(first).has_value());
+  EXPECT_EQ(gdi.GetObject(first)->bmWidth, 2);
+  EXPECT_EQ(gdi.GetObject(first)->bmHeight, 1);
+  // A window without pixels takes the bitmap's drawing, recorded, unmade.
+  HWND empty = windows.CreateWindow("Frame", "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0, 0);
+  HDC nowhere = windows.GetDC(empty);
+  HDC memory = gdi.CreateCompatibleDC(nowhere);
+  HGDIOBJ old = gdi.SelectObject(memory, first);
+  EXPECT_TRUE(gdi.BitBlt(nowhere, 0, 0, 2, 1, memory, 0, 0, SRCCOPY));
+  EXPECT_EQ(made, 0);
+  HDC window = windows.GetDC(top);
+  EXPECT_TRUE(gdi.BitBlt(window, 0, 0, 2, 1, memory, 0, 0, SRCCOPY));
+  HBITMAP second = gdi.LoadBitmap("LAZY");
+  gdi.SelectObject(memory, second);
+  EXPECT_TRUE(gdi.BitBlt(window, 0, 1, 2, 1, memory, 0, 0, SRCCOPY));
+  EXPECT_EQ(made, 1);
+  const Surface* surface = windows.SurfaceOf(top);
+  for (int y : {0, 1})
+    for (int x : {0, 1}) EXPECT_EQ(surface->At(x, y), RGB(0, 255, 0)) << x << "," << y;
+  gdi.SelectObject(memory, old);
+  gdi.DeleteDC(memory);
+  windows.ReleaseDC(top, window);
+  windows.ReleaseDC(empty, nowhere);
+  gdi.DeleteObject(first);
+  gdi.DeleteObject(second);
+}
+
 // WS_CLIPCHILDREN: a fill of the parent leaves every pixel of its visible
 // children as it was, where they overlap each other and at their edges, and
 // fills everything else, a hidden child's place too.
