@@ -292,6 +292,24 @@ TEST(JsonWrite, WholeValuesAndIntegersMixWithTheCalls) {
   }
 }
 
+// Integers go straight into the writer's chunk: the longest ones, across its
+// edge, come out whole.
+TEST(JsonWrite, TheLongestIntegersCrossTheChunksEdgeWhole) {
+  std::string out, expected = "[";
+  {
+    JsonWriter writer(out);
+    writer.BeginArray();
+    for (int i = 0; i < 600; ++i) {
+      const int64_t value =
+          i % 2 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+      writer.Int(value);
+      expected += (i ? "," : "") + std::to_string(value);
+    }
+    writer.EndArray();
+  }
+  EXPECT_EQ(out, expected + "]");
+}
+
 // Names spelled out in the program take a way of their own into the chunk:
 // the same bytes as any other name, escapes and the chunk's edge included.
 TEST(JsonWrite, NamesSpelledOutWriteAsAnyName) {
