@@ -1,5 +1,6 @@
 // corvane: the path and environment manager on a simulated Windows 3.1 PC.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -32,6 +33,24 @@ std::unique_ptr<corvane::WindowSession> OpenWindow(int& argc, char** argv,
   }
   if (status != corvane::DisplayStatus::Usable) return nullptr;
   return module->Open(argc, argv);
+}
+
+// A batch run has put the machine back, synced its image, removed its
+// journal and given up its lock by the time RunCorvane returns; what is left
+// (the message loop, the Qt application object, the libraries' own static
+// objects) only frees memory the exit frees anyway, so the run ends here
+// with its output flushed. Built with a sanitizer, the run ends as any
+// program does, so that the leak check still looks at everything.
+void EndBatchRun(int code) {
+#if defined(__SANITIZE_ADDRESS__)
+  return;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+  return;
+#endif
+#endif
+  std::fflush(nullptr);
+  std::_Exit(code);
 }
 
 }  // namespace
@@ -70,5 +89,7 @@ int main(int argc, char** argv) {
     if (!window) consoleNotice = corvane::NoWindowNotice(status, loaderError);
   }
   corvane::QtMessageLoop loop;
-  return corvane::RunCorvane(options, loop, window.get(), consoleNotice);
+  const int code = corvane::RunCorvane(options, loop, window.get(), consoleNotice);
+  if (options.frontend == corvane::FrontendKind::Batch) EndBatchRun(code);
+  return code;
 }

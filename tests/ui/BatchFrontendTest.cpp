@@ -13,6 +13,7 @@
 #include "ui/TestWindow.h"
 #include "ui/batch/BatchFrontend.h"
 #include "ui/batch/Json.h"
+#include "ui/batch/WindowJson.h"
 
 namespace corvane {
 namespace {
@@ -37,6 +38,48 @@ TEST_F(BatchFrontendTest, ResultCarriesEveryFieldWithTheInitialStatusTexts) {
                   R"("beeps":[],"requests":[],"mode":"PATH","environment":["PATH=C:\\DOS",)"
                   R"("windir=C:\\WINDOWS"],"undo":[{"command":"+C:\\X","inverse":"-C:\\X"}],)"
                   R"("exited":false,"launches":[],"dde":[],"window":null,"drawn":[]})");
+}
+
+// The "drawn" field: each window once, in the order each first drew, with
+// its items in the order drawn, however the windows' drawing interleaves.
+TEST(DrawnFieldTest, ItemsGoUnderTheirWindowInTheOrderEachFirstDrew) {
+  HeadlessScreen screen;
+  testing::PollLoop loop;
+  WindowSystem windows{screen, &loop};
+  WNDCLASS frame;
+  frame.lpszClassName = "Frame";
+  frame.lpfnWndProc = [&windows](HWND h, UINT m, WPARAM w, LPARAM l) {
+    return windows.DefWindowProc(h, m, w, l);
+  };
+  windows.RegisterClass(frame);
+  HWND top = windows.CreateWindow("Frame", "", WS_POPUP, 0, 0, 100, 100, 0, 0);
+  HWND a = windows.CreateWindow("Frame", "", WS_CHILD, 0, 0, 10, 10, top, 1);
+  HWND b = windows.CreateWindow("Frame", "", WS_CHILD, 0, 0, 10, 10, top, 2);
+  std::vector<DrawnItem> drawn;
+  for (auto [window, x] : std::vector<std::pair<HWND, int>>{
+           {a, 0}, {b, 1}, {a, 2}, {top, 3}, {b, 4}, {b, 5}, {a, 6}}) {
+    DrawnItem item;
+    item.kind = DrawnItem::Kind::Fill;
+    item.window = window;
+    item.rect = {x, 0, x + 1, 1};
+    drawn.push_back(item);
+  }
+  std::string out;
+  {
+    JsonWriter writer(out);
+    WriteDrawnField(writer, windows, drawn);
+  }
+  std::optional<JsonValue> field = ParseJson(out).value;
+  ASSERT_TRUE(field) << out;
+  std::vector<std::pair<std::string, std::vector<int>>> grouped;
+  for (const JsonValue& window : field->Items()) {
+    const JsonValue* id = window.Find("id");
+    grouped.push_back({id->kind() == JsonValue::Kind::Null ? "null" : WriteJson(*id), {}});
+    for (const JsonValue& item : window.Find("items")->Items())
+      grouped.back().second.push_back(static_cast<int>(item.Find("fill")->Items()[0].AsNumber()));
+  }
+  EXPECT_EQ(grouped, (std::vector<std::pair<std::string, std::vector<int>>>{
+                         {"1", {0, 2, 6}}, {"2", {1, 4, 5}}, {"null", {3}}}));
 }
 
 TEST_F(BatchFrontendTest, EventsOfTheRequestAreReportedAndThenForgotten) {

@@ -292,5 +292,65 @@ TEST(JsonWrite, WholeValuesAndIntegersMixWithTheCalls) {
   }
 }
 
+// Integers go straight into the writer's chunk: the longest ones, across its
+// edge, come out whole.
+TEST(JsonWrite, TheLongestIntegersCrossTheChunksEdgeWhole) {
+  std::string out, expected = "[";
+  {
+    JsonWriter writer(out);
+    writer.BeginArray();
+    for (int i = 0; i < 600; ++i) {
+      const int64_t value =
+          i % 2 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+      writer.Int(value);
+      expected += (i ? "," : "") + std::to_string(value);
+    }
+    writer.EndArray();
+  }
+  EXPECT_EQ(out, expected + "]");
+}
+
+// Names spelled out in the program take a way of their own into the chunk:
+// the same bytes as any other name, escapes and the chunk's edge included.
+TEST(JsonWrite, NamesSpelledOutWriteAsAnyName) {
+  auto both = [](auto write) {
+    std::string literal, viewed;
+    {
+      JsonWriter writer(literal);
+      write(writer, [&](auto& name) { writer.Key(name); });
+    }
+    {
+      JsonWriter writer(viewed);
+      write(writer, [&](auto& name) { writer.Key(std::string_view(name)); });
+    }
+    EXPECT_EQ(literal, viewed);
+    return literal;
+  };
+  EXPECT_EQ(both([](JsonWriter& w, auto key) {
+              w.BeginObject();
+              key("id");
+              w.Int(1);
+              key("");
+              w.Null();
+              key("q\"b\\s");
+              w.Null();
+              key("\xe9\x01\r");
+              w.Null();
+              w.EndObject();
+            }),
+            "{\"id\":1,\"\":null,\"q\\\"b\\\\s\":null,\"\xc3\xa9\\u0001\\r\":null}");
+  // Across the chunk's edge, many times over.
+  const std::string long_ = both([](JsonWriter& w, auto key) {
+    w.BeginObject();
+    for (int i = 0; i < 3000; ++i) {
+      key("width");
+      w.Int(i);
+    }
+    w.EndObject();
+  });
+  EXPECT_EQ(long_.size(), std::string("{}").size() + 3000 * std::string("\"width\":,").size() - 1 +
+                              (10 + 90 * 2 + 900 * 3 + 2000 * 4));
+}
+
 }  // namespace
 }  // namespace corvane

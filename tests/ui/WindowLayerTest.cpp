@@ -286,6 +286,78 @@ TEST_F(WindowLayerTest, ASurfaceTellsTheAreasDrawnOnSinceTheyWereTaken) {
   gdi.DeleteObject(pen);
 }
 
+// A loaded bitmap shares its resource's pixels: drawing into one loaded copy
+// changes neither the resource nor another copy loaded before or after.
+TEST_F(WindowLayerTest, DrawingIntoALoadedBitmapLeavesItsResourceAlone) {
+  Gdi& gdi = windows.gdi();
+  Surface pixels;
+  pixels.Resize(3, 1, RGB(0, 0, 255));
+  gdi.RegisterBitmap("LOGO", pixels);
+  HBITMAP drawnInto = gdi.LoadBitmap("LOGO");
+  HBITMAP before = gdi.LoadBitmap("LOGO");
+  HDC window = windows.GetDC(top);
+  HDC memory = gdi.CreateCompatibleDC(window);
+  HGDIOBJ old = gdi.SelectObject(memory, drawnInto);
+  HBRUSH red = gdi.CreateSolidBrush(RGB(255, 0, 0));
+  gdi.FillRect(memory, RECT{0, 0, 2, 1}, red);
+  HBITMAP after = gdi.LoadBitmap("LOGO");
+  const Surface* surface = windows.SurfaceOf(top);
+  auto shown = [&](HBITMAP bitmap) {
+    gdi.SelectObject(memory, bitmap);
+    gdi.BitBlt(window, 0, 0, 3, 1, memory, 0, 0, SRCCOPY);
+    return std::vector<std::optional<COLORREF>>{surface->At(0, 0), surface->At(1, 0),
+                                                surface->At(2, 0)};
+  };
+  const std::vector<std::optional<COLORREF>> blue(3, RGB(0, 0, 255));
+  EXPECT_EQ(shown(drawnInto),
+            (std::vector<std::optional<COLORREF>>{RGB(255, 0, 0), RGB(255, 0, 0), RGB(0, 0, 255)}));
+  EXPECT_EQ(shown(before), blue);
+  EXPECT_EQ(shown(after), blue);
+  gdi.SelectObject(memory, old);
+  gdi.DeleteDC(memory);
+  windows.ReleaseDC(top, window);
+  gdi.DeleteObject(red);
+}
+
+// A bitmap resource given by a maker is made once, the first time its pixels
+// can land somewhere; its size is known before.
+TEST_F(WindowLayerTest, ABitmapResourceIsMadeOnlyWhenItsPixelsAreNeeded) {
+  Gdi& gdi = windows.gdi();
+  int made = 0;
+  gdi.RegisterBitmap("LAZY", 2, 1, [&made] {
+    ++made;
+    Surface pixels;
+    pixels.Resize(2, 1, RGB(0, 255, 0));
+    return pixels;
+  });
+  HBITMAP first = gdi.LoadBitmap("LAZY");
+  ASSERT_TRUE(gdi.GetObject(first).has_value());
+  EXPECT_EQ(gdi.GetObject(first)->bmWidth, 2);
+  EXPECT_EQ(gdi.GetObject(first)->bmHeight, 1);
+  // A window without pixels takes the bitmap's drawing, recorded, unmade.
+  HWND empty = windows.CreateWindow("Frame", "", WS_POPUP | WS_VISIBLE, 0, 0, 0, 0, 0, 0);
+  HDC nowhere = windows.GetDC(empty);
+  HDC memory = gdi.CreateCompatibleDC(nowhere);
+  HGDIOBJ old = gdi.SelectObject(memory, first);
+  EXPECT_TRUE(gdi.BitBlt(nowhere, 0, 0, 2, 1, memory, 0, 0, SRCCOPY));
+  EXPECT_EQ(made, 0);
+  HDC window = windows.GetDC(top);
+  EXPECT_TRUE(gdi.BitBlt(window, 0, 0, 2, 1, memory, 0, 0, SRCCOPY));
+  HBITMAP second = gdi.LoadBitmap("LAZY");
+  gdi.SelectObject(memory, second);
+  EXPECT_TRUE(gdi.BitBlt(window, 0, 1, 2, 1, memory, 0, 0, SRCCOPY));
+  EXPECT_EQ(made, 1);
+  const Surface* surface = windows.SurfaceOf(top);
+  for (int y : {0, 1})
+    for (int x : {0, 1}) EXPECT_EQ(surface->At(x, y), RGB(0, 255, 0)) << x << "," << y;
+  gdi.SelectObject(memory, old);
+  gdi.DeleteDC(memory);
+  windows.ReleaseDC(top, window);
+  windows.ReleaseDC(empty, nowhere);
+  gdi.DeleteObject(first);
+  gdi.DeleteObject(second);
+}
+
 // WS_CLIPCHILDREN: a fill of the parent leaves every pixel of its visible
 // children as it was, where they overlap each other and at their edges, and
 // fills everything else, a hidden child's place too.

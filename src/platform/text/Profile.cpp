@@ -51,53 +51,42 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// The name of a section header "[name]", trimmed; none for any other line.
-std::optional<std::string_view> SectionName(std::string_view line) {
-  std::string_view text = Trim(line);
-  if (text.empty() || text.front() != '[') return std::nullopt;
-  std::size_t close = text.find(']');
-  return Trim(text.substr(1, close == kNone ? kNone : close - 1));
-}
-
-// A "key=value" line that is no comment; key and value trimmed.
-bool KeyLine(std::string_view line, std::string_view& key, std::string_view& value) {
-  std::string_view text = Trim(line);
-  if (text.empty() || text.front() == ';') return false;
-  std::size_t equals = text.find('=');
-  if (equals == kNone) return false;
-  key = Trim(text.substr(0, equals));
-  value = Trim(text.substr(equals + 1));
-  return true;
-}
-
 // Where a section and a key lie in the file (the first of each that matches).
 struct Place {
   std::size_t section = kNone;     // line of the header
-  std::size_t lastFilled = kNone;  // last line of the section that is not blank
+  std::size_t lastFilled = kNone;  // last line of the section that is not blank, if no key
   std::size_t key = kNone;         // line of the key
   std::string_view keyText;        // the key as the file spells it
   std::string_view value;
 };
 
+// Each line is trimmed once; the look ends at the key, since the end of the
+// section matters only where the key is not there.
 Place Find(std::string_view content, const std::vector<Line>& lines, std::string_view section,
            std::string_view key) {
   Place place;
   section = Trim(section);
   key = Trim(key);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view text = TextOf(content, lines[i]);
-    if (auto name = SectionName(text)) {
+    const std::string_view text = Trim(TextOf(content, lines[i]));
+    if (!text.empty() && text.front() == '[') {
       if (place.section != kNone) break;
-      if (EqualsIgnoringCase(*name, section)) place.section = place.lastFilled = i;
+      const std::size_t close = text.find(']');
+      if (EqualsIgnoringCase(Trim(text.substr(1, close == kNone ? kNone : close - 1)), section))
+        place.section = place.lastFilled = i;
       continue;
     }
-    if (place.section == kNone) continue;
-    if (!Trim(text).empty()) place.lastFilled = i;
-    std::string_view lineKey, value;
-    if (place.key == kNone && KeyLine(text, lineKey, value) && EqualsIgnoringCase(lineKey, key)) {
+    if (place.section == kNone || text.empty()) continue;
+    place.lastFilled = i;
+    if (text.front() == ';') continue;
+    const std::size_t equals = text.find('=');
+    if (equals == kNone) continue;
+    const std::string_view lineKey = Trim(text.substr(0, equals));
+    if (EqualsIgnoringCase(lineKey, key)) {
       place.key = i;
       place.keyText = lineKey;
-      place.value = value;
+      place.value = Trim(text.substr(equals + 1));
+      break;
     }
   }
   return place;
@@ -136,14 +125,22 @@ bool HasLineBreak(std::string_view text) {
 
 // The content with one key set: replaced in place, added at the end of its
 // section, or in a new section at the end of the file, in the file's own
-// line ends.
-std::string Edited(const std::string& content, const std::vector<ProfileFile::Line>& lines,
-                   std::string_view section, std::string_view key, std::string_view value) {
+// line ends; none when the key's line already reads so.
+std::optional<std::string> Edited(const std::string& content,
+                                  const std::vector<ProfileFile::Line>& lines,
+                                  std::string_view section, std::string_view key,
+                                  std::string_view value) {
+  Place place = Find(content, lines, section, key);
+  if (place.key != kNone) {
+    const std::string_view text = TextOf(content, lines[place.key]);
+    if (text.size() == place.keyText.size() + 1 + value.size() && text.starts_with(place.keyText) &&
+        text[place.keyText.size()] == '=' && text.ends_with(value))
+      return std::nullopt;
+  }
   std::size_t firstLf = content.find('\n');
   std::string_view lineEnd =
       (firstLf != kNone && (firstLf == 0 || content[firstLf - 1] != '\r')) ? kLf : kCrLf;
 
-  Place place = Find(content, lines, section, key);
   std::string updated;
   if (place.key != kNone) {
     const ProfileFile::Line& line = lines[place.key];
@@ -251,9 +248,9 @@ bool ProfileFile::WriteStrings(std::span<const Entry> entries) {
       allTaken = false;
       continue;
     }
-    std::string edited = Edited(updated, lines, section, key, entry.value);
-    if (edited == updated) continue;
-    updated = std::move(edited);
+    std::optional<std::string> edited = Edited(updated, lines, section, key, entry.value);
+    if (!edited) continue;
+    updated = std::move(*edited);
     lines = SplitLines(updated);
   }
   if (updated == content_) return allTaken;

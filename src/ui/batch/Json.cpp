@@ -301,9 +301,12 @@ JsonWriter& JsonWriter::Null() {
 
 JsonWriter& JsonWriter::Int(int64_t value) {
   Separate();
-  char digits[24];
-  auto [end, ignored] = std::to_chars(digits, digits + sizeof digits, value);
-  PutText(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  // The digits go straight into the chunk: the longest (a sign and 19
+  // digits) fits in the room made for it.
+  constexpr std::size_t kLongest = 20;
+  if (kChunk - fill_ < kLongest) Flush();
+  auto [end, ignored] = std::to_chars(chunk_ + fill_, chunk_ + kChunk, value);
+  fill_ = static_cast<std::size_t>(end - chunk_);
   afterValue_ = true;
   return *this;
 }

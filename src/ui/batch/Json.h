@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,6 +118,25 @@ class JsonWriter {
   JsonWriter& EndArray();
   // An object's member name; its value is the next call.
   JsonWriter& Key(std::string_view name);
+  // A name the program spells out (nearly every one): one that needs no
+  // escape, as they all do, goes into the chunk whole, its quotes and colon
+  // with it, without a look at its bytes one by one at run time.
+  template <std::size_t N>
+  JsonWriter& Key(const char (&name)[N]) {
+    const std::string_view text(name);
+    if (!NeedsNoEscape(text) || text.size() + 3 > kChunk) return Key(text);
+    Separate();
+    if (kChunk - fill_ < text.size() + 3) Flush();
+    char* out = chunk_ + fill_;
+    *out++ = '"';
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
+    *out++ = '"';
+    *out++ = ':';
+    fill_ = static_cast<std::size_t>(out - chunk_);
+    afterValue_ = false;
+    return *this;
+  }
   // The bytes of a string, mapped as above.
   JsonWriter& String(std::string_view bytes);
   JsonWriter& Bool(bool value);
@@ -134,6 +154,15 @@ class JsonWriter {
   // Strings up to this size are written into the chunk at once.
   static constexpr std::size_t kShortString = 512;
 
+  // Whether every byte of text is written as it is: no control character,
+  // quote, backslash or byte of 80h and above.
+  static constexpr bool NeedsNoEscape(std::string_view text) {
+    for (char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\') return false;
+    }
+    return true;
+  }
   void Separate() {
     if (afterValue_) Put(',');
   }

@@ -312,17 +312,24 @@ void WriteWindowField(JsonWriter& out, const WindowSystem& windows, HWND main) {
 
 void WriteDrawnField(JsonWriter& out, const WindowSystem& windows,
                      const std::vector<DrawnItem>& drawn) {
-  // The windows in the order each first drew, and which items are each one's.
+  // The windows in the order each first drew, and each one's items in the
+  // order drawn: one list of the items by window (counted, then placed), in
+  // place of a list for each window.
   std::vector<HWND> order;
-  std::vector<std::vector<std::size_t>> itemsOf;
+  std::vector<std::size_t> windowOf(drawn.size());
   for (std::size_t i = 0; i < drawn.size(); ++i) {
     std::size_t at = 0;
     while (at < order.size() && order[at] != drawn[i].window) ++at;
-    if (at == order.size()) {
-      order.push_back(drawn[i].window);
-      itemsOf.emplace_back();
-    }
-    itemsOf[at].push_back(i);
+    if (at == order.size()) order.push_back(drawn[i].window);
+    windowOf[i] = at;
+  }
+  std::vector<std::size_t> firstOf(order.size() + 1, 0);
+  for (std::size_t at : windowOf) ++firstOf[at + 1];
+  for (std::size_t w = 0; w < order.size(); ++w) firstOf[w + 1] += firstOf[w];
+  std::vector<std::size_t> byWindow(drawn.size());
+  {
+    std::vector<std::size_t> next(firstOf.begin(), firstOf.end() - 1);
+    for (std::size_t i = 0; i < drawn.size(); ++i) byWindow[next[windowOf[i]]++] = i;
   }
   out.BeginArray();
   for (std::size_t w = 0; w < order.size(); ++w) {
@@ -336,7 +343,8 @@ void WriteDrawnField(JsonWriter& out, const WindowSystem& windows,
     }
     out.Key("class").String(info ? std::string_view(info->className) : std::string_view());
     out.Key("items").BeginArray();
-    for (std::size_t i : itemsOf[w]) WriteDrawnItem(out, drawn[i]);
+    for (std::size_t k = firstOf[w]; k < firstOf[w + 1]; ++k)
+      WriteDrawnItem(out, drawn[byWindow[k]]);
     out.EndArray();
     out.EndObject();
   }

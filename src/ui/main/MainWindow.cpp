@@ -78,7 +78,8 @@ MainWindow::~MainWindow() {
 
 bool MainWindow::RegisterClasses() {
   windows_.RegisterMenu(MakeMainMenu());
-  windows_.gdi().RegisterBitmap(std::string(kStatusLogoName), MakeStatusLogo());
+  windows_.gdi().RegisterBitmap(std::string(kStatusLogoName), kStatusLogoWidth, kStatusLogoHeight,
+                                MakeStatusLogo);
 
   WNDCLASS main;
   main.style = CS_OWNDC;

@@ -7,7 +7,7 @@
 
 namespace corvane {
 
-class ButtonModel : public ControlModel {
+class ButtonModel final : public ControlModel {
  public:
   explicit ButtonModel(uint32_t style);
   LRESULT Proc(WindowSystem& windows, HWND window, UINT message, WPARAM wParam,

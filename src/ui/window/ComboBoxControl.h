@@ -18,7 +18,7 @@
 
 namespace corvane {
 
-class ComboBoxModel : public ControlModel {
+class ComboBoxModel final : public ControlModel {
  public:
   explicit ComboBoxModel(uint32_t style);
   LRESULT Proc(WindowSystem& windows, HWND window, UINT message, WPARAM wParam,

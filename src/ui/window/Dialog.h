@@ -50,7 +50,7 @@ struct DialogTemplate {
 };
 
 // The state of a dialog window.
-class DialogModel : public ControlModel {
+class DialogModel final : public ControlModel {
  public:
   DialogModel(const DialogTemplate& dialog, DialogUnits units, DLGPROC proc);
   LRESULT Proc(WindowSystem& windows, HWND window, UINT message, WPARAM wParam,

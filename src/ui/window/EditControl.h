@@ -21,7 +21,7 @@
 
 namespace corvane {
 
-class EditModel : public ControlModel {
+class EditModel final : public ControlModel {
  public:
   // The default limit of what may be typed, and the most an edit control's
   // text can hold (EM_LIMITTEXT with 0): 64 KB with its closing zero.

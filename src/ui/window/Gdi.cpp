@@ -105,8 +105,29 @@ Gdi::Gdi() {
   Object mono;
   mono.kind = Object::Kind::Bitmap;
   mono.stock = true;
-  mono.bitmap.Resize(1, 1, RGB(255, 255, 255));
+  mono.bitmap = std::make_shared<Surface>();
+  mono.bitmap->Resize(1, 1, RGB(255, 255, 255));
   defaultBitmap_ = NewObject(mono);
+}
+
+const std::shared_ptr<Surface>& Gdi::BitmapResource::Pixels() {
+  if (!pixels) pixels = std::make_shared<Surface>(make());
+  return pixels;
+}
+
+Surface* Gdi::Object::Pixels() {
+  if (!bitmap && resource) bitmap = resource->Pixels();
+  return bitmap.get();
+}
+
+Surface& Gdi::Object::OwnBitmap() {
+  Pixels();
+  if (!bitmap) {
+    bitmap = std::make_shared<Surface>();
+  } else if (bitmap.use_count() > 1) {
+    bitmap = std::make_shared<Surface>(*bitmap);
+  }
+  return *bitmap;
 }
 
 HGDIOBJ Gdi::NewObject(Object object) {
@@ -162,7 +183,19 @@ HFONT Gdi::CreateFont(const LogicalFont& font) {
 }
 
 void Gdi::RegisterBitmap(std::string name, Surface pixels) {
-  bitmapResources_[std::move(name)] = std::move(pixels);
+  BitmapResource& resource = bitmapResources_[std::move(name)];
+  resource.width = pixels.width;
+  resource.height = pixels.height;
+  resource.make = nullptr;
+  resource.pixels = std::make_shared<Surface>(std::move(pixels));
+}
+
+void Gdi::RegisterBitmap(std::string name, int width, int height, std::function<Surface()> make) {
+  BitmapResource& resource = bitmapResources_[std::move(name)];
+  resource.width = width;
+  resource.height = height;
+  resource.make = std::move(make);
+  resource.pixels.reset();
 }
 
 HBITMAP Gdi::LoadBitmap(std::string_view name) {
@@ -171,7 +204,9 @@ HBITMAP Gdi::LoadBitmap(std::string_view name) {
   Object bitmap;
   bitmap.kind = Object::Kind::Bitmap;
   bitmap.name = std::string(name);
-  bitmap.bitmap = it->second;
+  // The resource's pixels, made when first needed and copied only if
+  // drawn into.
+  bitmap.resource = &it->second;
   return NewObject(std::move(bitmap));
 }
 
@@ -199,7 +234,9 @@ BOOL Gdi::UnrealizeObject(HGDIOBJ object) {
 std::optional<BITMAP> Gdi::GetObject(HBITMAP bitmap) const {
   const Object* found = Find(bitmap);
   if (!found || found->kind != Object::Kind::Bitmap) return std::nullopt;
-  return BITMAP{found->bitmap.width, found->bitmap.height};
+  if (found->bitmap) return BITMAP{found->bitmap->width, found->bitmap->height};
+  if (found->resource) return BITMAP{found->resource->width, found->resource->height};
+  return BITMAP{};
 }
 
 HDC Gdi::CreateWindowDC(WindowTarget target) {
@@ -306,7 +343,7 @@ void Gdi::Plot(DeviceContext& dc, int x, int y, COLORREF color) {
     for (const RECT& excluded : target.excluded)
       if (excluded.Contains({x, y})) return;
   } else if (Object* bitmap = Find(dc.bitmap)) {
-    surface = &bitmap->bitmap;
+    surface = &bitmap->OwnBitmap();
   }
   if (!surface || x < 0 || y < 0 || x >= surface->width || y >= surface->height) return;
   COLORREF& pixel =
@@ -450,13 +487,16 @@ BOOL Gdi::BitBlt(HDC dest, int x, int y, int cx, int cy, HDC source, int sx, int
   DeviceContext* to = Dc(dest);
   DeviceContext* from = Dc(source);
   if (!to || !from || rop != SRCCOPY) return FALSE;
-  const Object* bitmap = from->window ? nullptr : Find(from->bitmap);
-  if (!bitmap) return FALSE;
-  const Surface& pixels = bitmap->bitmap;
-  for (int row = 0; row < cy && MayPlot(*to); ++row) {
-    for (int column = 0; column < cx; ++column) {
-      std::optional<COLORREF> pixel = pixels.At(sx + column, sy + row);
-      if (pixel) Plot(*to, x + column, y + row, *pixel);
+  Object* bitmap = from->window ? nullptr : Find(from->bitmap);
+  if (!bitmap || (!bitmap->bitmap && !bitmap->resource)) return FALSE;
+  // The bitmap's pixels are looked at (and made) only where some can land.
+  if (MayPlot(*to)) {
+    const Surface& pixels = *bitmap->Pixels();
+    for (int row = 0; row < cy && MayPlot(*to); ++row) {
+      for (int column = 0; column < cx; ++column) {
+        std::optional<COLORREF> pixel = pixels.At(sx + column, sy + row);
+        if (pixel) Plot(*to, x + column, y + row, *pixel);
+      }
     }
   }
   MarkChanged(*to);

@@ -8,6 +8,7 @@
 // Text is recorded but not rasterised.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -122,6 +123,10 @@ class Gdi {
   // there is none.
   HBITMAP LoadBitmap(std::string_view name);
   void RegisterBitmap(std::string name, Surface pixels);
+  // A bitmap of width by height pixels that make gives the first time
+  // anything reads or draws them: a screen that keeps no pixels never
+  // needs them.
+  void RegisterBitmap(std::string name, int width, int height, std::function<Surface()> make);
   HGDIOBJ GetStockObject(int index) const;
   BOOL DeleteObject(HGDIOBJ object);
   BOOL UnrealizeObject(HGDIOBJ object);
@@ -161,6 +166,13 @@ class Gdi {
   const std::vector<DrawnItem>& drawn() const { return drawn_; }
 
  private:
+  struct BitmapResource {
+    int width = 0;
+    int height = 0;
+    std::function<Surface()> make;
+    std::shared_ptr<Surface> pixels;  // none until made
+    const std::shared_ptr<Surface>& Pixels();
+  };
   struct Object {
     enum class Kind { Pen, Brush, Font, Bitmap };
     Kind kind = Kind::Pen;
@@ -169,7 +181,12 @@ class Gdi {
     COLORREF color = 0;
     LogicalFont font;
     std::string name;
-    Surface bitmap;
+    // A bitmap's pixels: shared with the resource it was loaded from (and
+    // never changed there) until something draws into it.
+    std::shared_ptr<Surface> bitmap;
+    BitmapResource* resource = nullptr;  // a loaded bitmap's, its pixels made on need
+    Surface* Pixels();
+    Surface& OwnBitmap();
   };
   struct DeviceContext {
     std::optional<WindowTarget> window;  // none for a memory context
@@ -202,7 +219,7 @@ class Gdi {
 
   std::map<HGDIOBJ, Object> objects_;
   std::map<HDC, DeviceContext> dcs_;
-  std::map<std::string, Surface, std::less<>> bitmapResources_;
+  std::map<std::string, BitmapResource, std::less<>> bitmapResources_;
   HGDIOBJ stock_[SYSTEM_FONT + 1] = {};
   HGDIOBJ defaultBitmap_ = 0;
   uint16_t nextHandle_ = 0x100;

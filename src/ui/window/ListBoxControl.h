@@ -13,7 +13,7 @@
 
 namespace corvane {
 
-class ListBoxModel : public ControlModel {
+class ListBoxModel final : public ControlModel {
  public:
   explicit ListBoxModel(uint32_t style);
   LRESULT Proc(WindowSystem& windows, HWND window, UINT message, WPARAM wParam,

@@ -7,7 +7,7 @@
 
 namespace corvane {
 
-class StaticModel : public ControlModel {
+class StaticModel final : public ControlModel {
  public:
   explicit StaticModel(uint32_t style);
   LRESULT Proc(WindowSystem& windows, HWND window, UINT message, WPARAM wParam,

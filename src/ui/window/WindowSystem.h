@@ -23,6 +23,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "ui/window/Clipboard.h"
@@ -244,9 +246,17 @@ class WindowSystem {
   // Gives a window of a class without a model one (a dialog's, from its
   // template).
   void AttachModel(HWND window, std::unique_ptr<ControlModel> model);
+  // The window's model if it is a T; none if not. A final model class (as
+  // the standard controls' are) is told by its type alone, without the walk
+  // over base classes a cast makes.
   template <class T>
   T* ModelOf(HWND window) const {
-    return dynamic_cast<T*>(Model(window));
+    ControlModel* model = Model(window);
+    if constexpr (std::is_final_v<T>) {
+      return model && typeid(*model) == typeid(T) ? static_cast<T*>(model) : nullptr;
+    } else {
+      return dynamic_cast<T*>(model);
+    }
   }
   // Whether input reaches the window: it and its ancestors are visible and
   // enabled (a modal dialog disables its owner).

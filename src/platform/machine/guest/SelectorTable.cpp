@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t kFree = 0;
 constexpr uint32_t kAllocated = 1;
 constexpr uint32_t kClaimed = 2;  // being filled in by Alloc
+constexpr std::size_t kEntrySize = 16;
 
 // The in-use word is claimed with an atomic compare-and-swap, since several
 // processes may allocate from the shared table at once. That needs the one
@@ -103,8 +104,15 @@ std::optional<uint32_t> SelectorTable::Resolve(uint16_t selector, uint32_t offse
 
 uint32_t SelectorTable::Reclaim(const std::function<bool(uint32_t owner)>& shouldFree) {
   uint32_t freed = 0;
-  for (uint32_t index = 1; index < entryCount_; ++index) {
-    if (LoadInUse(index) != kAllocated) continue;
+  // Thousands of entries, a few of them in use: the walk reads the in-use
+  // words alone, a pointer stepping from entry to entry.
+  uint8_t* const first = bytes_.data() + kEntrySize;  // entry 0 is never used
+  uint8_t* const end = bytes_.data() + std::size_t{entryCount_} * kEntrySize;
+  for (uint8_t* entry = first; entry < end; entry += kEntrySize) {
+    if (std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(entry))
+            .load(std::memory_order_acquire) != kAllocated)
+      continue;
+    const auto index = static_cast<uint32_t>((entry - bytes_.data()) / kEntrySize);
     const uint32_t owner = Read32le(Entry(index), kOwner);
     if (owner != 0 && shouldFree(owner) && Free(SelectorOf(index))) ++freed;
   }
