@@ -21,7 +21,14 @@ void EnsureQtApplication() {
   static int argc = 1;
   static char name[] = "corvane";
   static char* argv[] = {name, nullptr};
+  // Qt Core's own dispatcher in place of GLib's: GLib's writes its wake-up
+  // descriptor for every posted message and every watch added or removed,
+  // Qt's once until the loop has woken. The choice is read when the
+  // application is made, and is not handed on to the programs a run starts.
+  const bool chosen = qEnvironmentVariableIsSet("QT_NO_GLIB");
+  if (!chosen) qputenv("QT_NO_GLIB", "1");
   static QCoreApplication application(argc, argv);
+  if (!chosen) qunsetenv("QT_NO_GLIB");
 }
 
 QtMessageLoop::QtMessageLoop() {
