@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/io/LineReader.h"
 #include "platform/io/LineSource.h"
@@ -59,6 +63,36 @@ TEST(LineReaderTest, ASignalComesBeforeLinesAlreadyWaiting) {
   next = reader.Next();
   EXPECT_EQ(next.status, LineReader::Status::Line);
   EXPECT_EQ(next.line, "first");
+}
+
+// A text goes in one write only where it cannot wait: a file, /dev/null, an
+// empty pipe that holds all of it; a pipe with unread bytes, a text past a
+// pipe's size and a socket are asked with poll() first.
+TEST(OutputRoomTest, TakesATextWholeOnlyWhereTheWriteCannotWait) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const std::size_t pipeSize = static_cast<std::size_t>(fcntl(fds[1], F_GETPIPE_SZ));
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+  const int devNull = open("/dev/null", O_WRONLY);
+  FILE* file = tmpfile();
+  ASSERT_TRUE(file);
+  {
+    const OutputRoom emptyPipe(fds[1]);
+    const OutputRoom socket(sockets[0]);
+    const OutputRoom null(devNull);
+    const OutputRoom regular(fileno(file));
+    EXPECT_TRUE(emptyPipe.TakesWhole(pipeSize));
+    EXPECT_FALSE(emptyPipe.TakesWhole(pipeSize + 1));
+    EXPECT_FALSE(socket.TakesWhole(1));
+    EXPECT_TRUE(null.TakesWhole(1 << 20));
+    EXPECT_TRUE(regular.TakesWhole(1 << 20));
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    EXPECT_FALSE(emptyPipe.TakesWhole(1));
+  }
+  fclose(file);
+  close(devNull);
+  for (int fd : {fds[0], fds[1], sockets[0], sockets[1]}) close(fd);
 }
 
 // On the loop: each line in a turn of its own, so that what else the loop

@@ -1,7 +1,11 @@
 #include "platform/io/LineReader.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,10 +141,45 @@ bool WriteAll(int fd, std::string_view text) {
   return true;
 }
 
+OutputRoom::OutputRoom(int fd) : fd_(fd) {
+  struct ::stat info {};
+  if (::fstat(fd, &info) != 0) return;
+  if (S_ISREG(info.st_mode) || (S_ISCHR(info.st_mode) && info.st_rdev == makedev(1, 3))) {
+    kind_ = Kind::Unbounded;  // a file, /dev/null
+  } else if (S_ISFIFO(info.st_mode)) {
+    const int size = ::fcntl(fd, F_GETPIPE_SZ);
+    if (size > 0) {
+      kind_ = Kind::Pipe;
+      pipeSize_ = static_cast<std::size_t>(size);
+    }
+  }
+}
+
+bool OutputRoom::TakesWhole(std::size_t bytes) const {
+  switch (kind_) {
+    case Kind::Unbounded:
+      return true;
+    case Kind::Pipe: {
+      // Only an empty pipe has all of its buffers free: one whose reader has
+      // left part of a buffer unread may hold less than its size says.
+      int unread = 0;
+      return bytes <= pipeSize_ && ::ioctl(fd_, FIONREAD, &unread) == 0 && unread == 0;
+    }
+    case Kind::Unknown:
+      break;
+  }
+  return false;
+}
+
 WriteResult WriteAllUnlessSignalled(int fd, std::string_view text, SignalPipe* signals,
-                                    std::chrono::milliseconds patience) {
+                                    std::chrono::milliseconds patience, const OutputRoom* room) {
   if (!signals) {
     return {WriteAll(fd, text) ? WriteResult::Status::Written : WriteResult::Status::Failed};
+  }
+  if (room && !text.empty() && room->TakesWhole(text.size())) {
+    const ssize_t written = write(fd, text.data(), text.size());
+    if (written < 0 && errno != EINTR && errno != EAGAIN) return {WriteResult::Status::Failed};
+    if (written > 0) text.remove_prefix(static_cast<std::size_t>(written));
   }
   using Clock = std::chrono::steady_clock;
   // Set while a signal waits and the reader takes nothing: when the rest is

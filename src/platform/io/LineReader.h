@@ -75,6 +75,22 @@ struct WriteResult {
   int signalNumber = 0;
 };
 
+// What an output descriptor takes in one write without waiting, learnt from
+// the descriptor once: a file or /dev/null all of a text, a pipe that its
+// reader has emptied as much as it holds; anything else (a terminal, a
+// socket, a pipe not yet read) is asked with poll() first.
+class OutputRoom {
+ public:
+  explicit OutputRoom(int fd);
+  bool TakesWhole(std::size_t bytes) const;
+
+ private:
+  enum class Kind { Unbounded, Pipe, Unknown };
+  int fd_;
+  Kind kind_ = Kind::Unknown;
+  std::size_t pipeSize_ = 0;
+};
+
 // WriteAll that waits for the reader with poll() together with the signal
 // pipe (signals may be null: then it is WriteAll). When a signal is caught
 // while the reader takes nothing, the rest of the text is given up and the
@@ -82,8 +98,11 @@ struct WriteResult {
 // the program from ending. With patience, a reader that merely has not
 // caught up yet is waited for as long as that since it last took bytes,
 // so that a text (a result line) reaches a reader that reads whole. While
-// the output flows, a signal stays in the pipe for the input loop.
+// the output flows, a signal stays in the pipe for the input loop. With
+// room (of fd), a text that fd takes whole without waiting goes in one
+// write, without a poll.
 WriteResult WriteAllUnlessSignalled(int fd, std::string_view text, SignalPipe* signals,
-                                    std::chrono::milliseconds patience = {});
+                                    std::chrono::milliseconds patience = {},
+                                    const OutputRoom* room = nullptr);
 
 }  // namespace corvane

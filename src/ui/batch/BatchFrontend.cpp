@@ -520,9 +520,11 @@ void BatchFrontend::Run(UserActions& host, RunView& run, MessageLoop& loop, int 
   // A signal that comes while the reader of the results takes nothing is
   // acted on at once: it must not wait for a reader that may never read.
   int signalWhileWriting = 0;
+  const OutputRoom room(outputFd);
   auto emit = [&](ResultText result) {
     result.text.push_back('\n');
-    WriteResult written = WriteAllUnlessSignalled(outputFd, result.text, signals, kResultPatience);
+    WriteResult written =
+        WriteAllUnlessSignalled(outputFd, result.text, signals, kResultPatience, &room);
     if (written.status == WriteResult::Status::Signal) signalWhileWriting = written.signalNumber;
     // The programs reported are not reported again.
     if (written.status == WriteResult::Status::Written && result.reportsLaunches)
