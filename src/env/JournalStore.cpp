@@ -41,11 +41,10 @@ int WriteWhole(const std::filesystem::path& file, const std::string& bytes) {
 JournalStore::JournalStore(const std::filesystem::path& machineFolder)
     : files_{machineFolder / kRecoveryJournalName, machineFolder / kRecoveryJournalCopyName} {}
 
-MachineResult<std::optional<JournalCopy>> JournalStore::ReadCopy(
-    const std::filesystem::path& path) {
+MachineResult<std::optional<JournalCopy>> JournalStore::ReadCopy(const HeldFile& held,
+                                                                 int holdError) {
   // Without following a link, and never waiting on a FIFO.
-  HeldFile held;
-  int fd = -HoldHostFile(path, false, held);
+  int fd = -holdError;
   if (fd == 0) fd = OpenRegularForReading(held);
   if (fd < 0) {
     if (-fd == ENOENT) return std::optional<JournalCopy>();
@@ -66,9 +65,8 @@ MachineResult<std::optional<JournalCopy>> JournalStore::ReadCopy(
 
 MachineResult<MachineDone> JournalStore::Write(const JournalRecord& record) const {
   using Found = MachineResult<std::optional<JournalCopy>>;
-  const bool knownEmpty = std::exchange(knownEmpty_, false);
-  Found found[2] = {knownEmpty ? Found(std::optional<JournalCopy>()) : ReadCopy(files_[0]),
-                    knownEmpty ? Found(std::optional<JournalCopy>()) : ReadCopy(files_[1])};
+  Found found[2] = {Found(std::optional<JournalCopy>()), Found(std::optional<JournalCopy>())};
+  if (!slotEmpty_[0] || !slotEmpty_[1]) ReadCopies(found);
   auto good = [&](int slot) -> const JournalCopy* {
     return found[slot] && found[slot].value() ? &*found[slot].value() : nullptr;
   };
@@ -86,6 +84,7 @@ MachineResult<MachineDone> JournalStore::Write(const JournalRecord& record) cons
   const int older = age(1) < age(0) ? 1 : 0;
   auto write = [&](int slot) -> MachineResult<MachineDone> {
     const auto& file = files_[slot];
+    slotEmpty_[slot] = false;
     if (int error = WriteWhole(
             file, JournalFormat::Encode(record, static_cast<uint16_t>(slot + 1), sequence))) {
       return MachineError{file.string() + ": " + std::strerror(error)};
@@ -104,32 +103,47 @@ MachineResult<MachineDone> JournalStore::Write(const JournalRecord& record) cons
   return MachineDone{};
 }
 
+void JournalStore::ReadCopies(MachineResult<std::optional<JournalCopy>> (&found)[2]) const {
+  // Both slots through one hold of their folder.
+  HeldFile held;
+  const int holdError = HoldHostFile(files_[0], false, held);
+  for (int slot = 0; slot < 2; ++slot) {
+    held.name = files_[slot].filename().string();
+    found[slot] = ReadCopy(held, holdError);
+    slotEmpty_[slot] = found[slot] && !found[slot].value();
+  }
+}
+
 MachineResult<std::optional<JournalCopy>> JournalStore::Read() const {
+  using Found = MachineResult<std::optional<JournalCopy>>;
+  Found found[2] = {Found(std::optional<JournalCopy>()), Found(std::optional<JournalCopy>())};
+  ReadCopies(found);
   std::optional<JournalCopy> newest;
   std::string problems;
-  for (const auto& file : files_) {
-    auto copy = ReadCopy(file);
+  for (int slot = 0; slot < 2; ++slot) {
+    auto& copy = found[slot];
     if (!copy) {
-      problems += (problems.empty() ? "" : "; ") + file.filename().string() + ": " + copy.error();
+      problems +=
+          (problems.empty() ? "" : "; ") + files_[slot].filename().string() + ": " + copy.error();
     } else if (copy.value() && (!newest || copy.value()->sequence > newest->sequence)) {
       newest = std::move(copy).value();
     }
   }
   if (!newest && !problems.empty()) return MachineError{problems};
-  knownEmpty_ = !newest && problems.empty();
   return newest;
 }
 
 bool JournalStore::Remove() const {
   bool gone = true;
   // The second first: a copy that stays behind is the first, which every
-  // build reads.
+  // build reads. A slot known to be empty has nothing to remove.
   for (int i = 1; i >= 0; --i) {
+    if (slotEmpty_[i]) continue;
     std::error_code error;
     std::filesystem::remove(files_[i], error);
+    slotEmpty_[i] = !error;
     gone = gone && !error;
   }
-  knownEmpty_ = gone;
   return gone;
 }
 

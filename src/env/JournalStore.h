@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "env/JournalFormat.h"
+#include "platform/dos/HeldFolder.h"
 #include "platform/machine/folder/MachineResult.h"
 
 namespace corvane {
@@ -48,14 +49,18 @@ class JournalStore {
   static constexpr std::string_view kSetAsideSuffix = ".set-aside";
 
  private:
-  // One copy: none when the file is not there.
-  static MachineResult<std::optional<JournalCopy>> ReadCopy(const std::filesystem::path& file);
+  // One copy, of the entry held (holdError: why its folder could not be
+  // held); none when the file is not there.
+  static MachineResult<std::optional<JournalCopy>> ReadCopy(const HeldFile& held, int holdError);
+  // Both copies into found, the folder held once for both.
+  void ReadCopies(MachineResult<std::optional<JournalCopy>> (&found)[2]) const;
 
   std::filesystem::path files_[2];
-  // Both slots were found empty by the last read or emptied by the last
-  // removal: the next write need not look again. A store is one run's, and
-  // the run's instance lock keeps every other run's writes out meanwhile.
-  mutable bool knownEmpty_ = false;
+  // Each slot found empty by the last read or emptied by the last removal,
+  // and not written since: a write of two empty slots need not look again,
+  // a removal skips an empty one. A store is one run's, and the run's
+  // instance lock keeps every other run's writes out meanwhile.
+  mutable bool slotEmpty_[2] = {false, false};
 };
 
 }  // namespace corvane
