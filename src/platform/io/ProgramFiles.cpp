@@ -1,5 +1,9 @@
 #include "platform/io/ProgramFiles.h"
 
+#include <limits.h>
+#include <unistd.h>
+
+#include <string>
 #include <system_error>
 
 namespace corvane {
@@ -44,9 +48,12 @@ ProgramFileSearch FindProgramFileIn(const std::filesystem::path& programFolder,
 }
 
 std::filesystem::path RunningProgramFolder() {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::filesystem::path() : program.parent_path();
+  // One readlink: read_symlink would look at the link with lstat first.
+  char program[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", program, sizeof program);
+  if (length <= 0 || static_cast<std::size_t>(length) == sizeof program) return {};
+  return std::filesystem::path(std::string(program, static_cast<std::size_t>(length)))
+      .parent_path();
 }
 
 ProgramFileSearch FindProgramFile(ProgramFileKind kind, std::string_view name) {
