@@ -405,6 +405,12 @@ INSTANTIATE_TEST_SUITE_P(
                        std::filesystem::remove_all(f / "drive_c" / "WINDOWS");
                      },
                      "machine.ini", "C:\\WINDOWS does not exist"},
+        FolderDamage{"WindowsIsAFile",
+                     [](const auto& t, const auto& f) {
+                       std::filesystem::remove_all(f / "drive_c" / "WINDOWS");
+                       t.WriteFile("m/drive_c/WINDOWS", "");
+                     },
+                     "machine.ini", "C:\\WINDOWS does not exist"},
         FolderDamage{"WindowsOnNoDrive",
                      [](const auto& t, const auto&) {
                        t.WriteFile("m/machine.ini",

@@ -205,12 +205,15 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
     return Problem(ini, "the Windows directory " + windows +
                             " is not a full DOS path on one of the machine's drives");
   }
-  const auto windowsHost = dos.HostPath(windows);
-  if (!windowsHost || !std::filesystem::is_directory(*windowsHost, error)) {
-    return Problem(ini, "the Windows directory " + windows + " does not exist");
-  }
+  // A place found for the settings file is in the Windows directory, which
+  // is therefore there; only when none is found is the directory looked at
+  // by itself, to say which is wrong.
   auto settings = dos.HostPath(windows + "\\" + std::string(kSettingsFileName), true);
   if (!settings) {
+    const auto windowsHost = dos.HostPath(windows);
+    if (!windowsHost || !std::filesystem::is_directory(*windowsHost, error)) {
+      return Problem(ini, "the Windows directory " + windows + " does not exist");
+    }
     return Problem(ini, "the settings file cannot be placed in " + windows);
   }
   const std::string pageNumber = profile.GetString(kWindowsSection, kCodePageKey, "1252", kIniRoom);
