@@ -69,7 +69,13 @@ TEST(DosTextReader, GivesTheRestOfALongLineAsTheNextLine) {
     std::size_t maxChars;
     Lines lines;
   };
+  // Line ends and lone CRs where the reader's 4096-byte buffer ends: the
+  // CR LF at 4095 and 4096, the lone CR at 8191.
+  const std::string first(4095, 'a');
+  const std::string second(4092, 'a');
+  const std::string acrossEnd = first + "\r\nb\r" + second + "\rc";
   const Case cases[] = {
+      {acrossEnd, 5000, {first + "\n", "b\r" + second + "\rc"}},
       {"abcdefghij\r\nk\r\n", 4, {"abcd", "efgh", "ij\n", "k\n"}},
       {"abcd\r\n", 4, {"abcd", "\n"}},
       {"abc\r\n", 4, {"abc\n"}},

@@ -40,34 +40,46 @@ std::optional<DosTextReader> DosTextReader::OpenHeld(const HeldFile& held) {
     return std::nullopt;
   }
   DosTextReader reader;
-  reader.file_.reset(::fdopen(fd, "rb"));
-  if (!reader.file_) {
-    int error = errno;
-    ::close(fd);
-    errno = error;
-    return std::nullopt;
-  }
+  reader.file_ = UniqueFd(fd);
   return reader;
+}
+
+int DosTextReader::NextByte() {
+  if (next_ == filled_) {
+    if (drained_) return -1;
+    ssize_t got = -1;
+    do {
+      got = ::read(file_.get(), buffer_.data(), buffer_.size());
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      drained_ = true;
+      failed_ = got < 0;
+      next_ = filled_ = 0;
+      return -1;
+    }
+    next_ = 0;
+    filled_ = static_cast<std::size_t>(got);
+  }
+  return static_cast<unsigned char>(buffer_[next_++]);
 }
 
 bool DosTextReader::ReadLine(std::string& line, std::size_t maxChars) {
   line.clear();
   if (ended_ || !file_ || maxChars == 0) return false;
-  std::FILE* file = file_.get();
   while (line.size() < maxChars) {
-    int c = std::getc(file);
-    if (c == EOF || c == kEndOfFileMark) {
+    int c = NextByte();
+    if (c < 0 || c == kEndOfFileMark) {
       ended_ = true;
       break;
     }
     if (c == '\r') {
       // CR LF is one line end; a CR of its own is a byte of the line.
-      int next = std::getc(file);
+      int next = NextByte();
       if (next == '\n') {
         line.push_back('\n');
         return true;
       }
-      if (next != EOF) std::ungetc(next, file);
+      if (next >= 0) --next_;  // read again as the next byte
     }
     line.push_back(static_cast<char>(c));
     if (c == '\n') return true;

@@ -7,6 +7,7 @@
 // (HeldFolder.h); only regular files are read or written, never a FIFO or a
 // device.
 
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/UniqueFd.h"
 #include "platform/dos/AtomicReplace.h"
 
 namespace corvane {
@@ -36,14 +38,21 @@ class DosTextReader {
   // With maxChars 0 nothing can be read: false.
   bool ReadLine(std::string& line, std::size_t maxChars);
   // Whether reading stopped at a read error rather than at the end.
-  bool Failed() const { return file_ && std::ferror(file_.get()) != 0; }
+  bool Failed() const { return failed_; }
 
  private:
-  struct Closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-  };
-  std::unique_ptr<std::FILE, Closer> file_;
+  // The next byte, or -1 at the end of the file or at a read error.
+  int NextByte();
+
+  // Read through a buffer of its own rather than stdio's, which would ask
+  // the descriptor for its flags and its stat before the first read.
+  UniqueFd file_;
+  std::array<char, 4096> buffer_{};
+  std::size_t next_ = 0;
+  std::size_t filled_ = 0;
+  bool drained_ = false;  // the end of the file or a read error was met
   bool ended_ = false;
+  bool failed_ = false;
 };
 
 class DosTextWriter {
