@@ -19,6 +19,8 @@ namespace corvane {
 namespace {
 
 constexpr int kNameAttempts = 100;
+// Bytes gathered before they are written, as stdio gathers them.
+constexpr std::size_t kWriteBuffer = 4096;
 
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
@@ -53,7 +55,8 @@ void SyncFolder(int folder) {
 Replacement::Replacement(Replacement&& other) noexcept
     : target_(std::move(other.target_)),
       temporary_(std::exchange(other.temporary_, {})),
-      file_(std::exchange(other.file_, nullptr)),
+      file_(std::exchange(other.file_, -1)),
+      buffered_(std::exchange(other.buffered_, {})),
       noted_(other.noted_) {}
 
 Replacement& Replacement::operator=(Replacement&& other) noexcept {
@@ -61,7 +64,8 @@ Replacement& Replacement::operator=(Replacement&& other) noexcept {
     Abandon();
     target_ = std::move(other.target_);
     temporary_ = std::exchange(other.temporary_, {});
-    file_ = std::exchange(other.file_, nullptr);
+    file_ = std::exchange(other.file_, -1);
+    buffered_ = std::exchange(other.buffered_, {});
     noted_ = other.noted_;
   }
   return *this;
@@ -125,33 +129,37 @@ int Replacement::Begin(HeldFile target, Finding finding, Access access) {
   } else if (exists) {
     ::fchmod(fd, info.st_mode & 07777);  // the new file keeps the old one's permissions
   }
-  file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    int error = errno;
-    ::close(fd);
-    ::unlinkat(folder, temporary_.c_str(), 0);
-    EndNote();
-    temporary_.clear();
-    return error;
+  file_ = fd;
+  buffered_.clear();
+  return 0;
+}
+
+int Replacement::Flush() {
+  std::string_view rest = buffered_;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(file_, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : EIO;
+    rest.remove_prefix(static_cast<std::size_t>(written));
   }
+  buffered_.clear();
   return 0;
 }
 
 int Replacement::Write(std::string_view bytes) {
-  if (!file_) return EBADF;
-  if (bytes.empty()) return 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size()) return 0;
-  return errno != 0 ? errno : EIO;
+  if (file_ < 0) return EBADF;
+  buffered_.append(bytes);
+  return buffered_.size() >= kWriteBuffer ? Flush() : 0;
 }
 
 int Replacement::Finish() {
-  if (!file_) return EBADF;
+  if (file_ < 0) return EBADF;
   const int folder = target_.folder.get();
-  int error = 0;
-  if (std::fflush(file_) != 0) error = errno;
-  if (error == 0 && ::fsync(::fileno(file_)) != 0) error = errno;
-  if (std::fclose(file_) != 0 && error == 0) error = errno;
-  file_ = nullptr;
+  int error = Flush();
+  if (error == 0 && ::fsync(file_) != 0) error = errno;
+  if (::close(file_) != 0 && error == 0) error = errno;
+  file_ = -1;
+  buffered_.clear();
   if (error == 0 && ::renameat(folder, temporary_.c_str(), folder, target_.name.c_str()) != 0)
     error = errno;
   if (error != 0)
@@ -172,8 +180,9 @@ std::filesystem::path Replacement::temporaryPath() const {
 }
 
 void Replacement::Abandon() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
+  if (file_ >= 0) ::close(file_);
+  file_ = -1;
+  buffered_.clear();
   if (!temporary_.empty()) {
     ::unlinkat(target_.folder.get(), temporary_.c_str(), 0);
     EndNote();

@@ -7,7 +7,6 @@
 // regular file (a FIFO, a device), or shows as read-only (DosAttributes) is
 // refused, as DOS refuses to write a read-only file.
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -46,7 +45,7 @@ class Replacement {
   // Closes and removes the temporary file; the target stays as it was.
   void Abandon();
 
-  bool open() const { return file_ != nullptr; }
+  bool open() const { return file_ >= 0; }
   // The process that made name, when name is one of the temporary files
   // made for a target of that name.
   static std::optional<long> TemporaryOf(std::string_view name, std::string_view target);
@@ -55,10 +54,15 @@ class Replacement {
 
  private:
   void EndNote() const;
+  // Writes what is buffered. 0, or the host errno.
+  int Flush();
 
   HeldFile target_;
   std::string temporary_;
-  std::FILE* file_ = nullptr;
+  // The temporary file, written through a buffer of its own: stdio's would
+  // ask the descriptor for its flags and its stat first.
+  int file_ = -1;
+  std::string buffered_;
   bool noted_ = true;
 };
 
