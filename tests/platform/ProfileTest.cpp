@@ -205,6 +205,32 @@ TEST_F(ProfileFileTest, OneReadServesEveryLookUpAndAnUnchangedFilesWrite) {
   EXPECT_EQ(GetPrivateProfileInt("Corvane", "UndoBuffer", 0, file), 20);
 }
 
+// A profile that is a link is read, and written, through it: its target
+// (reached through a chain of links too) is the file; a link that leads
+// nowhere is a file that is not there.
+TEST_F(ProfileFileTest, ALinkIsReadAndWrittenThroughToItsTarget) {
+  auto target = Ini("[Corvane]\r\nA=1\r\n");
+  const auto link = temp_.root() / "link.ini";
+  const auto chained = temp_.root() / "chained.ini";
+  std::filesystem::create_symlink(target, link);
+  std::filesystem::create_symlink(link, chained);
+  for (const auto& name : {link, chained}) {
+    ProfileFile profile(name, AnHourLater);
+    EXPECT_EQ(profile.problem(), 0);
+    EXPECT_EQ(profile.GetInt("Corvane", "A", 0), 1);
+  }
+  ProfileFile profile(link, AnHourLater);
+  ASSERT_TRUE(profile.WriteString("Corvane", "B", "2"));
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(GetPrivateProfileInt("Corvane", "B", 0, target), 2);
+
+  const auto dangling = temp_.root() / "dangling.ini";
+  std::filesystem::create_symlink(temp_.root() / "none.ini", dangling);
+  const ProfileFile missing(dangling, AnHourLater);
+  EXPECT_EQ(missing.problem(), 0);
+  EXPECT_EQ(missing.GetInt("Corvane", "A", 7), 7);
+}
+
 TEST_F(ProfileFileTest, AWriteKeepsWhatAnotherProgramWroteSince) {
   auto file = Ini("[Corvane]\r\nA=1\r\n");
   ProfileFile profile(file, AnHourLater);

@@ -109,9 +109,17 @@ constexpr std::size_t kMostProfileBytes = std::size_t{1024} * 1024;
 // never end). 0, or the host errno (EFBIG for a file above kMostProfileBytes).
 int ReadWhole(const std::filesystem::path& file, std::string& content, struct ::stat& info) {
   content.clear();
+  // The file as named first; only one that turns out to be a link (ELOOP)
+  // is looked at again through the link, so that a plain file costs no
+  // lstat of its own.
   HeldFile held;
-  if (int error = HoldHostFile(file, true, held)) return error;
+  if (int error = HoldHostFile(file, false, held)) return error;
   UniqueFd fd(OpenRegularForReading(held, &info));
+  if (!fd && fd.get() == -ELOOP) {
+    fd.release();
+    if (int error = HoldHostFile(file, true, held)) return error;
+    fd = UniqueFd(OpenRegularForReading(held, &info));
+  }
   if (!fd) return -fd.get();
   int error = ReadUpTo(fd.get(), kMostProfileBytes + 1, content);
   if (error == 0 && content.size() > kMostProfileBytes) error = EFBIG;
