@@ -191,10 +191,15 @@ std::optional<std::filesystem::path> DosFileSystem::HostPathOn(std::string_view 
     std::string created = parent.path + "/" + name;
     if (error == 0) {
       struct ::stat info {};
-      if (::lstat(created.c_str(), &info) == 0)
+      if (::lstat(created.c_str(), &info) == 0) {
+        // Made since the look-up (by another process): what is there now.
+        components.push_back(std::move(name));
+        error = ResolveHostPath(root, components, entry, listings_);
+        if (error == 0) return std::filesystem::path(entry.path);
         error = DOS_ENOENT;
-      else if (errno != ENOENT)
+      } else if (errno != ENOENT) {
         error = DosErrorFromErrno(errno);
+      }
     }
     if (error == 0) return std::filesystem::path(created);
   }
