@@ -13,6 +13,7 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-d
 packages+=(xvfb xdotool xclip)  # the window's real-input tests (tests/support/XvfbSession.h)
 packages+=(lintian desktop-file-utils bash-completion man-db dpkg-dev file gzip strace xvfb xdotool)  # make install and make package, checked by the install and package tests
 packages+=(dosbox)  # corvane-dos run drives DOSBox sessions; its tests run them
+packages+=(lld)  # links corvane with its start-up code side by side (apps/CMakeLists.txt)
 # CI's habits (scripts/check-style.sh): formatting and clang-tidy.
 packages+=(clang-format clang-tidy)
 
