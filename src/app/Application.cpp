@@ -375,16 +375,16 @@ Application::StartOutcome Application::Start() {
     EndJournal();
     main_.MessageBox(false, kRecoveredText, kRecoveredCaption, MB_ICONASTERISK | MB_OK);
   }
-  // No run but this one is alive: what dead runs and sessions held goes;
-  // this run's saves are noted from now on. Only a run that died leaves
-  // the pending folder: when this one finds it, the temporary files of the
-  // dead run's saves and journal writes go too, else there are none.
+  // No run but this one is alive: what dead runs and sessions held goes,
+  // the temporary files of their saves too (only a run that died leaves
+  // the pending folder: without it there is nothing to look for); this
+  // run's saves are noted.
   kernel_->ReclaimDead(true);
-  pendingSaves_.emplace(machineFolder_);
-  if (pendingSaves_->leftByARun()) {
+  if (PendingSaves::LeftByARun(machineFolder_)) {
     PendingSaves::CleanUp(machineFolder_);
     journal_->store().RemoveTemporaries();
   }
+  pendingSaves_.emplace(machineFolder_);
   std::vector<std::string> notes = machine_->notes();
   if (auto note = UpgradeBootState(machine_->image())) notes.push_back(*note);
   for (const std::string& note : notes) {

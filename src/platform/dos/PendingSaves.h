@@ -26,10 +26,12 @@ class PendingSaves {
  public:
   // The machine folder whose saves this process notes from now on (its
   // pending folder made), none to stop (the folder removed unless notes are
-  // left in it). Held by the run while it has a machine (Scope). True when
-  // the pending folder was there already: a run that died may have left
-  // something half saved.
-  static bool Use(std::optional<std::filesystem::path> machineFolder);
+  // left in it). Held by the run while it has a machine (Scope).
+  static void Use(std::optional<std::filesystem::path> machineFolder);
+
+  // Whether a run that died may have left something half saved: the pending
+  // folder is there. An empty one is removed on the way.
+  static bool LeftByARun(const std::filesystem::path& machineFolder);
 
   // A temporary file is about to be made / is gone (renamed or removed).
   static void Begin(const std::filesystem::path& temporary);
@@ -42,15 +44,10 @@ class PendingSaves {
   // Use for as long as it lives.
   class Scope {
    public:
-    explicit Scope(const std::filesystem::path& machineFolder) : leftByARun_(Use(machineFolder)) {}
+    explicit Scope(const std::filesystem::path& machineFolder) { Use(machineFolder); }
     ~Scope() { Use(std::nullopt); }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
-    // Use's answer: the pending folder was there already.
-    bool leftByARun() const { return leftByARun_; }
-
-   private:
-    bool leftByARun_;
   };
 };
 
