@@ -376,14 +376,10 @@ Application::StartOutcome Application::Start() {
     main_.MessageBox(false, kRecoveredText, kRecoveredCaption, MB_ICONASTERISK | MB_OK);
   }
   // No run but this one is alive: what dead runs and sessions held goes,
-  // the temporary files of their saves too (only a run that died leaves
-  // the pending folder: without it there is nothing to look for); this
-  // run's saves are noted.
+  // the temporary files of their saves too; this run's saves are noted.
   kernel_->ReclaimDead(true);
-  if (PendingSaves::LeftByARun(machineFolder_)) {
-    PendingSaves::CleanUp(machineFolder_);
-    journal_->store().RemoveTemporaries();
-  }
+  PendingSaves::CleanUp(machineFolder_);
+  journal_->store().RemoveTemporaries();
   pendingSaves_.emplace(machineFolder_);
   std::vector<std::string> notes = machine_->notes();
   if (auto note = UpgradeBootState(machine_->image())) notes.push_back(*note);

@@ -46,18 +46,11 @@ std::optional<long> ProcessOf(const std::string& name) {
 void PendingSaves::Use(std::optional<std::filesystem::path> machineFolder) {
   std::lock_guard<std::mutex> lock(mutex);
   if (!machineFolder) {
-    // Notes left in it keep it for the next start (or reboot) to clean up.
-    if (pendingFolder) ::rmdir(pendingFolder->c_str());
     pendingFolder.reset();
     return;
   }
   pendingFolder = *machineFolder / kPendingSavesFolder;
   ::mkdir(pendingFolder->c_str(), 0700);
-}
-
-bool PendingSaves::LeftByARun(const std::filesystem::path& machineFolder) {
-  const auto folder = machineFolder / kPendingSavesFolder;
-  return ::rmdir(folder.c_str()) == 0 || errno != ENOENT;
 }
 
 void PendingSaves::Begin(const std::filesystem::path& temporary) {
