@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -623,6 +624,52 @@ TEST_F(BatchProgramTest, AStartAfterACopyWasKilledPutsTheMachineBack) {
   EXPECT_EQ(next->Wait(), 0);
   ExpectAsAtStart(start);
   EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+// A run that ends leaves its pending folder empty; one that was killed
+// leaves what its saves and journal write had half made, and the next start
+// removes it, whether a note in the pending folder names it or not.
+TEST_F(BatchProgramTest, TheHalfMadeFilesOfARunThatDiedGoAtTheNextStart) {
+  const std::filesystem::path pending = machine.folder() / "pending";
+  auto ended = Start();
+  StartupResult(*ended);
+  EXPECT_TRUE(std::filesystem::is_directory(pending));
+  ended->CloseInput();
+  EXPECT_EQ(ended->Wait(), 0);
+  EXPECT_TRUE(std::filesystem::is_empty(pending));
+
+  const pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+  const std::string tail = "." + std::to_string(gone) + ".1.0.tmp";
+  auto write = [](const std::filesystem::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+  };
+  for (const bool noted : {true, false}) {
+    SCOPED_TRACE(noted ? "a note in the pending folder" : "an empty pending folder");
+    auto killed = Start();
+    StartupResult(*killed);
+    kill(killed->pid(), SIGKILL);
+    EXPECT_EQ(killed->Wait(), 128 + SIGKILL);
+    ASSERT_TRUE(std::filesystem::is_directory(pending));
+    const auto halfJournal = machine.folder() / (".corvane.journal" + tail);
+    const auto halfSave = machine.folder() / "drive_c" / (".AUTOEXEC.BAT" + tail);
+    write(halfJournal, "half");
+    if (noted) {
+      write(halfSave, "half");
+      write(pending / halfSave.filename(), halfSave.string());
+    }
+
+    auto next = Start({}, "stderr-next");
+    StartupResult(*next);
+    EXPECT_FALSE(std::filesystem::exists(halfJournal));
+    EXPECT_FALSE(std::filesystem::exists(halfSave));
+    EXPECT_TRUE(std::filesystem::is_empty(pending));
+    next->CloseInput();
+    EXPECT_EQ(next->Wait(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(pending));
+  }
 }
 
 // The way out when the journal of a killed copy is lost: the start refuses
