@@ -354,6 +354,8 @@ Application::StartOutcome Application::Start() {
   }
   if (!lock) return Fail(lock.failure());
   lock_ = std::move(lock).value();
+  // Before this run makes anything it could leave half made.
+  const bool lastRunEnded = lock_->MarkRun();
   if (options_.onRunningCopy) options_.onRunningCopy();
   // The selectors of this run are marked as a run's, so that the next run
   // knows them should this one die.
@@ -375,11 +377,16 @@ Application::StartOutcome Application::Start() {
     EndJournal();
     main_.MessageBox(false, kRecoveredText, kRecoveredCaption, MB_ICONASTERISK | MB_OK);
   }
-  // No run but this one is alive: what dead runs and sessions held goes,
-  // the temporary files of their saves too; this run's saves are noted.
+  // No run but this one is alive: what dead runs and sessions held goes;
+  // this run's saves are noted. Only a run that died (its mark is still on
+  // the lock file) or a machine that stopped (its journal was recovered)
+  // can have left the temporary files of saves and journal writes, so
+  // only then are the pending folder and the machine folder looked over.
   kernel_->ReclaimDead(true);
-  PendingSaves::CleanUp(machineFolder_);
-  journal_->store().RemoveTemporaries();
+  if (!lastRunEnded || recovery.value() == RecoveryJournal::Recovery::Recovered) {
+    PendingSaves::CleanUp(machineFolder_);
+    journal_->store().RemoveTemporaries();
+  }
   pendingSaves_.emplace(machineFolder_);
   std::vector<std::string> notes = machine_->notes();
   if (auto note = UpgradeBootState(machine_->image())) notes.push_back(*note);

@@ -1,6 +1,7 @@
 // The machine's memory lock: it excludes other holders (other processes and
 // other openings in this one), counts nested takes, is left free by a holder
-// that dies and is given up whole while suspended.
+// that dies and is given up whole while suspended. The machine's single-copy
+// lock names its holder and carries a run's mark.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -146,6 +147,37 @@ TEST(MachineLockHolderTest, AHeldLockIsFoundWithItsHolder) {
   EXPECT_EQ(holder->pid, ::getpid());
   lock.value().reset();
   EXPECT_FALSE(MachineLock::FindHolder(folder.path()));
+}
+
+// A run's mark on the lock file tells the next holder whether the last run
+// ended: a new file and a lock let go say so, a holder that died does not.
+TEST(MachineLockMarkTest, OnlyAHolderThatDiedMarkedLeavesItsMark) {
+  HostTempFolder folder;
+  auto mark = [&] {
+    auto lock = MachineLock::TryAcquire(folder.path());
+    EXPECT_TRUE(lock && lock.value());
+    return lock.value()->MarkRun();
+  };
+  EXPECT_TRUE(mark());  // a new lock file
+  EXPECT_TRUE(mark());  // the last run let its lock go
+  const pid_t dying = fork();
+  ASSERT_GE(dying, 0);
+  if (dying == 0) {
+    auto lock = MachineLock::TryAcquire(folder.path());
+    const bool marked = lock && lock.value() && lock.value()->MarkRun();
+    _exit(marked ? 0 : 1);  // without letting the lock go
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(dying, &status, 0), dying);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(mark());  // the run that died
+  EXPECT_TRUE(mark());   // the one after it ended
+  {
+    // A holder that does not mark leaves the mark as it was.
+    auto lock = MachineLock::TryAcquire(folder.path());
+    ASSERT_TRUE(lock && lock.value());
+  }
+  EXPECT_TRUE(mark());
 }
 
 }  // namespace

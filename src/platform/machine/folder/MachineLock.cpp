@@ -75,18 +75,39 @@ std::optional<MachineLock::Holder> MachineLock::FindHolder(
   return HolderIn(locks, major(status.st_dev), minor(status.st_dev), status.st_ino);
 }
 
-MachineLock::MachineLock(MachineLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+MachineLock::MachineLock(MachineLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), marked_(std::exchange(other.marked_, false)) {}
 
 MachineLock& MachineLock::operator=(MachineLock&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    Release();
     fd_ = std::exchange(other.fd_, -1);
+    marked_ = std::exchange(other.marked_, false);
   }
   return *this;
 }
 
 MachineLock::~MachineLock() {
-  if (fd_ >= 0) ::close(fd_);
+  Release();
+}
+
+bool MachineLock::MarkRun() {
+  char last = '0';
+  const ssize_t got = ::pread(fd_, &last, 1, 0);
+  // A mark that cannot be read is taken for a run that died: the start
+  // then only looks for what such a run leaves.
+  const bool ended = got == 0 || (got == 1 && last != '1');
+  marked_ = ::pwrite(fd_, "1", 1, 0) == 1;
+  return ended;
+}
+
+void MachineLock::Release() {
+  if (fd_ < 0) return;
+  if (marked_) {
+    ssize_t cleared = ::pwrite(fd_, "0", 1, 0);
+    (void)cleared;
+  }
+  ::close(fd_);
 }
 
 }  // namespace corvane

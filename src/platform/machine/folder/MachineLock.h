@@ -36,6 +36,15 @@ class MachineLock {
   static std::optional<Holder> HolderIn(std::string_view locks, unsigned major, unsigned minor,
                                         uint64_t inode);
 
+  // Marks the lock file while a run has the machine: its first byte says
+  // whether the run that marked it last ended ('0') or is still going, or
+  // died ('1'). Returns whether the last marked run ended, which a lock
+  // file that says nothing (new, or kept by a program that does not mark)
+  // counts as; the mark is cleared when the lock is let go. Without
+  // fsync: a run killed leaves its mark in the page cache, and a machine
+  // that stopped leaves the run's recovery journal, which says as much.
+  bool MarkRun();
+
   MachineLock(MachineLock&& other) noexcept;
   MachineLock& operator=(MachineLock&& other) noexcept;
   MachineLock(const MachineLock&) = delete;
@@ -44,8 +53,10 @@ class MachineLock {
 
  private:
   explicit MachineLock(int fd) : fd_(fd) {}
+  void Release();
 
   int fd_;
+  bool marked_ = false;
 };
 
 }  // namespace corvane
