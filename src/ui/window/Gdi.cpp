@@ -9,6 +9,8 @@ namespace corvane {
 namespace {
 
 constexpr std::size_t kMostChangedAreas = 16;
+// Contexts alive at once: the one being painted with and the windows' own.
+constexpr std::size_t kDcsAtFirst = 8;
 
 bool Inside(const RECT& inner, const RECT& outer) {
   return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
@@ -70,6 +72,7 @@ std::optional<COLORREF> Surface::At(int x, int y) const {
 }
 
 Gdi::Gdi() {
+  dcs_.reserve(kDcsAtFirst);
   auto stockBrush = [&](int index, COLORREF color) {
     Object brush;
     brush.kind = Object::Kind::Brush;
@@ -130,13 +133,24 @@ Surface& Gdi::Object::OwnBitmap() {
   return *bitmap;
 }
 
-HGDIOBJ Gdi::NewObject(Object object) {
+uint16_t Gdi::NextHandle() {
   // Handles are 16-bit: a freed one is taken again once the numbers wrap.
   do {
     ++nextHandle_;
-  } while (nextHandle_ == 0 || objects_.count(nextHandle_) || dcs_.count(nextHandle_));
-  objects_.emplace(nextHandle_, std::move(object));
+  } while (nextHandle_ == 0 || objects_.count(nextHandle_) || Dc(nextHandle_));
   return nextHandle_;
+}
+
+HGDIOBJ Gdi::NewObject(Object object) {
+  const HGDIOBJ handle = NextHandle();
+  objects_.emplace(handle, std::move(object));
+  return handle;
+}
+
+HDC Gdi::AddDc(DeviceContext dc) {
+  const HDC handle = NextHandle();
+  dcs_.push_back({handle, std::move(dc)});
+  return handle;
 }
 
 const Gdi::Object* Gdi::Find(HGDIOBJ object) const {
@@ -150,13 +164,15 @@ Gdi::Object* Gdi::Find(HGDIOBJ object) {
 }
 
 Gdi::DeviceContext* Gdi::Dc(HDC dc) {
-  auto it = dcs_.find(dc);
-  return it == dcs_.end() ? nullptr : &it->second;
+  for (LiveDc& live : dcs_)
+    if (live.handle == dc) return &live.dc;
+  return nullptr;
 }
 
 const Gdi::DeviceContext* Gdi::Dc(HDC dc) const {
-  auto it = dcs_.find(dc);
-  return it == dcs_.end() ? nullptr : &it->second;
+  for (const LiveDc& live : dcs_)
+    if (live.handle == dc) return &live.dc;
+  return nullptr;
 }
 
 HPEN Gdi::CreatePen(int style, int /*width*/, COLORREF color) {
@@ -245,11 +261,7 @@ HDC Gdi::CreateWindowDC(WindowTarget target) {
   dc.pen = stock_[BLACK_PEN];
   dc.brush = stock_[WHITE_BRUSH];
   dc.font = stock_[SYSTEM_FONT];
-  do {
-    ++nextHandle_;
-  } while (nextHandle_ == 0 || objects_.count(nextHandle_) || dcs_.count(nextHandle_));
-  dcs_.emplace(nextHandle_, std::move(dc));
-  return nextHandle_;
+  return AddDc(std::move(dc));
 }
 
 void Gdi::Retarget(HDC dc, WindowTarget target) {
@@ -262,15 +274,15 @@ HDC Gdi::CreateCompatibleDC(HDC /*dc*/) {
   dc.brush = stock_[WHITE_BRUSH];
   dc.font = stock_[SYSTEM_FONT];
   dc.bitmap = defaultBitmap_;
-  do {
-    ++nextHandle_;
-  } while (nextHandle_ == 0 || objects_.count(nextHandle_) || dcs_.count(nextHandle_));
-  dcs_.emplace(nextHandle_, std::move(dc));
-  return nextHandle_;
+  return AddDc(std::move(dc));
 }
 
 BOOL Gdi::DeleteDC(HDC dc) {
-  return dcs_.erase(dc) ? TRUE : FALSE;
+  auto it = std::find_if(dcs_.begin(), dcs_.end(),
+                         [dc](const LiveDc& live) { return live.handle == dc; });
+  if (it == dcs_.end()) return FALSE;
+  dcs_.erase(it);
+  return TRUE;
 }
 
 HGDIOBJ Gdi::SelectObject(HDC dc, HGDIOBJ object) {

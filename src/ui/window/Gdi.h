@@ -200,7 +200,18 @@ class Gdi {
     POINT brushOrg;
   };
 
+  // A context's handle with it: a window's is made and dropped at every
+  // paint, and only a few live at once, so they sit in a short list looked
+  // through, not a node each in a map.
+  struct LiveDc {
+    HDC handle = 0;
+    DeviceContext dc;
+  };
+
   HGDIOBJ NewObject(Object object);
+  // The next free handle, shared by objects and contexts.
+  uint16_t NextHandle();
+  HDC AddDc(DeviceContext dc);
   DeviceContext* Dc(HDC dc);
   const DeviceContext* Dc(HDC dc) const;
   const Object* Find(HGDIOBJ object) const;
@@ -218,7 +229,7 @@ class Gdi {
   void Record(const DeviceContext& dc, DrawnItem item);
 
   std::map<HGDIOBJ, Object> objects_;
-  std::map<HDC, DeviceContext> dcs_;
+  std::vector<LiveDc> dcs_;
   std::map<std::string, BitmapResource, std::less<>> bitmapResources_;
   HGDIOBJ stock_[SYSTEM_FONT + 1] = {};
   HGDIOBJ defaultBitmap_ = 0;
