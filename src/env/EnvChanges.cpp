@@ -4,7 +4,6 @@
 #include <cstring>
 #include <ctime>
 #include <map>
-#include <set>
 #include <utility>
 
 #include "platform/text/AsciiCase.h"
@@ -13,10 +12,6 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view kPathName = "PATH";
-
-std::string NameOf(std::string_view string) {
-  return std::string(string.substr(0, string.find('=')));
-}
 
 std::string Shown(const std::optional<std::string>& string) {
   return string ? *string : std::string("(not set)");
@@ -124,10 +119,10 @@ std::string DoneBy(const ChangeLog* log, Match match) {
   return "";
 }
 
-}  // namespace
-
-std::vector<std::string> BlockStrings(std::span<const std::uint8_t> bytes) {
-  std::vector<std::string> strings;
+// The strings of a block's bytes, up to its empty string or its end, as
+// views of the bytes.
+std::vector<std::string_view> BlockViews(std::span<const std::uint8_t> bytes) {
+  std::vector<std::string_view> strings;
   std::size_t at = 0;
   while (at < bytes.size() && bytes[at] != 0) {
     const auto* start = bytes.data() + at;
@@ -139,27 +134,71 @@ std::vector<std::string> BlockStrings(std::span<const std::uint8_t> bytes) {
   return strings;
 }
 
-std::vector<VariableChange> CompareStrings(const std::vector<std::string>& before,
-                                           const std::vector<std::string>& after) {
-  std::map<std::string, const std::string*> had;
-  for (const std::string& string : before) had.emplace(NameOf(string), &string);
-  std::set<std::string> seen;
+// A string's name and its place among the strings.
+struct Named {
+  std::string_view name;
+  std::size_t at;
+  bool operator<(const Named& other) const {
+    return name != other.name ? name < other.name : at < other.at;
+  }
+};
+
+// The strings' names in order, each name's first string first: looked up
+// by halves, without a node and a copy of the name per string.
+std::vector<Named> ByName(const std::vector<std::string_view>& strings) {
+  std::vector<Named> named;
+  named.reserve(strings.size());
+  for (std::size_t at = 0; at < strings.size(); ++at)
+    named.push_back({strings[at].substr(0, strings[at].find('=')), at});
+  std::sort(named.begin(), named.end());
+  return named;
+}
+
+// Where the first string of that name is; npos when none has it.
+std::size_t FirstOf(const std::vector<Named>& named, std::string_view name) {
+  auto found =
+      std::lower_bound(named.begin(), named.end(), name,
+                       [](const Named& entry, std::string_view n) { return entry.name < n; });
+  return found != named.end() && found->name == name ? found->at : std::string_view::npos;
+}
+
+std::vector<VariableChange> CompareViews(const std::vector<std::string_view>& before,
+                                         const std::vector<std::string_view>& after) {
+  const std::vector<Named> had = ByName(before);
+  const std::vector<Named> has = ByName(after);
   std::vector<VariableChange> changes;
-  for (const std::string& string : after) {
-    std::string name = NameOf(string);
-    if (!seen.insert(name).second) continue;
-    auto found = had.find(name);
-    if (found == had.end()) {
-      changes.push_back({name, std::nullopt, string});
-    } else if (*found->second != string) {
-      changes.push_back({name, *found->second, string});
+  for (std::size_t at = 0; at < after.size(); ++at) {
+    const std::string_view string = after[at];
+    const std::string_view name = string.substr(0, string.find('='));
+    if (FirstOf(has, name) != at) continue;
+    const std::size_t was = FirstOf(had, name);
+    if (was == std::string_view::npos) {
+      changes.push_back({std::string(name), std::nullopt, std::string(string)});
+    } else if (before[was] != string) {
+      changes.push_back({std::string(name), std::string(before[was]), std::string(string)});
     }
   }
-  for (const std::string& string : before) {
-    std::string name = NameOf(string);
-    if (!seen.count(name) && seen.insert(name).second) changes.push_back({name, string, {}});
+  for (std::size_t at = 0; at < before.size(); ++at) {
+    const std::string_view string = before[at];
+    const std::string_view name = string.substr(0, string.find('='));
+    if (FirstOf(has, name) != std::string_view::npos || FirstOf(had, name) != at) continue;
+    changes.push_back({std::string(name), std::string(string), {}});
   }
   return changes;
+}
+
+}  // namespace
+
+std::vector<std::string> BlockStrings(std::span<const std::uint8_t> bytes) {
+  std::vector<std::string> strings;
+  for (std::string_view string : BlockViews(bytes)) strings.emplace_back(string);
+  return strings;
+}
+
+std::vector<VariableChange> CompareStrings(const std::vector<std::string>& before,
+                                           const std::vector<std::string>& after) {
+  return CompareViews(std::vector<std::string_view>(before.begin(), before.end()),
+                      std::vector<std::string_view>(after.begin(), after.end()));
 }
 
 void EnvWatch::Reset(std::span<const std::uint8_t> block, std::uint32_t count) {
@@ -173,7 +212,7 @@ std::vector<VariableChange> EnvWatch::Look(std::span<const std::uint8_t> block, 
   count_ = count;
   if (block.size() == copy_.size() && std::memcmp(block.data(), copy_.data(), copy_.size()) == 0)
     return {};
-  std::vector<VariableChange> changes = CompareStrings(BlockStrings(copy_), BlockStrings(block));
+  std::vector<VariableChange> changes = CompareViews(BlockViews(copy_), BlockViews(block));
   copy_.assign(block.begin(), block.end());
   return changes;
 }

@@ -20,6 +20,14 @@ TEST(EnvChangesTest, ComparingBlocksFindsEachAddedRemovedAndChangedVariableOnce)
   EXPECT_TRUE(CompareStrings(before, before).empty());
 }
 
+TEST(EnvChangesTest, ANameGivenTwiceInABlockComparesByItsFirstString) {
+  const Strings before = {"X=1", "Y=1", "X=2", "Y=2"};
+  const Strings after = {"X=2", "X=3"};
+  EXPECT_EQ(CompareStrings(before, after),
+            (std::vector<VariableChange>{{"X", "X=1", "X=2"}, {"Y", "Y=1", std::nullopt}}));
+  EXPECT_TRUE(CompareStrings(after, {"X=2", "X=9"}).empty());
+}
+
 TEST(EnvChangesTest, TheWatchSeesAChangeOnceAndTheCounterMovingWithoutOne) {
   std::vector<std::uint8_t> block = {'A', '=', '1', 0, 0, 0};
   EnvWatch watch;
