@@ -82,14 +82,20 @@ int StepInto(const std::string& root, const std::string& path, ResolvedHost& res
   return StatInto(path, resolved);
 }
 
-// Takes the entry hostName at path as it is now. 0 or a DOS error number.
-int TakeEntry(const std::string& root, std::string path, const std::string& hostName,
-              ResolvedHost& resolved) {
-  resolved.path = std::move(path);
+// Takes the entry hostName at resolved.path as it is now. 0 or a DOS error
+// number.
+int TakePath(const std::string& root, const std::string& hostName, ResolvedHost& resolved) {
   resolved.hostName = hostName;
   int error = StepInto(root, resolved.path, resolved);
   if (error == kOutside) return DOS_ENOENT;
   return error == 0 ? 0 : DosErrorFromErrno(error);
+}
+
+// The same for the entry at path.
+int TakeEntry(const std::string& root, std::string path, const std::string& hostName,
+              ResolvedHost& resolved) {
+  resolved.path = std::move(path);
+  return TakePath(root, hostName, resolved);
 }
 
 // A name at path that its folder's listing lacks: missing, unless the way
@@ -209,42 +215,42 @@ int ResolveHostPath(const std::string& root, const std::vector<std::string>& com
   bool folderKnown = false;
   if (int error = ResolveWatched(root, components, listings, level, folderKnown, resolved))
     return error;
-  // The rest with stamped listings.
+  // The rest with stamped listings. resolved.path is the folder a step looks
+  // into; the step extends it in place to the entry it takes.
+  std::string& path = resolved.path;
   for (; level < components.size(); ++level) {
     const std::string& name = components[level];
     if (!IsShortName(name)) return DOS_ENOENT;
-    std::string folder = resolved.path;
+    const std::size_t folderEnd = path.size();
     std::string hostName;
     FolderListingCache::Answer answer = FolderListingCache::Answer::Unknown;
-    if (listings.Holds(folder)) {
+    if (listings.Holds(path)) {
       if (!folderKnown) {
-        if (int error = StatInto(folder, resolved)) return DosErrorFromErrno(error);
+        if (int error = StatInto(path, resolved)) return DosErrorFromErrno(error);
       }
-      answer = listings.Find(folder, resolved.info, name, hostName);
+      answer = listings.Find(path, resolved.info, name, hostName);
     }
     if (answer == FolderListingCache::Answer::Unknown) {
       // Drive folders hold upper-case names, so the name as typed usually
       // exists as it is. An all-capitals valid 8.3 host name always presents
       // as itself, so this hit is the entry the listing would give.
-      std::string exact = folder;
-      exact.append("/").append(name);
-      int error = StepInto(root, exact, resolved);
+      path.append("/").append(name);
+      int error = StepInto(root, path, resolved);
       if (error == 0) {
-        resolved.path = std::move(exact);
         resolved.hostName = name;
         folderKnown = true;
         continue;
       }
+      path.resize(folderEnd);
       if (error == kOutside) return DOS_ENOENT;
       if (error != ENOENT && error != ENOTDIR) return DosErrorFromErrno(error);
-      std::optional<FolderListingCache::Answer> read = listings.Read(folder, name, hostName, error);
+      std::optional<FolderListingCache::Answer> read = listings.Read(path, name, hostName, error);
       if (!read) return DosErrorFromErrno(error);
       answer = *read;
     }
     if (answer == FolderListingCache::Answer::Missing) return DOS_ENOENT;
-    if (int error =
-            TakeEntry(root, std::string(folder).append("/").append(hostName), hostName, resolved))
-      return error;
+    path.append("/").append(hostName);
+    if (int error = TakePath(root, hostName, resolved)) return error;
     folderKnown = true;
   }
   return 0;
