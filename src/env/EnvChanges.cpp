@@ -12,6 +12,8 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view kPathName = "PATH";
+// Room for a block's strings at first: what an environment holds as a rule.
+constexpr std::size_t kStringsAtFirst = 32;
 
 std::string Shown(const std::optional<std::string>& string) {
   return string ? *string : std::string("(not set)");
@@ -123,6 +125,7 @@ std::string DoneBy(const ChangeLog* log, Match match) {
 // views of the bytes.
 std::vector<std::string_view> BlockViews(std::span<const std::uint8_t> bytes) {
   std::vector<std::string_view> strings;
+  strings.reserve(kStringsAtFirst);
   std::size_t at = 0;
   while (at < bytes.size() && bytes[at] != 0) {
     const auto* start = bytes.data() + at;
