@@ -57,6 +57,23 @@ TEST_F(ProfileTest, NamesAreComparedWithoutCaseAndTrimmed) {
         << c.section << "/" << c.key;
 }
 
+// A section's settings are those its look-ups find: keys as spelled, values
+// trimmed and unquoted, comments and lines without '=' left out, and only
+// the first section of the name read.
+TEST_F(ProfileTest, ASectionsSettingsAreWhatItsLookUpsRead) {
+  ProfileFile profile(Ini(std::string(kHandWritten) + "\r\n[corvane]\r\nLater=1\r\n"));
+  const auto settings = profile.SectionSettings(" CORVANE ");
+  ASSERT_EQ(settings.size(), 3u);
+  const std::pair<std::string_view, std::string_view> expected[] = {
+      {"DefaultDirectory", "C:\\PTH"}, {"undobuffer", "10"}, {"Quoted", "  spaced  "}};
+  for (std::size_t i = 0; i < settings.size(); ++i) {
+    EXPECT_EQ(settings[i].key, expected[i].first);
+    EXPECT_EQ(settings[i].value, expected[i].second);
+  }
+  EXPECT_TRUE(profile.SectionSettings("Missing").empty());
+  EXPECT_TRUE(ProfileFile(temp_.path() / "none.ini").SectionSettings("Corvane").empty());
+}
+
 TEST_F(ProfileTest, ValuesAndDefaultsAreCutToTheRoom) {
   auto file = Ini("[Corvane]\r\nStartupMode=Minimized\r\n");
   EXPECT_EQ(GetPrivateProfileString("Corvane", "StartupMode", "Normal", 4, file), "Mini");

@@ -218,6 +218,30 @@ std::string ProfileFile::GetString(std::string_view section, std::string_view ke
   return value;
 }
 
+std::vector<ProfileFile::Setting> ProfileFile::SectionSettings(std::string_view section) const {
+  // The lines as Find reads them: the first section of the name, up to the
+  // next header.
+  std::vector<Setting> settings;
+  if (error_ != 0) return settings;
+  section = Trim(section);
+  bool inSection = false;
+  for (const Line& line : lines_) {
+    const std::string_view text = Trim(TextOf(content_, line));
+    if (!text.empty() && text.front() == '[') {
+      if (inSection) break;
+      const std::size_t close = text.find(']');
+      inSection =
+          EqualsIgnoringCase(Trim(text.substr(1, close == kNone ? kNone : close - 1)), section);
+      continue;
+    }
+    if (!inSection || text.empty() || text.front() == ';') continue;
+    const std::size_t equals = text.find('=');
+    if (equals == kNone) continue;
+    settings.push_back({Trim(text.substr(0, equals)), Unquote(Trim(text.substr(equals + 1)))});
+  }
+  return settings;
+}
+
 int ProfileFile::GetInt(std::string_view section, std::string_view key, int defaultValue) const {
   auto value = LookUp(section, key);
   if (!value) return defaultValue;

@@ -31,6 +31,15 @@ class ProfileFile {
   std::string GetString(std::string_view section, std::string_view key,
                         std::string_view defaultValue, std::size_t room) const;
   int GetInt(std::string_view section, std::string_view key, int defaultValue) const;
+  // Every key of a section in the file's order, as the file spells it, with
+  // its value as GetString gives it (uncut): one pass over the section where
+  // a look-up per possible key would read it again each time. The texts are
+  // the profile's own, valid while it is not written or read again.
+  struct Setting {
+    std::string_view key;
+    std::string_view value;
+  };
+  std::vector<Setting> SectionSettings(std::string_view section) const;
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
   // Several keys written in their order as one write of the file: one check
   // for a change by another program, one replacement when a value changed.

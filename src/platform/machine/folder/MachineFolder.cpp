@@ -5,14 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "platform/HostProcess.h"
 #include "platform/machine/image/BootState.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/text/Format.h"
 #include "platform/text/Profile.h"
 
@@ -177,10 +180,19 @@ MachineResult<MachineFolder> MachineFolder::Open(const std::filesystem::path& gi
   if (auto unsafe = UnsafeOwnership(ini, iniInfo, iniByRoot)) return Problem(ini, *unsafe);
 
   const ProfileFile profile(ini);  // read once for every key below
+  // Each letter's first setting in [Drives], from one pass over the section.
+  std::array<std::optional<std::string_view>, 26> driveValues;
+  for (const ProfileFile::Setting& setting : profile.SectionSettings(kDrivesSection)) {
+    if (setting.key.size() != 1) continue;
+    const char letter = UpperAscii(setting.key.front());
+    if (letter < 'A' || letter > 'Z') continue;
+    auto& value = driveValues[static_cast<std::size_t>(letter - 'A')];
+    if (!value) value = setting.value.substr(0, kIniRoom);
+  }
   DriveMap drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    const std::string value =
-        profile.GetString(kDrivesSection, std::string(1, letter), "", kIniRoom);
+    const std::string_view value =
+        driveValues[static_cast<std::size_t>(letter - 'A')].value_or(std::string_view());
     if (value.empty()) continue;
     const std::filesystem::path path(value);
     const auto host = (path.is_absolute() ? path : folder / path).lexically_normal();
