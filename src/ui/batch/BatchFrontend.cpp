@@ -219,7 +219,7 @@ void BatchFrontend::ResetEvents() {
   ddeLeftOut_ = 0;
   fields_ = ResultFields();
   if (main_) {
-    main_->windows().gdi().TakeDrawn();
+    main_->windows().gdi().ClearDrawn();
     main_->windows().gdi().SetRecording(true);
   }
 }

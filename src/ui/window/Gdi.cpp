@@ -11,6 +11,8 @@ namespace {
 constexpr std::size_t kMostChangedAreas = 16;
 // Contexts alive at once: the one being painted with and the windows' own.
 constexpr std::size_t kDcsAtFirst = 8;
+// Items drawn at first: what the main window's first paint draws.
+constexpr std::size_t kDrawnAtFirst = 64;
 
 bool Inside(const RECT& inner, const RECT& outer) {
   return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
@@ -382,6 +384,7 @@ bool Gdi::MayPlot(const DeviceContext& dc) {
 void Gdi::Record(const DeviceContext& dc, DrawnItem item) {
   if (!dc.window || !recording_) return;
   item.window = dc.window->window;
+  if (drawn_.capacity() == 0) drawn_.reserve(kDrawnAtFirst);
   drawn_.push_back(std::move(item));
 }
 
@@ -536,6 +539,10 @@ std::optional<LogicalFont> Gdi::FontOf(HFONT font) const {
 
 std::vector<DrawnItem> Gdi::TakeDrawn() {
   return std::exchange(drawn_, {});
+}
+
+void Gdi::ClearDrawn() {
+  drawn_.clear();
 }
 
 }  // namespace corvane

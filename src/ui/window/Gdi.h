@@ -163,6 +163,8 @@ class Gdi {
   // not gathers nothing.
   void SetRecording(bool recording) { recording_ = recording; }
   std::vector<DrawnItem> TakeDrawn();
+  // Forgets what was drawn, keeping the room for what comes next.
+  void ClearDrawn();
   const std::vector<DrawnItem>& drawn() const { return drawn_; }
 
  private:
