@@ -9,8 +9,6 @@ namespace corvane {
 namespace {
 
 constexpr std::size_t kMostChangedAreas = 16;
-// Contexts alive at once: the one being painted with and the windows' own.
-constexpr std::size_t kDcsAtFirst = 8;
 // Items drawn at first: what the main window's first paint draws.
 constexpr std::size_t kDrawnAtFirst = 64;
 
@@ -74,7 +72,6 @@ std::optional<COLORREF> Surface::At(int x, int y) const {
 }
 
 Gdi::Gdi() {
-  dcs_.reserve(kDcsAtFirst);
   auto stockBrush = [&](int index, COLORREF color) {
     Object brush;
     brush.kind = Object::Kind::Brush;
