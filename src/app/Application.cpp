@@ -386,6 +386,7 @@ Application::StartOutcome Application::Start() {
   if (!lastRunEnded || recovery.value() == RecoveryJournal::Recovery::Recovered) {
     PendingSaves::CleanUp(machineFolder_);
     journal_->store().RemoveTemporaries();
+    lock_->CleanedUp();
   }
   pendingSaves_.emplace(machineFolder_);
   std::vector<std::string> notes = machine_->notes();

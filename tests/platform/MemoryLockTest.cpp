@@ -150,7 +150,8 @@ TEST(MachineLockHolderTest, AHeldLockIsFoundWithItsHolder) {
 }
 
 // A run's mark on the lock file tells the next holder whether the last run
-// ended: a new file and a lock let go say so, a holder that died does not.
+// ended: a new file and a lock let go say so; a holder that died does not,
+// and its mark stays until a later holder has cleaned up after it.
 TEST(MachineLockMarkTest, OnlyAHolderThatDiedMarkedLeavesItsMark) {
   HostTempFolder folder;
   auto mark = [&] {
@@ -170,8 +171,15 @@ TEST(MachineLockMarkTest, OnlyAHolderThatDiedMarkedLeavesItsMark) {
   int status = 0;
   ASSERT_EQ(waitpid(dying, &status, 0), dying);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_FALSE(mark());  // the run that died
-  EXPECT_TRUE(mark());   // the one after it ended
+  EXPECT_FALSE(mark());  // the run that died, and a start that did not clean up after it
+  EXPECT_FALSE(mark());  // so the next start looks again
+  {
+    auto lock = MachineLock::TryAcquire(folder.path());
+    ASSERT_TRUE(lock && lock.value());
+    EXPECT_FALSE(lock.value()->MarkRun());
+    lock.value()->CleanedUp();
+  }
+  EXPECT_TRUE(mark());  // the one that cleaned up ended
   {
     // A holder that does not mark leaves the mark as it was.
     auto lock = MachineLock::TryAcquire(folder.path());

@@ -76,13 +76,13 @@ std::optional<MachineLock::Holder> MachineLock::FindHolder(
 }
 
 MachineLock::MachineLock(MachineLock&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), marked_(std::exchange(other.marked_, false)) {}
+    : fd_(std::exchange(other.fd_, -1)), clearMark_(std::exchange(other.clearMark_, false)) {}
 
 MachineLock& MachineLock::operator=(MachineLock&& other) noexcept {
   if (this != &other) {
     Release();
     fd_ = std::exchange(other.fd_, -1);
-    marked_ = std::exchange(other.marked_, false);
+    clearMark_ = std::exchange(other.clearMark_, false);
   }
   return *this;
 }
@@ -97,13 +97,13 @@ bool MachineLock::MarkRun() {
   // A mark that cannot be read is taken for a run that died: the start
   // then only looks for what such a run leaves.
   const bool ended = got == 0 || (got == 1 && last != '1');
-  marked_ = ::pwrite(fd_, "1", 1, 0) == 1;
+  clearMark_ = ::pwrite(fd_, "1", 1, 0) == 1 && ended;
   return ended;
 }
 
 void MachineLock::Release() {
   if (fd_ < 0) return;
-  if (marked_) {
+  if (clearMark_) {
     ssize_t cleared = ::pwrite(fd_, "0", 1, 0);
     (void)cleared;
   }

@@ -40,10 +40,13 @@ class MachineLock {
   // whether the run that marked it last ended ('0') or is still going, or
   // died ('1'). Returns whether the last marked run ended, which a lock
   // file that says nothing (new, or kept by a program that does not mark)
-  // counts as; the mark is cleared when the lock is let go. Without
-  // fsync: a run killed leaves its mark in the page cache, and a machine
-  // that stopped leaves the run's recovery journal, which says as much.
+  // counts as; the mark is cleared when the lock is let go, after a run
+  // that died only once CleanedUp says that what it left is gone (a start
+  // that fails before then leaves the next start to look). Without fsync:
+  // a run killed leaves its mark in the page cache, and a machine that
+  // stopped leaves the run's recovery journal, which says as much.
   bool MarkRun();
+  void CleanedUp() { clearMark_ = true; }
 
   MachineLock(MachineLock&& other) noexcept;
   MachineLock& operator=(MachineLock&& other) noexcept;
@@ -56,7 +59,7 @@ class MachineLock {
   void Release();
 
   int fd_;
-  bool marked_ = false;
+  bool clearMark_ = false;  // when the lock is let go
 };
 
 }  // namespace corvane
