@@ -51,6 +51,27 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// The name of a section header "[name]", trimmed; none for any other line.
+// The line is trimmed already: each is trimmed once per look.
+std::optional<std::string_view> SectionName(std::string_view text) {
+  if (text.empty() || text.front() != '[') return std::nullopt;
+  const std::size_t close = text.find(']');
+  return Trim(text.substr(1, close == kNone ? kNone : close - 1));
+}
+
+// The key and value, trimmed, of a trimmed "key=value" line that is no
+// comment and no blank.
+struct KeyLine {
+  std::string_view key;
+  std::string_view value;
+};
+std::optional<KeyLine> KeyLineOf(std::string_view text) {
+  if (text.empty() || text.front() == ';') return std::nullopt;
+  const std::size_t equals = text.find('=');
+  if (equals == kNone) return std::nullopt;
+  return KeyLine{Trim(text.substr(0, equals)), Trim(text.substr(equals + 1))};
+}
+
 // Where a section and a key lie in the file (the first of each that matches).
 struct Place {
   std::size_t section = kNone;     // line of the header
@@ -69,23 +90,18 @@ Place Find(std::string_view content, const std::vector<Line>& lines, std::string
   key = Trim(key);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string_view text = Trim(TextOf(content, lines[i]));
-    if (!text.empty() && text.front() == '[') {
+    if (auto name = SectionName(text)) {
       if (place.section != kNone) break;
-      const std::size_t close = text.find(']');
-      if (EqualsIgnoringCase(Trim(text.substr(1, close == kNone ? kNone : close - 1)), section))
-        place.section = place.lastFilled = i;
+      if (EqualsIgnoringCase(*name, section)) place.section = place.lastFilled = i;
       continue;
     }
     if (place.section == kNone || text.empty()) continue;
     place.lastFilled = i;
-    if (text.front() == ';') continue;
-    const std::size_t equals = text.find('=');
-    if (equals == kNone) continue;
-    const std::string_view lineKey = Trim(text.substr(0, equals));
-    if (EqualsIgnoringCase(lineKey, key)) {
+    const std::optional<KeyLine> line = KeyLineOf(text);
+    if (line && EqualsIgnoringCase(line->key, key)) {
       place.key = i;
-      place.keyText = lineKey;
-      place.value = Trim(text.substr(equals + 1));
+      place.keyText = line->key;
+      place.value = line->value;
       break;
     }
   }
@@ -227,17 +243,14 @@ std::vector<ProfileFile::Setting> ProfileFile::SectionSettings(std::string_view 
   bool inSection = false;
   for (const Line& line : lines_) {
     const std::string_view text = Trim(TextOf(content_, line));
-    if (!text.empty() && text.front() == '[') {
+    if (auto name = SectionName(text)) {
       if (inSection) break;
-      const std::size_t close = text.find(']');
-      inSection =
-          EqualsIgnoringCase(Trim(text.substr(1, close == kNone ? kNone : close - 1)), section);
+      inSection = EqualsIgnoringCase(*name, section);
       continue;
     }
-    if (!inSection || text.empty() || text.front() == ';') continue;
-    const std::size_t equals = text.find('=');
-    if (equals == kNone) continue;
-    settings.push_back({Trim(text.substr(0, equals)), Unquote(Trim(text.substr(equals + 1)))});
+    if (!inSection) continue;
+    if (const std::optional<KeyLine> keyLine = KeyLineOf(text))
+      settings.push_back({keyLine->key, Unquote(keyLine->value)});
   }
   return settings;
 }
