@@ -14,6 +14,7 @@
 #include "platform/dos/DosFileSystem.h"
 #include "platform/dos/HostDirectory.h"
 #include "platform/dos/PendingSaves.h"
+#include "platform/io/WriteAll.h"
 
 namespace corvane {
 namespace {
@@ -135,13 +136,7 @@ int Replacement::Begin(HeldFile target, Finding finding, Access access) {
 }
 
 int Replacement::Flush() {
-  std::string_view rest = buffered_;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(file_, rest.data(), rest.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return written < 0 ? errno : EIO;
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
+  if (!WriteAll(file_, buffered_)) return errno;
   buffered_.clear();
   return 0;
 }

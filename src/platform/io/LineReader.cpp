@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "platform/io/SignalPipe.h"
+#include "platform/io/WriteAll.h"
 
 namespace corvane {
 namespace {
@@ -127,18 +128,6 @@ LineReader::Result LineReader::Next() {
     if (std::optional<Result> buffered = NextBuffered()) return std::move(*buffered);
     if (!Fill()) ended_ = true;
   }
-}
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = write(fd, text.data(), text.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 OutputRoom::OutputRoom(int fd) : fd_(fd) {

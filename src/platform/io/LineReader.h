@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
@@ -60,10 +61,6 @@ class LineReader {
   bool skipping_ = false;
   int pendingSignal_ = 0;
 };
-
-// Writes all of text to fd, going on after interruptions. False when the
-// reader has gone or the write failed.
-bool WriteAll(int fd, std::string_view text);
 
 struct WriteResult {
   enum class Status {

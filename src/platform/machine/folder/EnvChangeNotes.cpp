@@ -10,6 +10,7 @@
 
 #include "platform/UniqueFd.h"
 #include "platform/dos/HeldFolder.h"
+#include "platform/io/WriteAll.h"
 #include "platform/machine/image/MachineImage.h"
 
 namespace corvane {
@@ -65,17 +66,6 @@ std::deque<std::string> Lines(const std::string& bytes) {
     at = end + 1;
   }
   return lines;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t put = write(fd, bytes.data() + written, bytes.size() - written);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    written += static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 }  // namespace
