@@ -17,11 +17,6 @@ bool Inside(const RECT& inner, const RECT& outer) {
          inner.bottom <= outer.bottom;
 }
 
-RECT Intersection(const RECT& a, const RECT& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
-}
-
 // The bounds of both (an empty one adds nothing).
 void Extend(RECT& bounds, const RECT& area) {
   if (bounds.left >= bounds.right || bounds.top >= bounds.bottom) {
@@ -43,7 +38,7 @@ void Surface::Resize(int w, int h, COLORREF fill) {
 }
 
 void Surface::MarkChanged(RECT area) {
-  area = Intersection(area, {0, 0, width, height});
+  area = Intersect(area, {0, 0, width, height});
   if (area.left >= area.right || area.top >= area.bottom) return;
   for (const RECT& known : changed)
     if (Inside(area, known)) return;
@@ -52,12 +47,7 @@ void Surface::MarkChanged(RECT area) {
     changed.push_back(area);
     return;
   }
-  for (const RECT& known : changed) {
-    area.left = std::min(area.left, known.left);
-    area.top = std::min(area.top, known.top);
-    area.right = std::max(area.right, known.right);
-    area.bottom = std::max(area.bottom, known.bottom);
-  }
+  for (const RECT& known : changed) Extend(area, known);
   changed.assign(1, area);
 }
 

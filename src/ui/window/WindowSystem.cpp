@@ -19,14 +19,6 @@ constexpr int kSendDepthLimit = 512;
 // Paints that invalidate again are repainted, but not without end.
 constexpr int kPaintPasses = 4;
 
-RECT Intersect(const RECT& a, const RECT& b) {
-  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-         std::min(a.bottom, b.bottom)};
-  if (r.right < r.left) r.right = r.left;
-  if (r.bottom < r.top) r.bottom = r.top;
-  return r;
-}
-
 }  // namespace
 
 WindowSystem::WindowSystem(Screen& screen, MessageLoop* loop) : screen_(screen), loop_(loop) {

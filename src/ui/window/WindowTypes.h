@@ -5,6 +5,7 @@
 // a message (MAKELPARAM) or, for the messages that pass text, a host
 // pointer to it.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -70,6 +71,16 @@ struct RECT {
   bool Contains(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
   friend bool operator==(const RECT&, const RECT&) = default;
 };
+
+// The area both cover; where they do not meet, an empty one (no width or
+// no height) at the edge of the first.
+inline RECT Intersect(const RECT& a, const RECT& b) {
+  RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
 
 using WNDPROC = std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)>;
 // A dialog procedure: TRUE when it handled the message.
