@@ -564,20 +564,31 @@ TEST_F(GrayedMenuTest, MenuModeEndsWithItsWindow) {
 namespace corvane {
 namespace {
 
+// A headless window system with a captioned owner window's class.
+class DialogPlacementTest : public ::testing::Test {
+ protected:
+  DialogPlacementTest() {
+    WNDCLASS frame;
+    frame.lpszClassName = "Owner";
+    frame.lpfnWndProc = [this](HWND h, UINT m, WPARAM w, LPARAM l) {
+      return windows.DefWindowProc(h, m, w, l);
+    };
+    windows.RegisterClass(frame);
+  }
+  // Caption and border: the client area's origin is 1 and 20 pixels in.
+  HWND Owner(int x, int y) {
+    return windows.CreateWindow("Owner", "", WS_CAPTION | WS_VISIBLE, x, y, 300, 200, 0, 0);
+  }
+
+  HeadlessScreen screen;
+  WindowSystem windows{screen, nullptr};
+};
+
 // Where a dialog appears: its template's x and y in its font's units from
 // its owner's client area, moved inside the 640x480 screen when it would
 // fall off it.
-TEST(DialogPlacementTest, AtItsTemplatePlaceFromTheOwnersClientAreaAndInsideTheScreen) {
-  HeadlessScreen screen;
-  WindowSystem windows{screen, nullptr};
-  WNDCLASS frame;
-  frame.lpszClassName = "Owner";
-  frame.lpfnWndProc = [&](HWND h, UINT m, WPARAM w, LPARAM l) {
-    return windows.DefWindowProc(h, m, w, l);
-  };
-  windows.RegisterClass(frame);
-  // Caption and border: the client area's origin is 1 and 20 pixels in.
-  HWND owner = windows.CreateWindow("Owner", "", WS_CAPTION | WS_VISIBLE, 100, 50, 300, 200, 0, 0);
+TEST_F(DialogPlacementTest, AtItsTemplatePlaceFromTheOwnersClientAreaAndInsideTheScreen) {
+  HWND owner = Owner(100, 50);
   struct Case {
     int x, y;  // dialog units
     int left, top;
@@ -603,22 +614,8 @@ TEST(DialogPlacementTest, AtItsTemplatePlaceFromTheOwnersClientAreaAndInsideTheS
   }
 }
 
-}  // namespace
-}  // namespace corvane
-
-namespace corvane {
-namespace {
-
-TEST(DialogPlacementTest, AMessageBoxIsCentredOnTheScreenWhateverItsOwner) {
-  HeadlessScreen screen;
-  WindowSystem windows{screen, nullptr};
-  WNDCLASS frame;
-  frame.lpszClassName = "Owner";
-  frame.lpfnWndProc = [&](HWND h, UINT m, WPARAM w, LPARAM l) {
-    return windows.DefWindowProc(h, m, w, l);
-  };
-  windows.RegisterClass(frame);
-  HWND owner = windows.CreateWindow("Owner", "", WS_CAPTION | WS_VISIBLE, 300, 250, 300, 200, 0, 0);
+TEST_F(DialogPlacementTest, AMessageBoxIsCentredOnTheScreenWhateverItsOwner) {
+  HWND owner = Owner(300, 250);
   RECT shown;
   // The box's rectangle when it shows (the headless screen answers it at
   // once).
