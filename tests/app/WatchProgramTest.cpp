@@ -208,12 +208,6 @@ TEST_F(WatchProgramTest, AWatchEndsAfterItsCountOrAnInterruptAndRefusedLinksSayS
   EXPECT_EQ(program.ErrorOutput(), "");
 }
 
-}  // namespace
-}  // namespace corvane::testing
-
-namespace corvane::testing {
-namespace {
-
 TEST_F(WatchProgramTest, TheConsoleSaysWhoChangedTheEnvironmentElsewhereBeforeItsPrompt) {
   CorvaneProcess console({"--console", "--machine", machine.folder().string()},
                          machine.ErrorFile("stderr"));
@@ -229,12 +223,6 @@ TEST_F(WatchProgramTest, TheConsoleSaysWhoChangedTheEnvironmentElsewhereBeforeIt
   ASSERT_NE(notice, std::string::npos) << out;
   EXPECT_NE(out.find("PATH> ", notice), std::string::npos) << out;
 }
-
-}  // namespace
-}  // namespace corvane::testing
-
-namespace corvane::testing {
-namespace {
 
 TEST_F(WatchProgramTest, TheMachineToolShowsTheDiffOfARunningOrKilledRunAndNoneAtRest) {
   const auto tool = std::filesystem::path(CORVANE_BINARY_DIR) / "apps" / "corvane-machine";
@@ -265,12 +253,6 @@ TEST_F(WatchProgramTest, TheMachineToolShowsTheDiffOfARunningOrKilledRunAndNoneA
   EXPECT_EQ(diff().out, expected);
 }
 
-}  // namespace
-}  // namespace corvane::testing
-
-namespace corvane::testing {
-namespace {
-
 TEST_F(WatchProgramTest, TheWindowsFiguresFollowAChangeMadeElsewhere) {
   CorvaneProcess program(machine.BatchArguments({}), machine.ErrorFile("stderr"));
   ASSERT_TRUE(program.Result());
@@ -284,12 +266,6 @@ TEST_F(WatchProgramTest, TheWindowsFiguresFollowAChangeMadeElsewhere) {
   program.CloseInput();
   EXPECT_EQ(program.Wait(), 0);
 }
-
-}  // namespace
-}  // namespace corvane::testing
-
-namespace corvane::testing {
-namespace {
 
 TEST_F(WatchProgramTest, BatchAnswersWhichAndShadowsFromTheCurrentPath) {
   CorvaneProcess program(machine.BatchArguments({}), machine.ErrorFile("stderr"));
@@ -305,12 +281,6 @@ TEST_F(WatchProgramTest, BatchAnswersWhichAndShadowsFromTheCurrentPath) {
   program.CloseInput();
   EXPECT_EQ(program.Wait(), 0);
 }
-
-}  // namespace
-}  // namespace corvane::testing
-
-namespace corvane::testing {
-namespace {
 
 TEST_F(WatchProgramTest, TheLogNamesTheUndoDialogAndTheLaunchBridge) {
   CorvaneProcess program(machine.BatchArguments({}), machine.ErrorFile("stderr"));
